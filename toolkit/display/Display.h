@@ -1,0 +1,105 @@
+#pragma once
+
+#include "toolkit/support/BPoint.h"
+#include "toolkit/support/BRect.h"
+#include "toolkit/support/SupportDefs.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The seam between the toolkit and the outside world. A Display owns the native
+// windows and the source of input. It is a server with a thread of its own: every
+// request below is queued and carried out there, in order, and may be called from any
+// thread. It reaches a window only through the window's DisplayEvent sink, which it
+// calls on its own thread; the sink must not block and must not take a window lock
+// (the toolkit's sink turns the event into a BMessage and posts it).
+
+using NativeWindowId = uint32;
+
+enum class DisplayWindowKind {
+    Titled,   // a normal window with a title bar and a close button
+    Modal,    // an alert: above its application, the other windows take no input
+    Floating, // a bordered pop-up above its subset window; never takes the focus
+};
+
+struct DisplayWindowSpec {
+    BRect frame; // content area in screen coordinates, inclusive
+    std::string title;
+    DisplayWindowKind kind = DisplayWindowKind::Titled;
+    bool resizable = true;
+    NativeWindowId parent = 0; // for Floating and Modal: the window it stays above (0: none)
+};
+
+// Pixels of one finished frame: 32-bit native-endian xRGB (Cairo's RGB24), `stride`
+// bytes per row. Immutable once handed over, so the display may keep it.
+struct DisplayFrame {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    std::shared_ptr<const std::vector<uint8>> pixels;
+    BRect dirty; // the part that changed since the last frame, in content coordinates
+};
+
+struct DisplayEvent {
+    enum class Type {
+        MouseMoved,
+        MouseDown,
+        MouseUp,
+        MouseWheel,
+        MouseEntered,
+        MouseExited,
+        KeyDown,
+        KeyUp,
+        Activated,   // the window got the keyboard focus
+        Deactivated, // the window lost it
+        CloseRequested,
+        Moved,   // by the window manager; `frame` is the new content frame
+        Resized, // likewise
+    };
+    Type type = Type::MouseMoved;
+    BPoint where;       // pointer in the window's content coordinates
+    BPoint screenWhere; // pointer in screen coordinates
+    uint32 buttons = 0; // B_PRIMARY_MOUSE_BUTTON... held after this event
+    uint32 modifiers = 0;
+    int32 clicks = 1; // click count of a MouseDown
+    float wheelX = 0, wheelY = 0;
+    std::string bytes;  // KeyDown/KeyUp: the UTF-8 text of the key, or one key byte (B_TAB...)
+    int32 key = 0;      // a physical key code, when known
+    BRect frame;        // Moved/Resized
+    bigtime_t when = 0; // microseconds, monotonic
+};
+
+using DisplayEventSink = std::function<void(const DisplayEvent&)>;
+
+class Display {
+public:
+    virtual ~Display() = default;
+
+    // The display that new windows use. The toolkit makes the SDL display on first use
+    // unless a test or tool has installed another (the headless one) before.
+    static Display* Current();
+    static void Install(std::unique_ptr<Display> display);
+    // Ends the current display (its thread, its native windows).
+    static void Shutdown();
+
+    virtual NativeWindowId CreateWindow(const DisplayWindowSpec& spec, DisplayEventSink sink) = 0;
+    virtual void DestroyWindow(NativeWindowId id) = 0;
+    virtual void ShowWindow(NativeWindowId id) = 0;
+    virtual void HideWindow(NativeWindowId id) = 0;
+    virtual void SetTitle(NativeWindowId id, const std::string& title) = 0;
+    virtual void MoveWindow(NativeWindowId id, BPoint leftTop) = 0; // content left-top, screen
+    virtual void ResizeWindow(NativeWindowId id, int width, int height) = 0; // pixels; 0 allowed
+    virtual void ActivateWindow(NativeWindowId id) = 0;
+    virtual void RaiseWindow(NativeWindowId id) = 0;
+    virtual void PresentFrame(NativeWindowId id, DisplayFrame frame) = 0;
+
+    virtual BRect ScreenFrame() const = 0;
+    virtual std::string ClipboardText() = 0;
+    virtual void SetClipboardText(const std::string& text) = 0;
+
+    // Called on the display thread when the system asks the whole program to quit
+    // (SIGINT/SIGTERM under SDL); the toolkit posts B_QUIT_REQUESTED to the application.
+    virtual void SetQuitHandler(std::function<void()> handler) = 0;
+};
