@@ -1,0 +1,34 @@
+#pragma once
+
+#include "toolkit/interface/BWindow.h"
+
+class BButton;
+class BInvoker;
+class BTextView;
+
+// A modal window with an icon for its type, a text and up to three buttons, the last
+// one the default. While it is up the application's other windows take no input.
+class BAlert : public BWindow {
+public:
+    BAlert(const char* title, const char* text, const char* button1, const char* button2 = nullptr,
+           const char* button3 = nullptr, button_width width = B_WIDTH_AS_USUAL,
+           button_spacing spacing = B_EVEN_SPACING, alert_type type = B_INFO_ALERT);
+    ~BAlert() override;
+
+    // Shows the alert, blocks until a button is pushed and returns its index 0 to 2;
+    // the alert deletes itself. Safe to call from the application thread or any other
+    // thread that is not a window's.
+    int32 Go();
+    // Shows the alert and returns at once; the pushed button's index is sent with the
+    // invoker's message as "which".
+    status_t Go(BInvoker* invoker);
+
+    void MessageReceived(BMessage* message) override;
+
+    BButton* ButtonAt(int32 index) const;
+    BTextView* TextView() const;
+    void SetShortcut(int32 index, char key);
+
+private:
+    // Implementation state goes here.
+};

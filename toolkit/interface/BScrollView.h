@@ -1,0 +1,27 @@
+#pragma once
+
+#include "toolkit/interface/BView.h"
+
+class BScrollBar;
+
+// A frame around a target view with scroll bars beside it. Built around a target, it
+// takes the target's place (its frame grows by the border and the bars) and holds
+// the target as its child.
+class BScrollView : public BView {
+public:
+    BScrollView(const char* name, BView* target, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+                uint32 flags = 0, bool horizontal = false, bool vertical = false,
+                border_style border = B_FANCY_BORDER);
+    ~BScrollView() override;
+
+    void Draw(BRect updateRect) override;
+    void MessageReceived(BMessage* message) override;
+
+    BScrollBar* ScrollBar(orientation direction) const;
+    BView* Target() const;
+    void SetBorder(border_style border);
+    border_style Border() const;
+
+private:
+    // Implementation state goes here.
+};

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "toolkit/interface/BView.h"
+
+// A run of text with its own font and colour. The application passes none; runs are
+// accepted so callers can, and a text view given none draws in its own font.
+struct text_run {
+    int32 offset;
+    BFont font;
+    rgb_color color;
+};
+struct text_run_array {
+    int32 count;
+    text_run runs[1];
+};
+
+// A multi-line UTF-8 text editor drawn inside its text rectangle: word wrap, tabs and
+// blanks shown as typed, a caret, selection by mouse and Shift+arrows, cut, copy and
+// paste through the display's clipboard. Offsets are byte offsets on character
+// boundaries.
+class BTextView : public BView {
+public:
+    BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
+    ~BTextView() override;
+
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+    void Draw(BRect updateRect) override;
+    void MouseDown(BPoint where) override;
+    void MouseUp(BPoint where) override;
+    void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+    void KeyDown(const char* bytes, int32 numBytes) override;
+    void MakeFocus(bool focus = true) override;
+    void FrameResized(float newWidth, float newHeight) override;
+    void WindowActivated(bool active) override;
+    void MessageReceived(BMessage* message) override;
+    void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
+
+    // Replaces the whole text; the caret goes to the end of it.
+    virtual void SetText(const char* text, const text_run_array* runs = nullptr);
+    virtual void SetText(const char* text, int32 length, const text_run_array* runs = nullptr);
+    const char* Text() const;
+    int32 TextLength() const;
+    void Insert(const char* text, const text_run_array* runs = nullptr);
+    void Insert(int32 offset, const char* text, int32 length, const text_run_array* runs = nullptr);
+    void Delete();
+    void Delete(int32 startOffset, int32 endOffset);
+
+    virtual void Select(int32 startOffset, int32 endOffset);
+    void SelectAll();
+    void GetSelection(int32* startOffset, int32* endOffset) const;
+
+    virtual void Cut();
+    virtual void Copy();
+    virtual void Paste();
+    bool AcceptsPaste() const;
+
+    void SetTextRect(BRect rect);
+    BRect TextRect() const;
+    void MakeEditable(bool editable = true);
+    bool IsEditable() const;
+    void MakeSelectable(bool selectable = true);
+    bool IsSelectable() const;
+    // A resizable text view grows and shrinks its width to its text; `container`, if
+    // given, is resized with it.
+    void MakeResizable(bool resize, BView* container = nullptr);
+    bool IsResizable() const;
+    void SetAlignment(alignment flag);
+    alignment Alignment() const;
+    void SetWordWrap(bool wrap);
+    bool DoesWordWrap() const;
+    void SetTabWidth(float width);
+    float TabWidth() const;
+    void SetMaxBytes(int32 max);
+    int32 MaxBytes() const;
+
+    int32 CountLines() const;
+    int32 CurrentLine() const;
+    float LineHeight(int32 lineNumber = 0) const;
+    float TextHeight(int32 startLine, int32 endLine) const;
+    int32 OffsetAt(BPoint point) const;
+    BPoint PointAt(int32 offset, float* height = nullptr) const;
+    void ScrollToOffset(int32 offset);
+    void ScrollToSelection();
+
+protected:
+    // Called after every change the user makes to the text.
+    virtual void InsertText(const char* text, int32 length, int32 offset,
+                            const text_run_array* runs);
+    virtual void DeleteText(int32 fromOffset, int32 toOffset);
+
+private:
+    // Implementation state goes here.
+};

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "toolkit/app/BHandler.h"
+#include "toolkit/interface/BFont.h"
+#include "toolkit/support/BPoint.h"
+#include "toolkit/support/BRect.h"
+#include "toolkit/support/InterfaceDefs.h"
+#include "toolkit/support/rgb_color.h"
+
+#include <vector>
+
+class BMessage;
+class BWindow;
+
+// A rectangular area of a window: it draws itself, receives the pointer and the keys
+// aimed at it, and owns its child views. Frames are in the parent's coordinates.
+//
+// Public interface: this is the contract the controls and the application are written
+// against. The private part is the implementer's.
+class BView : public BHandler {
+public:
+    BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
+    ~BView() override; // removes and deletes the children
+
+    // Hooks.
+    virtual void AttachedToWindow();
+    virtual void AllAttached();
+    virtual void DetachedFromWindow();
+    virtual void AllDetached();
+    virtual void Draw(BRect updateRect);
+    virtual void DrawAfterChildren(BRect updateRect);
+    virtual void MouseDown(BPoint where);
+    virtual void MouseUp(BPoint where);
+    virtual void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage);
+    virtual void KeyDown(const char* bytes, int32 numBytes);
+    virtual void KeyUp(const char* bytes, int32 numBytes);
+    virtual void MakeFocus(bool focus = true);
+    virtual void FrameMoved(BPoint newPosition);
+    virtual void FrameResized(float newWidth, float newHeight);
+    virtual void WindowActivated(bool active);
+    void MessageReceived(BMessage* message) override;
+
+    // Hierarchy. AddChild with no sibling appends; with one, inserts before it.
+    void AddChild(BView* child, BView* before = nullptr);
+    bool RemoveChild(BView* child);
+    bool RemoveSelf();
+    int32 CountChildren() const;
+    BView* ChildAt(int32 index) const;
+    BView* NextSibling() const;
+    BView* PreviousSibling() const;
+    BView* Parent() const;
+    BWindow* Window() const;
+    BView* FindView(const char* name) const;
+
+    // Geometry.
+    BRect Bounds() const;
+    BRect Frame() const;
+    void MoveBy(float dx, float dy);
+    void MoveTo(BPoint where);
+    void MoveTo(float x, float y);
+    void ResizeBy(float dw, float dh);
+    void ResizeTo(float width, float height);
+    void ScrollBy(float dx, float dy);
+    void ScrollTo(BPoint where);
+    void ScrollTo(float x, float y) { ScrollTo(BPoint(x, y)); }
+    BPoint ConvertToScreen(BPoint point) const;
+    BRect ConvertToScreen(BRect rect) const;
+    BPoint ConvertFromScreen(BPoint point) const;
+    BRect ConvertFromScreen(BRect rect) const;
+    BPoint ConvertToParent(BPoint point) const;
+    BRect ConvertToParent(BRect rect) const;
+    BPoint ConvertFromParent(BPoint point) const;
+    BRect ConvertFromParent(BRect rect) const;
+
+    uint32 ResizingMode() const;
+    virtual void SetResizingMode(uint32 mode);
+    uint32 Flags() const;
+    virtual void SetFlags(uint32 flags);
+
+    // Colours.
+    virtual void SetViewColor(rgb_color color);
+    void SetViewColor(uint8 r, uint8 g, uint8 b, uint8 a = 255);
+    rgb_color ViewColor() const;
+    virtual void SetHighColor(rgb_color color);
+    void SetHighColor(uint8 r, uint8 g, uint8 b, uint8 a = 255);
+    rgb_color HighColor() const;
+    virtual void SetLowColor(rgb_color color);
+    void SetLowColor(uint8 r, uint8 g, uint8 b, uint8 a = 255);
+    rgb_color LowColor() const;
+
+    // Font.
+    virtual void SetFont(const BFont* font, uint32 mask = B_FONT_ALL);
+    void GetFont(BFont* font) const;
+    void SetFontSize(float size);
+    float StringWidth(const char* string) const;
+    float StringWidth(const char* string, int32 length) const;
+    void GetFontHeight(font_height* height) const;
+
+    // Events. A view with B_POINTER_EVENTS in its mask receives every pointer message
+    // of its window, wherever the pointer is, until it clears the mask.
+    status_t SetEventMask(uint32 mask, uint32 options = 0);
+    uint32 EventMask() const;
+    status_t SetMouseEventMask(uint32 mask, uint32 options = 0);
+    void GetMouse(BPoint* where, uint32* buttons, bool checkMessageQueue = true);
+
+    // Drawing, valid inside Draw (and DrawAfterChildren); coordinates are the view's.
+    void Invalidate();
+    void Invalidate(BRect rect);
+    void SetPenSize(float size);
+    float PenSize() const;
+    void MovePenTo(BPoint point);
+    BPoint PenLocation() const;
+    void StrokeLine(BPoint to);
+    void StrokeLine(BPoint from, BPoint to);
+    void StrokeRect(BRect rect);
+    void FillRect(BRect rect);
+    void StrokeEllipse(BRect rect);
+    void FillEllipse(BRect rect);
+    void DrawString(const char* string, BPoint baseline);
+    void DrawString(const char* string, int32 length, BPoint baseline);
+
+    // Visibility and focus.
+    virtual void Hide();
+    virtual void Show();
+    bool IsHidden() const;
+    bool IsFocus() const;
+
+private:
+    friend class BWindow;
+    // Implementation state goes here.
+};
