@@ -1,0 +1,169 @@
+#include "toolkit/render/FontConfiguration.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct State {
+    bool isPrivate = false;
+    std::string path;
+};
+
+State& TheState() {
+    static State state;
+    return state;
+}
+
+std::string FirstExisting(std::initializer_list<const char*> dirs) {
+    std::error_code ec;
+    for (const char* d : dirs) {
+        if (fs::is_directory(d, ec))
+            return d;
+    }
+    return {};
+}
+
+bool UsableDirectory(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    return fs::is_directory(dir, ec) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+fs::path CacheRoot() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
+        fs::path p = fs::path(xdg) / "atomarium";
+        if (UsableDirectory(p))
+            return p;
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        fs::path p = fs::path(home) / ".cache" / "atomarium";
+        if (UsableDirectory(p))
+            return p;
+    }
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec)
+        tmp = "/tmp";
+    fs::path p = tmp / ("atomarium-" + std::to_string(getuid()));
+    if (UsableDirectory(p))
+        return p;
+    return {};
+}
+
+std::string ConfigText(const std::string& liberation, const std::string& dejavu,
+                       const fs::path& cacheDir) {
+    std::ostringstream s;
+    s << "<?xml version=\"1.0\"?>\n"
+         "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+         "<!-- Written by Atomarium: only the interface fonts, so start-up is fast and\n"
+         "     fallback is the same on every machine. -->\n"
+         "<fontconfig>\n";
+    s << "  <dir>" << liberation << "</dir>\n";
+    if (!dejavu.empty())
+        s << "  <dir>" << dejavu << "</dir>\n";
+    s << "  <cachedir>" << cacheDir.string() << "</cachedir>\n";
+    for (const char* generic : {"sans-serif", "serif", "monospace"}) {
+        s << "  <alias><family>" << generic << "</family><prefer><family>Liberation "
+          << (std::string(generic) == "sans-serif" ? "Sans"
+              : std::string(generic) == "serif"    ? "Serif"
+                                                   : "Mono")
+          << "</family><family>DejaVu Sans</family></prefer></alias>\n";
+    }
+    s << "  <config><rescan><int>0</int></rescan></config>\n"
+         "</fontconfig>\n";
+    return s.str();
+}
+
+// Several processes may start at once (tests run in parallel), so the file is written
+// under a private name and renamed into place, and only when its content changes.
+bool WriteIfChanged(const fs::path& path, const std::string& text) {
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream old;
+            old << in.rdbuf();
+            if (old.str() == text)
+                return true;
+        }
+    }
+    fs::path tmp = path;
+    tmp += ".tmp" + std::to_string(getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        out << text;
+        if (!out.flush())
+            return false;
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+void Setup() {
+    State& state = TheState();
+    if (const char* sys = std::getenv("ATOMARIUM_SYSTEM_FONTS"); sys && std::string(sys) == "1")
+        return;
+    std::string liberation = FirstExisting(
+        {"/usr/share/fonts/truetype/liberation2", "/usr/share/fonts/truetype/liberation"});
+    if (liberation.empty())
+        return; // Without the interface font the machine's own choice is the best there is.
+    std::string dejavu = FirstExisting({"/usr/share/fonts/truetype/dejavu"});
+    fs::path root = CacheRoot();
+    if (root.empty())
+        return;
+    fs::path cacheDir = root / "fontconfig";
+    if (!UsableDirectory(cacheDir))
+        return;
+    fs::path conf = root / "fonts.conf";
+    if (!WriteIfChanged(conf, ConfigText(liberation, dejavu, cacheDir)))
+        return;
+
+    FcConfig* config = FcConfigCreate();
+    if (!config)
+        return;
+    if (!FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(conf.c_str()), FcTrue) ||
+        !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return;
+    }
+    // Anything else in the process that starts fontconfig later reads the same file.
+    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+    FcConfigSetCurrent(config);
+    FcConfigDestroy(config); // the current configuration holds its own reference
+    state.isPrivate = true;
+    state.path = conf.string();
+}
+
+std::once_flag gOnce;
+
+} // namespace
+
+void FontConfiguration::Prepare() {
+    std::call_once(gOnce, Setup);
+}
+
+bool FontConfiguration::IsPrivate() {
+    Prepare();
+    return TheState().isPrivate;
+}
+
+std::string FontConfiguration::ConfigPath() {
+    Prepare();
+    return TheState().path;
+}

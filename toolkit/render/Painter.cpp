@@ -1,0 +1,349 @@
+#include "toolkit/render/Painter.h"
+
+#include "toolkit/render/PainterImpl.h"
+#include "toolkit/render/TextEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int Snap(float v) {
+    return int(std::floor(v + 0.5f));
+}
+
+} // namespace
+
+void Painter::Impl::Apply() {
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    if (ClipEmpty()) {
+        cairo_rectangle(cr, 0, 0, 0, 0);
+    } else {
+        cairo_rectangle(cr, state.clipLeft, state.clipTop, state.clipRight - state.clipLeft + 1,
+                        state.clipBottom - state.clipTop + 1);
+    }
+    cairo_clip(cr);
+    cairo_translate(cr, state.originX, state.originY);
+}
+
+void Painter::Impl::SetSource(rgb_color c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+Painter::Painter(Canvas& canvas) : fImpl(std::make_unique<Impl>()) {
+    Impl& d = *fImpl;
+    if (canvas.Width() > 0 && canvas.Height() > 0) {
+        d.surface = cairo_image_surface_create_for_data(
+            canvas.Data(), CAIRO_FORMAT_RGB24, canvas.Width(), canvas.Height(), canvas.Stride());
+    } else {
+        d.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0);
+    }
+    d.cr = cairo_create(d.surface);
+    cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_NONE);
+    d.state.clipRight = canvas.Width() - 1;
+    d.state.clipBottom = canvas.Height() - 1;
+    d.Apply();
+}
+
+Painter::~Painter() {
+    cairo_destroy(fImpl->cr);
+    cairo_surface_flush(fImpl->surface);
+    cairo_surface_destroy(fImpl->surface);
+}
+
+void Painter::PushState() {
+    fImpl->saved.push_back(fImpl->state);
+}
+
+void Painter::PopState() {
+    if (fImpl->saved.empty())
+        return;
+    fImpl->state = fImpl->saved.back();
+    fImpl->saved.pop_back();
+    fImpl->Apply();
+}
+
+void Painter::SetOrigin(BPoint origin) {
+    fImpl->state.originX = Snap(origin.x);
+    fImpl->state.originY = Snap(origin.y);
+    fImpl->Apply();
+}
+
+BPoint Painter::Origin() const {
+    return BPoint(float(fImpl->state.originX), float(fImpl->state.originY));
+}
+
+void Painter::TranslateBy(BPoint delta) {
+    SetOrigin(Origin() + delta);
+}
+
+void Painter::ClipToRect(BRect rect) {
+    Impl::State& s = fImpl->state;
+    if (!rect.IsValid()) {
+        s.clipRight = s.clipLeft - 1;
+    } else {
+        s.clipLeft = std::max(s.clipLeft, Snap(rect.left) + s.originX);
+        s.clipTop = std::max(s.clipTop, Snap(rect.top) + s.originY);
+        s.clipRight = std::min(s.clipRight, Snap(rect.right) + s.originX);
+        s.clipBottom = std::min(s.clipBottom, Snap(rect.bottom) + s.originY);
+    }
+    fImpl->Apply();
+}
+
+BRect Painter::ClipRect() const {
+    const Impl::State& s = fImpl->state;
+    if (fImpl->ClipEmpty())
+        return BRect();
+    return BRect(float(s.clipLeft - s.originX), float(s.clipTop - s.originY),
+                 float(s.clipRight - s.originX), float(s.clipBottom - s.originY));
+}
+
+bool Painter::IsVisible(BRect rect) const {
+    return ClipRect().Intersects(rect);
+}
+
+void Painter::SetHighColor(rgb_color color) {
+    fImpl->state.high = color;
+}
+void Painter::SetLowColor(rgb_color color) {
+    fImpl->state.low = color;
+}
+rgb_color Painter::HighColor() const {
+    return fImpl->state.high;
+}
+rgb_color Painter::LowColor() const {
+    return fImpl->state.low;
+}
+void Painter::SetSmoothing(bool on) {
+    fImpl->state.smoothing = on;
+}
+bool Painter::Smoothing() const {
+    return fImpl->state.smoothing;
+}
+
+void Painter::FillRect(BRect rect) {
+    FillRect(rect, fImpl->state.high);
+}
+
+void Painter::FillRect(BRect rect, rgb_color color) {
+    if (!rect.IsValid() || fImpl->ClipEmpty())
+        return;
+    int l = Snap(rect.left), t = Snap(rect.top), r = Snap(rect.right), b = Snap(rect.bottom);
+    if (r < l || b < t)
+        return;
+    cairo_t* cr = fImpl->cr;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_rectangle(cr, l, t, r - l + 1, b - t + 1);
+    fImpl->SetSource(color);
+    cairo_fill(cr);
+}
+
+void Painter::StrokeRect(BRect rect) {
+    StrokeRect(rect, fImpl->state.high);
+}
+
+void Painter::StrokeRect(BRect rect, rgb_color color) {
+    if (!rect.IsValid() || fImpl->ClipEmpty())
+        return;
+    int l = Snap(rect.left), t = Snap(rect.top), r = Snap(rect.right), b = Snap(rect.bottom);
+    if (r < l || b < t)
+        return;
+    cairo_t* cr = fImpl->cr;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    // Four rectangles that do not overlap, so a translucent colour covers each pixel once.
+    cairo_rectangle(cr, l, t, r - l + 1, 1);
+    if (b > t)
+        cairo_rectangle(cr, l, b, r - l + 1, 1);
+    if (b - t > 1) {
+        cairo_rectangle(cr, l, t + 1, 1, b - t - 1);
+        if (r > l)
+            cairo_rectangle(cr, r, t + 1, 1, b - t - 1);
+    }
+    fImpl->SetSource(color);
+    cairo_fill(cr);
+}
+
+void Painter::StrokeLine(BPoint from, BPoint to) {
+    StrokeLine(from, to, fImpl->state.high);
+}
+
+void Painter::StrokeLine(BPoint from, BPoint to, rgb_color color) {
+    if (fImpl->ClipEmpty())
+        return;
+    int x0 = Snap(from.x), y0 = Snap(from.y), x1 = Snap(to.x), y1 = Snap(to.y);
+    cairo_t* cr = fImpl->cr;
+    fImpl->SetSource(color);
+    if (x0 == x1 || y0 == y1) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0) + 1,
+                        std::abs(y1 - y0) + 1);
+        cairo_fill(cr);
+        return;
+    }
+    if (fImpl->state.smoothing) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_line_width(cr, 1);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
+        cairo_line_to(cr, x1 + 0.5, y1 + 0.5);
+        cairo_stroke(cr);
+        return;
+    }
+    // Bresenham's pixels: the same on every machine, ends included.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        cairo_rectangle(cr, x0, y0, 1, 1);
+        if (x0 == x1 && y0 == y1)
+            break;
+        int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x0 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y0 += sy;
+        }
+    }
+    cairo_fill(cr);
+}
+
+namespace {
+
+// An ellipse inscribed in the pixels of l..r × t..b; `inset` pulls it in (for strokes).
+void EllipsePath(cairo_t* cr, int l, int t, int r, int b, double inset) {
+    double cx = (l + r + 1) / 2.0, cy = (t + b + 1) / 2.0;
+    double rx = (r - l + 1) / 2.0 - inset, ry = (b - t + 1) / 2.0 - inset;
+    if (rx <= 0 || ry <= 0)
+        return;
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, rx, ry);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
+} // namespace
+
+void Painter::FillEllipse(BRect rect) {
+    FillEllipse(rect, fImpl->state.high);
+}
+
+void Painter::FillEllipse(BRect rect, rgb_color color) {
+    if (!rect.IsValid() || fImpl->ClipEmpty())
+        return;
+    cairo_t* cr = fImpl->cr;
+    cairo_set_antialias(cr,
+                        fImpl->state.smoothing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    EllipsePath(cr, Snap(rect.left), Snap(rect.top), Snap(rect.right), Snap(rect.bottom), 0);
+    fImpl->SetSource(color);
+    cairo_fill(cr);
+}
+
+void Painter::StrokeEllipse(BRect rect) {
+    StrokeEllipse(rect, fImpl->state.high);
+}
+
+void Painter::StrokeEllipse(BRect rect, rgb_color color) {
+    if (!rect.IsValid() || fImpl->ClipEmpty())
+        return;
+    cairo_t* cr = fImpl->cr;
+    cairo_set_antialias(cr,
+                        fImpl->state.smoothing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    EllipsePath(cr, Snap(rect.left), Snap(rect.top), Snap(rect.right), Snap(rect.bottom), 0.5);
+    cairo_set_line_width(cr, 1);
+    fImpl->SetSource(color);
+    cairo_stroke(cr);
+}
+
+void Painter::FillRoundRect(BRect rect, float radius) {
+    FillRoundRect(rect, radius, fImpl->state.high);
+}
+
+void Painter::FillRoundRect(BRect rect, float radius, rgb_color color) {
+    if (!rect.IsValid() || fImpl->ClipEmpty())
+        return;
+    int l = Snap(rect.left), t = Snap(rect.top), r = Snap(rect.right) + 1,
+        b = Snap(rect.bottom) + 1;
+    double rad = std::clamp(double(radius), 0.0, std::min(r - l, b - t) / 2.0);
+    cairo_t* cr = fImpl->cr;
+    cairo_set_antialias(cr,
+                        fImpl->state.smoothing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r - rad, t + rad, rad, -M_PI / 2, 0);
+    cairo_arc(cr, r - rad, b - rad, rad, 0, M_PI / 2);
+    cairo_arc(cr, l + rad, b - rad, rad, M_PI / 2, M_PI);
+    cairo_arc(cr, l + rad, t + rad, rad, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+    fImpl->SetSource(color);
+    cairo_fill(cr);
+}
+
+void Painter::FillPolygon(const BPoint* points, int count) {
+    FillPolygon(points, count, fImpl->state.high);
+}
+
+void Painter::FillPolygon(const BPoint* points, int count, rgb_color color) {
+    if (!points || count < 1 || fImpl->ClipEmpty())
+        return;
+    cairo_t* cr = fImpl->cr;
+    fImpl->SetSource(color);
+    cairo_set_antialias(cr,
+                        fImpl->state.smoothing ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    // The path runs through pixel centres; its stroke adds the edge pixels, so a
+    // polygon covers the pixels its points name.
+    for (int i = 0; i < count; ++i)
+        cairo_line_to(cr, Snap(points[i].x) + 0.5, Snap(points[i].y) + 0.5);
+    cairo_close_path(cr);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_stroke(cr);
+}
+
+void Painter::StrokePolygon(const BPoint* points, int count, bool closed, rgb_color color) {
+    if (!points || count < 1 || fImpl->ClipEmpty())
+        return;
+    for (int i = 0; i + 1 < count; ++i)
+        StrokeLine(points[i], points[i + 1], color);
+    if (closed && count > 2)
+        StrokeLine(points[count - 1], points[0], color);
+    if (count == 1)
+        StrokeLine(points[0], points[0], color);
+}
+
+void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font) {
+    DrawString(utf8, baseline, font, fImpl->state.high);
+}
+
+void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font,
+                         rgb_color color) {
+    if (utf8.empty() || fImpl->ClipEmpty() || color.alpha == 0)
+        return;
+    std::string text = TextEngine::Sanitize(utf8);
+    TextEngine& engine = TextEngine::Default();
+    std::lock_guard lock(engine.Mutex());
+    PangoLayout* layout = engine.ScratchLayout(font);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    int top = Snap(baseline.y) - pango_layout_get_baseline(layout) / PANGO_SCALE;
+    cairo_t* cr = fImpl->cr;
+    fImpl->SetSource(color);
+    cairo_move_to(cr, Snap(baseline.x), top);
+    pango_cairo_show_layout(cr, layout);
+    cairo_new_path(cr);
+}
+
+void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font,
+                         rgb_color color, BRect clip) {
+    PushState();
+    ClipToRect(clip);
+    DrawString(utf8, baseline, font, color);
+    PopState();
+}

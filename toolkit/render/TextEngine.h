@@ -1,0 +1,55 @@
+#pragma once
+
+// Internal to toolkit/render: the one place that holds Pango's objects. Nothing outside
+// this folder includes it.
+
+#include "toolkit/render/FontSpec.h"
+
+#include <pango/pangocairo.h>
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+// Pango, fontconfig and the glyph caches behind them are shared by every window thread,
+// so every use goes through one lock. Measuring and drawing use the same context and
+// font options, which is what makes a measured width equal to the drawn one.
+class TextEngine {
+public:
+    static TextEngine& Default();
+
+    // Held around every call into Pango.
+    std::mutex& Mutex() { return fMutex; }
+
+    // The following need Mutex() held.
+    PangoContext* Context() const { return fContext; }
+    const PangoFontDescription* Description(const FontSpec& font);
+    // A layout for one-line measuring and drawing in `font`, shared; its text is
+    // whatever the last caller set.
+    PangoLayout* ScratchLayout(const FontSpec& font);
+
+    // Makes `utf8` safe for Pango without moving any byte: each byte that is not part
+    // of a well-formed character, and each NUL, becomes '?', and a carriage return
+    // becomes a blank (only a line feed ends a line here).
+    static std::string Sanitize(std::string_view utf8);
+
+    TextEngine(const TextEngine&) = delete;
+    TextEngine& operator=(const TextEngine&) = delete;
+
+private:
+    TextEngine();
+    ~TextEngine() = default; // lives for the whole process
+
+    struct Entry {
+        FontSpec font;
+        PangoFontDescription* description = nullptr;
+        PangoLayout* layout = nullptr;
+    };
+    Entry& EntryFor(const FontSpec& font);
+
+    std::mutex fMutex;
+    PangoFontMap* fFontMap = nullptr;
+    PangoContext* fContext = nullptr;
+    std::deque<Entry> fEntries; // a deque, so an entry stays put as others are added
+};
