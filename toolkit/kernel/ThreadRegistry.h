@@ -1,0 +1,42 @@
+#pragma once
+
+#include "toolkit/kernel/Thread.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The bookkeeping behind the kernel thread functions: one record per spawned thread,
+// kept until a wait has collected its result. Internal to the kernel layer.
+class ThreadRegistry {
+public:
+    // Never destroyed, so that threads still running while the program exits can
+    // finish their bookkeeping.
+    static ThreadRegistry& Instance();
+
+    thread_id Spawn(thread_func func, const char* name, int32 priority, void* data);
+    status_t Resume(thread_id id);
+    status_t Wait(thread_id id, status_t* exitValue);
+    status_t Kill(thread_id id);
+    status_t Snooze(bigtime_t microseconds);
+    thread_id Find(const char* name);
+    status_t GetName(thread_id id, char* buffer, size_t size);
+
+    // The calling thread's id, given on first use to threads not spawned here.
+    static thread_id CurrentId();
+
+private:
+    struct Record;
+
+    ThreadRegistry() = default;
+    std::shared_ptr<Record> Lookup(thread_id id);
+    // Starts the record's std::thread; called with fLock held.
+    void Start(const std::shared_ptr<Record>& record);
+    static void Trampoline(std::shared_ptr<Record> record);
+
+    std::mutex fLock;
+    std::map<thread_id, std::shared_ptr<Record>> fThreads;
+};
