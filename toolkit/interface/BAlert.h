@@ -2,6 +2,9 @@
 
 #include "toolkit/interface/BWindow.h"
 
+#include <memory>
+#include <string>
+
 class BButton;
 class BInvoker;
 class BTextView;
@@ -29,6 +32,25 @@ public:
     BTextView* TextView() const;
     void SetShortcut(int32 index, char key);
 
+    alert_type Type() const;
+
 private:
-    // Implementation state goes here.
+    class Background;
+    class KeyFilter;
+    struct Answer;
+
+    void LayOut(const char* text);
+    void Finish(int32 index);
+
+    alert_type fType;
+    button_width fWidthMode;
+    button_spacing fSpacing;
+    Background* fBackground = nullptr;
+    BTextView* fTextView = nullptr;
+    BButton* fButtons[3] = {nullptr, nullptr, nullptr};
+    char fShortcuts[3] = {0, 0, 0};
+    int32 fButtonCount = 0;
+    // Shared with a thread waiting in Go(), which outlives the alert.
+    std::shared_ptr<Answer> fAnswer;
+    BInvoker* fInvoker = nullptr; // owned, for Go(BInvoker*)
 };

@@ -2,6 +2,8 @@
 
 #include "toolkit/interface/BView.h"
 
+#include <string>
+
 // A framed group with an optional label in its top border.
 class BBox : public BView {
 public:
@@ -20,5 +22,7 @@ public:
     const char* Label() const;
 
 private:
-    // Implementation state goes here.
+    std::string fLabel;
+    bool fHasLabel = false;
+    border_style fBorder;
 };

@@ -24,6 +24,16 @@ public:
 
     status_t Invoke(BMessage* message = nullptr) override;
 
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+
 private:
-    // Implementation state goes here.
+    class DefaultKeyFilter;
+
+    void InstallDefaultFilter();
+    void RemoveDefaultFilter();
+
+    bool fTracking = false;
+    bool fDefault = false;
+    DefaultKeyFilter* fDefaultFilter = nullptr; // owned by the window once added
 };

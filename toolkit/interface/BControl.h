@@ -3,6 +3,8 @@
 #include "toolkit/app/BInvoker.h"
 #include "toolkit/interface/BView.h"
 
+#include <string>
+
 // A view that the user operates and that invokes its message when that happens. The
 // default target is the window that holds the control.
 class BControl : public BView, public BInvoker {
@@ -28,5 +30,7 @@ public:
     status_t Invoke(BMessage* message = nullptr) override;
 
 private:
-    // Implementation state goes here.
+    std::string fLabel;
+    int32 fValue = B_CONTROL_OFF;
+    bool fEnabled = true;
 };

@@ -33,6 +33,27 @@ public:
 
     virtual void ValueChanged(float newValue);
 
+    // The parts of the bar, in its own coordinates: the arrow buttons at each end and
+    // the thumb. For tests and for the painter.
+    BRect ArrowFrame(bool decrement) const;
+    BRect ThumbFrame() const;
+
 private:
-    // Implementation state goes here.
+    enum class Part { None, DecrementArrow, IncrementArrow, Thumb, TrackBefore, TrackAfter };
+
+    Part PartAt(BPoint where) const;
+    float AlongAxis(BPoint point) const;
+    void TrackStart(float* start, float* length) const;
+    float ThumbLength() const;
+
+    BView* fTarget = nullptr;
+    orientation fOrientation;
+    float fValue = 0;
+    float fMin = 0;
+    float fMax = 0;
+    float fProportion = 0;
+    float fSmallStep = 1;
+    float fLargeStep = 10;
+    Part fPressed = Part::None;
+    float fGrabOffset = 0; // where the pointer holds the thumb, along the axis
 };

@@ -22,6 +22,15 @@ public:
     void SetBorder(border_style border);
     border_style Border() const;
 
+    // The width of each border style's frame, in pixels on every side.
+    static float BorderSize(border_style border);
+
 private:
-    // Implementation state goes here.
+    static BRect FrameAround(BView* target, bool horizontal, bool vertical, border_style border);
+    void LayOut();
+
+    BView* fTarget = nullptr;
+    BScrollBar* fHorizontal = nullptr;
+    BScrollBar* fVertical = nullptr;
+    border_style fBorder;
 };

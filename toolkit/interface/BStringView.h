@@ -2,6 +2,8 @@
 
 #include "toolkit/interface/BView.h"
 
+#include <string>
+
 // One line of text, drawn in the view's font with the platform's default colours.
 class BStringView : public BView {
 public:
@@ -18,5 +20,6 @@ public:
     alignment Alignment() const;
 
 private:
-    // Implementation state goes here.
+    std::string fText;
+    alignment fAlignment = B_ALIGN_LEFT;
 };

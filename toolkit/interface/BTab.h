@@ -2,6 +2,8 @@
 
 #include "toolkit/support/SupportDefs.h"
 
+#include <string>
+
 class BTabView;
 class BView;
 
@@ -22,5 +24,9 @@ public:
     BView* View() const;
 
 private:
-    // Implementation state goes here.
+    std::string fLabel;
+    bool fHasLabel = false;
+    BView* fView = nullptr;
+    bool fSelected = false;
+    bool fEnabled = true;
 };

@@ -2,6 +2,8 @@
 
 #include "toolkit/interface/BView.h"
 
+#include <vector>
+
 class BTab;
 
 // A row of tabs above a container view that shows the selected tab's view. Selecting
@@ -35,6 +37,17 @@ public:
     void SetTabHeight(float height);
     float TabHeight() const;
 
+    // The container follows the tab view's colour.
+    void SetViewColor(rgb_color color) override;
+    using BView::SetViewColor;
+    button_width TabWidth() const;
+
 private:
-    // Implementation state goes here.
+    BRect ContainerFrame() const;
+
+    std::vector<BTab*> fTabs;
+    BView* fContainer = nullptr; // a child, owned as children are
+    int32 fSelection = -1;
+    float fTabHeight;
+    button_width fWidthMode;
 };

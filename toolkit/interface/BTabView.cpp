@@ -1,0 +1,193 @@
+#include "toolkit/interface/BTabView.h"
+
+#include "toolkit/interface/BTab.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kDefaultTabHeight = 20;
+constexpr float kContentInset = 3; // the content frame's border
+constexpr float kTabPadding = 20;  // label to the tab's sides, both together
+constexpr float kMinTabWidth = 40; // B_WIDTH_AS_USUAL
+constexpr float kFirstTabOffset = 6;
+
+} // namespace
+
+BTabView::BTabView(BRect frame, const char* name, button_width width, uint32 resizingMode,
+                   uint32 flags)
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW), fTabHeight(kDefaultTabHeight),
+      fWidthMode(width) {
+    fContainer = new BView(ContainerFrame(), "view container", B_FOLLOW_ALL, B_WILL_DRAW);
+    fContainer->SetViewColor(ViewColor());
+    AddChild(fContainer);
+}
+
+BTabView::~BTabView() {
+    // The tabs own their views, the selected one included, which is the container's
+    // child: deleting the tabs first leaves the container empty for BView's destructor.
+    for (BTab* tab : fTabs)
+        delete tab;
+    fTabs.clear();
+}
+
+void BTabView::AttachedToWindow() {
+    BView::AttachedToWindow();
+}
+
+void BTabView::AllAttached() {
+    BView::AllAttached();
+}
+
+void BTabView::SetViewColor(rgb_color color) {
+    BView::SetViewColor(color);
+    if (fContainer != nullptr)
+        fContainer->SetViewColor(color);
+}
+
+button_width BTabView::TabWidth() const {
+    return fWidthMode;
+}
+
+void BTabView::AddTab(BView* target, BTab* tab) {
+    if (tab == nullptr)
+        tab = new BTab(target);
+    else if (tab->View() == nullptr)
+        tab->SetView(target);
+    fTabs.push_back(tab);
+    if (fSelection < 0)
+        Select(0);
+    Invalidate();
+}
+
+BTab* BTabView::RemoveTab(int32 index) {
+    if (index < 0 || index >= CountTabs())
+        return nullptr;
+    BTab* tab = fTabs[index];
+    if (index == fSelection)
+        tab->Deselect();
+    fTabs.erase(fTabs.begin() + index);
+    if (fTabs.empty()) {
+        fSelection = -1;
+    } else if (index == fSelection) {
+        fSelection = -1;
+        Select(std::min<int32>(index, CountTabs() - 1));
+    } else if (index < fSelection) {
+        fSelection--;
+    }
+    Invalidate();
+    return tab;
+}
+
+BTab* BTabView::TabAt(int32 index) const {
+    if (index < 0 || index >= CountTabs())
+        return nullptr;
+    return fTabs[index];
+}
+
+int32 BTabView::CountTabs() const {
+    return int32(fTabs.size());
+}
+
+void BTabView::Select(int32 index) {
+    BTab* next = TabAt(index);
+    if (next == nullptr || index == fSelection || !next->IsEnabled())
+        return;
+    // The page shown before leaves the window (its detach hooks run), then the new one
+    // joins it (its attach hooks run again).
+    if (BTab* previous = TabAt(fSelection))
+        previous->Deselect();
+    fSelection = index;
+    next->Select(fContainer);
+    Invalidate();
+}
+
+int32 BTabView::Selection() const {
+    return fSelection;
+}
+
+BView* BTabView::ContainerView() const {
+    return fContainer;
+}
+
+BView* BTabView::ViewForTab(int32 index) const {
+    BTab* tab = TabAt(index);
+    return tab != nullptr ? tab->View() : nullptr;
+}
+
+void BTabView::SetTabHeight(float height) {
+    if (height == fTabHeight)
+        return;
+    fTabHeight = height;
+    BRect frame = ContainerFrame();
+    fContainer->MoveTo(frame.LeftTop());
+    fContainer->ResizeTo(frame.Width(), frame.Height());
+    Invalidate();
+}
+
+float BTabView::TabHeight() const {
+    return fTabHeight;
+}
+
+void BTabView::MouseDown(BPoint where) {
+    for (int32 i = 0; i < CountTabs(); i++) {
+        if (TabFrame(i).Contains(where)) {
+            Select(i);
+            return;
+        }
+    }
+    BView::MouseDown(where);
+}
+
+void BTabView::KeyDown(const char* bytes, int32 numBytes) {
+    if (numBytes == 1 && (bytes[0] == B_LEFT_ARROW || bytes[0] == B_RIGHT_ARROW)) {
+        int32 step = bytes[0] == B_LEFT_ARROW ? -1 : 1;
+        for (int32 i = fSelection + step; i >= 0 && i < CountTabs(); i += step) {
+            if (fTabs[i]->IsEnabled()) {
+                Select(i);
+                break;
+            }
+        }
+        return;
+    }
+    BView::KeyDown(bytes, numBytes);
+}
+
+void BTabView::MakeFocus(bool focus) {
+    if (focus == IsFocus())
+        return;
+    BView::MakeFocus(focus);
+    Invalidate();
+}
+
+BRect BTabView::ContainerFrame() const {
+    BRect bounds = Bounds();
+    return BRect(bounds.left + kContentInset, bounds.top + fTabHeight + kContentInset,
+                 bounds.right - kContentInset, bounds.bottom - kContentInset);
+}
+
+BRect BTabView::TabFrame(int32 index) const {
+    if (index < 0 || index >= CountTabs())
+        return BRect();
+    BFont font;
+    GetFont(&font);
+    auto widthOf = [&](int32 i) {
+        float label = std::ceil(font.StringWidth(fTabs[i]->Label())) + kTabPadding;
+        return fWidthMode == B_WIDTH_FROM_LABEL ? label : std::max(label, kMinTabWidth);
+    };
+    float widest = 0;
+    if (fWidthMode == B_WIDTH_FROM_WIDEST) {
+        for (int32 i = 0; i < CountTabs(); i++)
+            widest = std::max(widest, widthOf(i));
+    }
+    float left = Bounds().left + kFirstTabOffset;
+    for (int32 i = 0; i < index; i++)
+        left += fWidthMode == B_WIDTH_FROM_WIDEST ? widest : widthOf(i);
+    float width = fWidthMode == B_WIDTH_FROM_WIDEST ? widest : widthOf(index);
+    return BRect(left, Bounds().top, left + width - 1, Bounds().top + fTabHeight - 1);
+}
+
+void BTabView::Draw(BRect updateRect) {
+    (void)updateRect;
+}
