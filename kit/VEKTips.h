@@ -5,6 +5,10 @@
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/kernel/Thread.h"
 
+#include <atomic>
+#include <memory>
+#include <vector>
+
 // A tooltip: a view without size that, once attached, watches its parent's mouse
 // messages through a VEKTipsEngine filter and shows its label in a pale-yellow pop-up
 // below the pointer after a delay.
@@ -26,28 +30,35 @@ public:
     void Activate(bool on);
 
 private:
+    // Takes the engine out of the watched view's filters and ends its tooltips.
+    void ReleaseEngine();
+
     const char* fLabel;
-    VEKTipsEngine* fEngine;
+    VEKTipsEngine* fEngine; // owned here while not installed; the watched view owns it while it is
     int32 fStartTime;
     int32 fRunningTime;
     bool fInstalled;
     bool fAttached;
+    BView* fWatched; // the view whose filters hold the engine
 };
 
-// The record a tooltip thread works from; one per tooltip.
+// The record a tooltip thread works from; one per tooltip. The engine and the thread
+// share it, so it lives until both are done with it.
 struct TipsRecord {
     BView* view;
     const char* label;
     BPoint where; // screen coordinates
-    bool cancel;
-    bool running;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> running{false};
     int32 startTime;
     int32 runningTime;
+    std::atomic<bool> ended{false}; // the thread has done its last step
 };
 
 class VEKTipsEngine : public BMessageFilter {
 public:
     VEKTipsEngine(const char* label, int32 startTime, int32 runningTime, BView* view);
+    // Cancels every tooltip it started and waits for their threads.
     ~VEKTipsEngine() override;
 
     filter_result Filter(BMessage* message, BHandler** target) override;
@@ -58,13 +69,24 @@ public:
     void SetRunningTime(int32 milliseconds);
 
 private:
+    struct Tip {
+        std::shared_ptr<TipsRecord> record;
+        thread_id thread;
+    };
+
+    void Start(BPoint where);
+    // Cancels the latest tooltip and waits until its thread has ended.
+    void CancelLatest();
+
     BView* fView;
     const char* fLabel;
-    TipsRecord* fRecord;
+    std::shared_ptr<TipsRecord> fRecord;
     bool fActive;
     thread_id fThread;
     int32 fStartTime;
     int32 fRunningTime;
+    // Tooltips that were superseded by a later one while they may still run.
+    std::vector<Tip> fEarlier;
 };
 
 // The pop-up: 0 high at first, unrolled downward by its animation thread.
@@ -73,8 +95,13 @@ public:
     VEKTipsWindow(BView* view, BPoint where, const char* text);
     ~VEKTipsWindow() override;
 
-    // Must be called with the window locked.
+    // Must be called with the window locked. Stops the animation and waits for it to
+    // end before the window goes.
     void Quit() override;
+
+    // How many 2-pixel steps unroll a pop-up whose height member is `height`; the
+    // last step leaves it 2 x UnrollSteps(height) high.
+    static int32 UnrollSteps(float height);
 
 private:
     friend int32 movewindow_thread(void* data);
@@ -82,9 +109,10 @@ private:
     thread_id fAnimationThread;
     float fHeight;
     float fWidth;
-    bool fStop;
-    bool fAnimating;
+    std::atomic<bool> fStop;
+    std::atomic<bool> fAnimating;
 };
 
+// `data` is a heap-allocated std::shared_ptr<TipsRecord>, which the thread takes over.
 int32 tips_thread(void* data);
 int32 movewindow_thread(void* data);
