@@ -104,12 +104,14 @@ protected:
     status_t PostMessageFirst(uint32 command);
 
 private:
+    friend class BApplication;
     friend class BHandler;
     friend class BMessenger;
 
     static int32 LoopEntry(void* data);
-    // Returns true when the looper must be deleted as the loop unwinds.
-    bool Loop();
+    // Runs until a quit; returns with the lock held and the number of IdleTracker
+    // items still to end once the looper has been dealt with.
+    int32 Loop();
     void DispatchEnvelope(std::unique_ptr<BMessage> message);
     BHandler* ResolveTarget(uint32 token);
 
@@ -120,5 +122,4 @@ private:
     BFilterList fCommonFilters;
     BMessage* fCurrentMessage = nullptr;
     bool fTerminating = false;
-    bool fDeleteOnExit = true;
 };

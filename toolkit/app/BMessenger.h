@@ -68,6 +68,8 @@ private:
     BMessenger(std::shared_ptr<LooperPort> port, uint32 handlerToken);
     explicit BMessenger(std::shared_ptr<ReplyChannel> channel);
 
+    // Where replies go: `replyTo`, or the application when it is null.
+    static BMessenger ReplyTarget(const BHandler* replyTo);
     // Queues `message` (already a copy) to the target.
     status_t Deliver(std::unique_ptr<BMessage> message, const BMessenger& replyTo) const;
 
