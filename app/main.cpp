@@ -1,4 +1,4 @@
-#include "app/Application1.h"
+#include "app/AtomariumMain.h"
 #include "toolkit/display/Display.h"
 
 #include <cstdio>
@@ -9,8 +9,5 @@ int main() {
                      Display::OpenError().c_str());
         return 1;
     }
-    new Application1();
-    be_app->Run();
-    delete be_app;
-    return 0;
+    return AtomariumMain();
 }

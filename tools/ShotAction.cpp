@@ -1,0 +1,137 @@
+#include "tools/ShotAction.h"
+
+#include "toolkit/display/headless/HeadlessDisplay.h"
+#include "toolkit/support/InterfaceDefs.h"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+struct ActionName {
+    const char* option;
+    ShotAction::Kind kind;
+    bool takesArgument;
+};
+
+constexpr ActionName kActions[] = {
+    {"--press", ShotAction::Kind::Press, true},
+    {"--tab", ShotAction::Kind::Tab, true},
+    {"--move", ShotAction::Kind::Move, true},
+    {"--click", ShotAction::Kind::Click, true},
+    {"--type", ShotAction::Kind::Type, true},
+    {"--key", ShotAction::Kind::Key, true},
+    {"--activate", ShotAction::Kind::Activate, false},
+    {"--deactivate", ShotAction::Kind::Deactivate, false},
+    {"--wait", ShotAction::Kind::Wait, true},
+    {"--close", ShotAction::Kind::Close, false},
+    {"--shot", ShotAction::Kind::Shot, true},
+    {"--screen", ShotAction::Kind::Screen, true},
+    {"--dump", ShotAction::Kind::Dump, true},
+};
+
+bool ParseNumber(const std::string& text, float* value) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    *value = std::strtof(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+// "X,Y" with two numbers.
+bool ParsePoint(const std::string& text, BPoint* point) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos)
+        return false;
+    return ParseNumber(text.substr(0, comma), &point->x) &&
+           ParseNumber(text.substr(comma + 1), &point->y);
+}
+
+bool ParseMilliseconds(const std::string& text, int* milliseconds) {
+    const char* end = text.data() + text.size();
+    auto [rest, status] = std::from_chars(text.data(), end, *milliseconds);
+    return status == std::errc() && rest == end && *milliseconds >= 0;
+}
+
+} // namespace
+
+bool ParseShotActions(const std::vector<std::string>& arguments, std::vector<ShotAction>* actions,
+                      std::string* error) {
+    actions->clear();
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        const ActionName* name = nullptr;
+        for (const ActionName& candidate : kActions) {
+            if (option == candidate.option)
+                name = &candidate;
+        }
+        if (name == nullptr) {
+            *error = "unknown action '" + option + "'";
+            return false;
+        }
+        ShotAction action;
+        action.kind = name->kind;
+        if (name->takesArgument) {
+            if (i + 1 >= arguments.size()) {
+                *error = option + " needs an argument";
+                return false;
+            }
+            action.text = arguments[++i];
+        }
+        bool valid = true;
+        switch (action.kind) {
+        case ShotAction::Kind::Move:
+        case ShotAction::Kind::Click:
+            valid = ParsePoint(action.text, &action.point);
+            break;
+        case ShotAction::Kind::Wait:
+            valid = ParseMilliseconds(action.text, &action.milliseconds);
+            break;
+        case ShotAction::Kind::Key: {
+            std::string bytes;
+            uint32 modifiers = 0;
+            valid = HeadlessDisplay::ParseKeyName(action.text, &bytes, &modifiers);
+            break;
+        }
+        case ShotAction::Kind::Press:
+        case ShotAction::Kind::Tab:
+        case ShotAction::Kind::Shot:
+        case ShotAction::Kind::Screen:
+        case ShotAction::Kind::Dump:
+            valid = !action.text.empty();
+            break;
+        default:
+            break;
+        }
+        if (!valid) {
+            *error = "bad argument '" + action.text + "' for " + option;
+            return false;
+        }
+        actions->push_back(action);
+    }
+    if (actions->empty()) {
+        *error = "no action given";
+        return false;
+    }
+    return true;
+}
+
+const char* ShotUsage() {
+    return "usage: atomarium-shot ACTION...\n"
+           "Runs Atomarium on a virtual screen and performs the actions in order, waiting\n"
+           "after each until the application is idle.\n"
+           "  --press LABEL     click the topmost visible button with that label\n"
+           "  --tab TITLE       click the tab with that title\n"
+           "  --move X,Y        move the pointer (main window content coordinates)\n"
+           "  --click X,Y       move the pointer there and click\n"
+           "  --type TEXT       type the text\n"
+           "  --key NAME        press a key: Tab, Enter, Escape, BackSpace, Delete, Left,\n"
+           "                    Right, Up, Down, Home, End, Space; Shift+Tab, Ctrl+C, ...\n"
+           "  --activate        give the main window the keyboard focus\n"
+           "  --deactivate      take the keyboard focus from every window\n"
+           "  --wait MS         wait MS milliseconds of real time\n"
+           "  --close           ask the main window to close; ends with the program's status\n"
+           "  --shot FILE.png   save the main window's content area\n"
+           "  --screen FILE.png save the whole virtual screen, pop-ups included\n"
+           "  --dump FILE       write the windows and views as JSON (FILE '-': stdout)\n";
+}
