@@ -2,6 +2,8 @@
 
 #include "toolkit/support/SupportDefs.h"
 
+struct FontSpec;
+
 struct font_height {
     float ascent = 0;
     float descent = 0;
@@ -40,6 +42,9 @@ public:
     void GetHeight(font_height* height) const;
     float StringWidth(const char* string) const;
     float StringWidth(const char* string, int32 length) const;
+
+    // The render layer's description of this font, which draws and measures it.
+    FontSpec RenderSpec() const;
 
     bool operator==(const BFont& other) const;
     bool operator!=(const BFont& other) const { return !(*this == other); }

@@ -11,6 +11,7 @@
 
 class BMessage;
 class BWindow;
+class Painter;
 
 // A rectangular area of a window: it draws itself, receives the pointer and the keys
 // aimed at it, and owns its child views. Frames are in the parent's coordinates.
@@ -125,7 +126,58 @@ public:
     bool IsHidden() const;
     bool IsFocus() const;
 
+protected:
+    // The painter of the update in progress: it draws in this view's coordinates, clipped
+    // to the part of the view being redrawn. Valid only inside Draw and DrawAfterChildren
+    // (null elsewhere), for subclasses that paint with the render layer's own calls.
+    Painter* RenderPainter() const { return fPainter; }
+
 private:
     friend class BWindow;
-    // Implementation state goes here.
+
+    // The window's root view, which holds the views added to the window itself.
+    struct TopViewTag {};
+    BView(TopViewTag, BRect bounds);
+
+    bool IsTopView() const { return fTopView; }
+    bool IsHiddenInTree() const;
+    // The visible part of the view, clipped by every ancestor, in window coordinates;
+    // invalid when nothing of it shows.
+    BRect VisibleInWindow() const;
+    BPoint ConvertToWindow(BPoint point) const;
+    BPoint ConvertFromWindow(BPoint point) const;
+    // Where the view's own (0, 0) lies in window coordinates, before its scroll offset.
+    BPoint WindowOffset() const;
+
+    void AttachTree(BWindow* window, std::vector<BView*>& allAttached);
+    void DetachTree(std::vector<BView*>& allDetached);
+    void ForgetWindow();
+    void ApplyParentResize(float dw, float dh);
+    void SetFrame(BRect frame);
+    void InvalidateInParent();
+    // The input hooks for a pointer or key message already aimed at this view; false
+    // for any other code.
+    bool DispatchInput(BMessage* message);
+    void DrawTree(Painter& painter, BRect dirty);
+    void PreparePainter(Painter& painter) const;
+
+    BRect fFrame;   // in the parent's coordinates
+    BPoint fOrigin; // the scroll offset: Bounds().LeftTop()
+    uint32 fResizingMode;
+    uint32 fFlags;
+    BView* fParent = nullptr; // the top view for a view added to the window itself
+    BWindow* fWindow = nullptr;
+    std::vector<BView*> fChildren;
+    rgb_color fViewColor;
+    rgb_color fHighColor;
+    rgb_color fLowColor;
+    BFont fFont;
+    float fPenSize = 1;
+    BPoint fPenLocation;
+    uint32 fEventMask = 0;
+    uint32 fEventOptions = 0;
+    uint32 fMouseEventMask = 0; // until the next mouse-up
+    bool fHidden = false;
+    bool fTopView = false;
+    Painter* fPainter = nullptr;
 };

@@ -5,7 +5,15 @@
 #include "toolkit/support/BRect.h"
 #include "toolkit/support/InterfaceDefs.h"
 
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
 class BView;
+class Canvas;
+class Display;
+class WindowEventSink;
 
 // A looper with its own thread, started by the first Show(), that owns a native window
 // and a tree of views. The frame is the content area in screen coordinates.
@@ -71,6 +79,75 @@ public:
     // Redraws every dirty view now instead of when the queue has drained.
     void UpdateIfNeeded();
 
+    // What the window has drawn so far, for tests and benchmarks: the number of
+    // updates, the pixels they painted (each update counts the area of its dirty
+    // rectangles), and the bounding rectangle of the last one. Need the lock.
+    int64 UpdateCount() const { return fUpdateCount; }
+    int64 UpdatedPixels() const { return fUpdatedPixels; }
+    BRect LastUpdateRect() const { return fLastUpdateRect; }
+
+protected:
+    // Draws what is dirty once the queue is empty.
+    void QueueDrained() override;
+
 private:
-    // Implementation state goes here.
+    friend class BView;
+
+    void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags);
+    // Detaches the views (with their hooks), deletes them and closes the native window.
+    void TearDown();
+    void CreateNativeWindow();
+    Display* NativeDisplay() const;
+
+    // Input from the display, aimed at the window itself.
+    void HandlePointer(BMessage* message);
+    void HandleKey(BMessage* message);
+    void HandleActivation(bool active);
+    // Runs the view's filters on `message` and then the hook of whichever handler they
+    // leave it for.
+    void DeliverToView(BView* view, BMessage* message);
+    BView* ViewAt(BPoint where) const;
+    bool Contains(const BView* view) const;
+
+    void NavigateFocus(bool forward);
+    // A view (with its subtree) is leaving the window or hiding: forget it as focus,
+    // as the view under the pointer and as the view that took the last mouse-down.
+    void ViewLeaving(BView* view);
+    void ViewHidden(BView* view);
+    void LatestPointer(BPoint* where, uint32* buttons) const;
+
+    void InvalidateArea(BRect area);
+    void RequestUpdate();
+    void DrawDirty();
+    void ApplyFrame(BRect frame, bool tellDisplay);
+
+    BView* fTopView = nullptr;
+    BView* fFocus = nullptr;
+    BView* fPointerView = nullptr;   // the deepest view under the pointer, last event
+    BView* fMouseDownView = nullptr; // the view that took the last mouse-down
+    BPoint fLastPointer;             // window coordinates
+    bool fPointerInWindow = false;
+
+    std::string fTitle;
+    window_look fLook = B_TITLED_WINDOW_LOOK;
+    window_feel fFeel = B_NORMAL_WINDOW_FEEL;
+    uint32 fFlags = 0;
+    BRect fFrame;
+    float fMinWidth = 0;
+    float fMaxWidth = 32768;
+    float fMinHeight = 0;
+    float fMaxHeight = 32768;
+    int32 fShowLevel = 1; // hidden while above 0; Show and Hide nest
+    std::atomic<bool> fActive{false};
+    std::atomic<uint32> fNativeId{0};
+    std::atomic<uint32> fSubsetParent{0};
+    std::shared_ptr<WindowEventSink> fSink;
+    bool fTornDown = false;
+
+    std::unique_ptr<Canvas> fCanvas;
+    std::vector<BRect> fDirty; // window coordinates, whole pixels
+    bool fUpdatePending = false;
+    int64 fUpdateCount = 0;
+    int64 fUpdatedPixels = 0;
+    BRect fLastUpdateRect;
 };

@@ -1,0 +1,816 @@
+#include "toolkit/interface/BWindow.h"
+
+#include "toolkit/app/BApplication.h"
+#include "toolkit/app/BMessage.h"
+#include "toolkit/display/Display.h"
+#include "toolkit/interface/BView.h"
+#include "toolkit/interface/WindowEventSink.h"
+#include "toolkit/kernel/Thread.h"
+#include "toolkit/render/Canvas.h"
+#include "toolkit/render/Painter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Asks the window thread to come round and draw; it carries nothing.
+constexpr uint32 kUpdate = FourCC("_wup");
+// Marks a B_WINDOW_MOVED or B_WINDOW_RESIZED that the window posted to itself after
+// changing its own frame: only the hook is left to run.
+constexpr const char* kOwnChange = "_own";
+// Beyond this many separate dirty rectangles they are merged into one.
+constexpr size_t kMaxDirtyRects = 8;
+
+window_look LookFor(window_type type) {
+    switch (type) {
+    case B_MODAL_WINDOW:
+        return B_MODAL_WINDOW_LOOK;
+    case B_DOCUMENT_WINDOW:
+        return B_DOCUMENT_WINDOW_LOOK;
+    case B_BORDERED_WINDOW:
+        return B_BORDERED_WINDOW_LOOK;
+    case B_FLOATING_WINDOW:
+        return B_FLOATING_WINDOW_LOOK;
+    default:
+        return B_TITLED_WINDOW_LOOK;
+    }
+}
+
+window_feel FeelFor(window_type type) {
+    switch (type) {
+    case B_MODAL_WINDOW:
+        return B_MODAL_APP_WINDOW_FEEL;
+    case B_FLOATING_WINDOW:
+        return B_FLOATING_APP_WINDOW_FEEL;
+    default:
+        return B_NORMAL_WINDOW_FEEL;
+    }
+}
+
+DisplayWindowKind KindFor(window_look look, window_feel feel) {
+    switch (feel) {
+    case B_MODAL_APP_WINDOW_FEEL:
+    case B_MODAL_SUBSET_WINDOW_FEEL:
+    case B_MODAL_ALL_WINDOW_FEEL:
+        return DisplayWindowKind::Modal;
+    case B_FLOATING_APP_WINDOW_FEEL:
+    case B_FLOATING_SUBSET_WINDOW_FEEL:
+    case B_FLOATING_ALL_WINDOW_FEEL:
+        return DisplayWindowKind::Floating;
+    default:
+        return look == B_MODAL_WINDOW_LOOK ? DisplayWindowKind::Modal : DisplayWindowKind::Titled;
+    }
+}
+
+// Pixels covered by a frame side: a BRect includes both edges.
+int PixelSpan(float extent) {
+    return std::max(0, int(std::lround(extent)) + 1);
+}
+
+BRect SnapOutward(BRect rect) {
+    return BRect(std::floor(rect.left), std::floor(rect.top), std::ceil(rect.right),
+                 std::ceil(rect.bottom));
+}
+
+// Whether two whole-pixel rectangles overlap or touch, so that their union covers
+// little that neither does.
+bool Adjoins(const BRect& a, const BRect& b) {
+    return a.left <= b.right + 1 && b.left <= a.right + 1 && a.top <= b.bottom + 1 &&
+           b.top <= a.bottom + 1;
+}
+
+double Area(const BRect& r) {
+    return r.IsValid() ? double(r.Width() + 1) * double(r.Height() + 1) : 0;
+}
+
+void SetPointField(BMessage* message, const char* name, BPoint value) {
+    if (message->ReplacePoint(name, value) != B_OK)
+        message->AddPoint(name, value);
+}
+
+void SetInt32Field(BMessage* message, const char* name, int32 value) {
+    if (message->ReplaceInt32(name, value) != B_OK)
+        message->AddInt32(name, value);
+}
+
+bool WantsPointer(const BView* view) {
+    return (view->EventMask() & B_POINTER_EVENTS) != 0;
+}
+
+} // namespace
+
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
+    : BLooper(title) {
+    Init(frame, title, LookFor(type), FeelFor(type), flags);
+}
+
+BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags,
+                 uint32)
+    : BLooper(title) {
+    Init(frame, title, look, feel, flags);
+}
+
+void BWindow::Init(BRect frame, const char* title, window_look look, window_feel feel,
+                   uint32 flags) {
+    fTitle = title != nullptr ? title : "";
+    fLook = look;
+    fFeel = feel;
+    fFlags = flags;
+    fFrame = frame;
+    fSink = std::make_shared<WindowEventSink>(this);
+    fTopView = new BView(BView::TopViewTag{}, Bounds());
+    fTopView->fWindow = this;
+    AddHandler(fTopView);
+    fTopView->SetNextHandler(this);
+    fDirty.push_back(SnapOutward(Bounds()));
+    BApplication::RegisterWindow(this);
+}
+
+BWindow::~BWindow() {
+    BApplication::UnregisterWindow(this);
+    TearDown();
+}
+
+void BWindow::TearDown() {
+    if (fTornDown)
+        return;
+    fTornDown = true;
+    fSink->Disconnect();
+    // The views leave with their detach hooks while the window is still whole.
+    for (int guard = 0; fTopView->CountChildren() > 0 && guard < 100000; ++guard) {
+        BView* child = fTopView->ChildAt(0);
+        fTopView->RemoveChild(child);
+        if (child->fParent == nullptr)
+            delete child;
+    }
+    fFocus = nullptr;
+    fPointerView = nullptr;
+    fMouseDownView = nullptr;
+    RemoveHandler(fTopView);
+    fTopView->fWindow = nullptr;
+    delete fTopView;
+    fTopView = nullptr;
+    if (Display* display = NativeDisplay()) {
+        display->DestroyWindow(fNativeId);
+        fNativeId = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------
+// Life cycle.
+
+void BWindow::Quit() {
+    // From another thread the window's own thread is idle (we hold the lock), so the
+    // views can go now, while the whole window object still exists. From the window's
+    // own thread a hook of one of the views may be on the stack: the views then go
+    // when the loop has unwound and deletes the window.
+    const bool ownThread = Thread() >= 0 && find_thread(nullptr) == Thread();
+    if (!ownThread)
+        TearDown();
+    else if (Display* display = NativeDisplay())
+        display->HideWindow(fNativeId);
+    BLooper::Quit();
+}
+
+bool BWindow::QuitRequested() {
+    return true;
+}
+
+void BWindow::Show() {
+    Lock();
+    if (--fShowLevel == 0) {
+        if (fNativeId == 0)
+            CreateNativeWindow();
+        if (Display* display = NativeDisplay())
+            display->ShowWindow(fNativeId);
+        InvalidateArea(Bounds());
+    }
+    const bool start = Thread() < 0;
+    Unlock();
+    if (start)
+        Run();
+    Lock();
+    if (!fDirty.empty())
+        RequestUpdate();
+    Unlock();
+}
+
+void BWindow::Hide() {
+    Lock();
+    if (++fShowLevel == 1) {
+        if (Display* display = NativeDisplay())
+            display->HideWindow(fNativeId);
+    }
+    Unlock();
+}
+
+bool BWindow::IsHidden() const {
+    return fShowLevel > 0;
+}
+
+bool BWindow::IsActive() const {
+    return fActive.load();
+}
+
+void BWindow::Activate(bool active) {
+    // Only the display can take the focus away from a window; it tells the window
+    // through B_WINDOW_ACTIVATED when another window gets it.
+    if (!active)
+        return;
+    if (Display* display = NativeDisplay())
+        display->ActivateWindow(fNativeId);
+}
+
+void BWindow::CreateNativeWindow() {
+    Display* display = Display::Current();
+    if (display == nullptr)
+        return;
+    DisplayWindowSpec spec;
+    spec.frame = fFrame;
+    spec.title = fTitle;
+    spec.kind = KindFor(fLook, fFeel);
+    const bool fixedWidth = (fFlags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE)) != 0;
+    const bool fixedHeight = (fFlags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0;
+    spec.resizable = !(fixedWidth && fixedHeight);
+    spec.parent = fSubsetParent;
+    std::shared_ptr<WindowEventSink> sink = fSink;
+    fNativeId =
+        display->CreateWindow(spec, [sink](const DisplayEvent& event) { sink->Deliver(event); });
+}
+
+Display* BWindow::NativeDisplay() const {
+    return fNativeId != 0 ? Display::Current() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------
+// Messages.
+
+void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
+    if (target == nullptr)
+        target = this;
+    if (target != this) {
+        // A pointer or key message aimed at one view goes straight to its hook, after
+        // the view's filters, as it would had the window routed it there.
+        auto* view = dynamic_cast<BView*>(target);
+        switch (message->what) {
+        case B_MOUSE_DOWN:
+        case B_MOUSE_UP:
+        case B_MOUSE_MOVED:
+        case B_KEY_DOWN:
+        case B_KEY_UP:
+            if (view != nullptr && view->fWindow == this) {
+                DeliverToView(view, message);
+                return;
+            }
+            break;
+        default:
+            break;
+        }
+        BLooper::DispatchMessage(message, target);
+        return;
+    }
+
+    switch (message->what) {
+    case B_MOUSE_MOVED:
+    case B_MOUSE_DOWN:
+    case B_MOUSE_UP:
+    case B_MOUSE_WHEEL_CHANGED:
+    case WindowEventSink::kPointerLeft:
+        if (ApplyHandlerFilters(message, this) == this)
+            HandlePointer(message);
+        return;
+    case B_KEY_DOWN:
+    case B_KEY_UP:
+        if (ApplyHandlerFilters(message, this) == this)
+            HandleKey(message);
+        return;
+    case B_WINDOW_ACTIVATED:
+        if (ApplyHandlerFilters(message, this) == this)
+            HandleActivation(message->GetBool("active", true));
+        return;
+    case B_WINDOW_MOVED: {
+        if (ApplyHandlerFilters(message, this) != this)
+            return;
+        if (!message->GetBool(kOwnChange)) {
+            BRect frame;
+            if (message->FindRect("frame", &frame) == B_OK)
+                ApplyFrame(frame, false);
+        }
+        FrameMoved(fFrame.LeftTop());
+        return;
+    }
+    case B_WINDOW_RESIZED: {
+        if (ApplyHandlerFilters(message, this) != this)
+            return;
+        if (!message->GetBool(kOwnChange)) {
+            BRect frame;
+            if (message->FindRect("frame", &frame) == B_OK)
+                ApplyFrame(frame, false);
+        }
+        FrameResized(fFrame.Width(), fFrame.Height());
+        return;
+    }
+    case kUpdate:
+        fUpdatePending = false;
+        return;
+    default:
+        BLooper::DispatchMessage(message, target);
+        return;
+    }
+}
+
+void BWindow::MessageReceived(BMessage* message) {
+    BLooper::MessageReceived(message);
+}
+
+void BWindow::DeliverToView(BView* view, BMessage* message) {
+    BHandler* target = ApplyHandlerFilters(message, view);
+    if (target == nullptr)
+        return;
+    auto* receiver = dynamic_cast<BView*>(target);
+    if (receiver != nullptr && receiver->fWindow == this) {
+        if (!receiver->DispatchInput(message))
+            receiver->MessageReceived(message);
+    } else {
+        target->MessageReceived(message);
+    }
+}
+
+bool BWindow::Contains(const BView* view) const {
+    if (view == nullptr || fTopView == nullptr)
+        return false;
+    // Compares pointers only: `view` may have been deleted by an earlier hook.
+    std::vector<const BView*> pending{fTopView};
+    while (!pending.empty()) {
+        const BView* v = pending.back();
+        pending.pop_back();
+        if (v == view)
+            return true;
+        for (const BView* child : v->fChildren)
+            pending.push_back(child);
+    }
+    return false;
+}
+
+BView* BWindow::ViewAt(BPoint where) const {
+    if (fTopView == nullptr || !Bounds().Contains(where))
+        return nullptr;
+    // Later children lie on top of earlier ones.
+    const BView* found = fTopView;
+    for (;;) {
+        const BView* deeper = nullptr;
+        for (auto it = found->fChildren.rbegin(); it != found->fChildren.rend(); ++it) {
+            const BView* child = *it;
+            if (!child->fHidden && child->VisibleInWindow().Contains(where)) {
+                deeper = child;
+                break;
+            }
+        }
+        if (deeper == nullptr)
+            break;
+        found = deeper;
+    }
+    return found == fTopView ? nullptr : const_cast<BView*>(found);
+}
+
+// The pointer rules. The deepest visible view under the pointer gets the message with
+// B_ENTERED_VIEW when the pointer has just come to it, B_INSIDE_VIEW otherwise; the view
+// it has just left gets B_EXITED_VIEW. A view whose event mask holds B_POINTER_EVENTS
+// gets every pointer message, and its transit code is measured against its own visible
+// area, children included: the pointer moving onto one of its children is still inside
+// it. A button press goes to the view under the pointer and the masked views; the
+// release goes there too and also to the view that took the press.
+void BWindow::HandlePointer(BMessage* message) {
+    const uint32 what = message->what;
+    const bool left = what == WindowEventSink::kPointerLeft;
+    const BPoint where = left ? fLastPointer : message->GetPoint("where");
+    const bool inWindow = !left && Bounds().Contains(where);
+    BView* under = inWindow ? ViewAt(where) : nullptr;
+    BView* previous = fPointerView;
+    const BPoint lastPointer = fLastPointer;
+    const bool wasInWindow = fPointerInWindow;
+
+    if (what != B_MOUSE_WHEEL_CHANGED) {
+        fPointerView = under;
+        fLastPointer = where;
+        fPointerInWindow = inWindow;
+    }
+
+    std::vector<BView*> recipients;
+    auto add = [&recipients](BView* view) {
+        if (view != nullptr &&
+            std::find(recipients.begin(), recipients.end(), view) == recipients.end())
+            recipients.push_back(view);
+    };
+    const bool moved = what == B_MOUSE_MOVED || left;
+    if (moved && previous != under)
+        add(previous);
+    add(under);
+    if (what == B_MOUSE_UP)
+        add(fMouseDownView);
+    if (what != B_MOUSE_WHEEL_CHANGED) {
+        std::vector<BView*> pending{fTopView};
+        while (!pending.empty()) {
+            BView* v = pending.back();
+            pending.pop_back();
+            if (v != fTopView && (WantsPointer(v) || (v->fMouseEventMask & B_POINTER_EVENTS)))
+                add(v);
+            for (auto it = v->fChildren.rbegin(); it != v->fChildren.rend(); ++it)
+                pending.push_back(*it);
+        }
+    }
+    if (what == B_MOUSE_DOWN)
+        fMouseDownView = under;
+
+    if (left)
+        message->what = B_MOUSE_MOVED;
+    for (BView* view : recipients) {
+        if (!Contains(view))
+            continue; // an earlier hook removed it
+        const bool masked = ((view->fEventMask | view->fMouseEventMask) & B_POINTER_EVENTS) != 0;
+        if (moved) {
+            uint32 transit;
+            if (masked) {
+                const BRect visible = view->VisibleInWindow();
+                const bool now = inWindow && visible.Contains(where);
+                const bool before = wasInWindow && visible.Contains(lastPointer);
+                transit = now ? (before ? B_INSIDE_VIEW : B_ENTERED_VIEW)
+                              : (before ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
+            } else if (view == under) {
+                transit = view == previous ? B_INSIDE_VIEW : B_ENTERED_VIEW;
+            } else {
+                transit = B_EXITED_VIEW;
+            }
+            SetInt32Field(message, "be:transit", int32(transit));
+        }
+        const BPoint local = view->ConvertFromWindow(where);
+        SetPointField(message, "be:view_where", local);
+        SetPointField(message, "where", local);
+        DeliverToView(view, message);
+    }
+    if (left)
+        message->what = WindowEventSink::kPointerLeft;
+
+    if (what == B_MOUSE_UP) {
+        fMouseDownView = nullptr;
+        std::vector<BView*> pending{fTopView};
+        while (!pending.empty()) {
+            BView* v = pending.back();
+            pending.pop_back();
+            v->fMouseEventMask = 0;
+            for (BView* child : v->fChildren)
+                pending.push_back(child);
+        }
+    }
+}
+
+void BWindow::HandleKey(BMessage* message) {
+    if (fFocus != nullptr) {
+        DeliverToView(fFocus, message);
+        return;
+    }
+    // With no focus view, Tab starts the keyboard navigation.
+    const char* bytes = message->GetString("bytes", "");
+    const uint32 modifiers = uint32(message->GetInt32("modifiers"));
+    if (message->what == B_KEY_DOWN && bytes[0] == B_TAB && bytes[1] == '\0' &&
+        (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0)
+        NavigateFocus((modifiers & B_SHIFT_KEY) == 0);
+}
+
+void BWindow::HandleActivation(bool active) {
+    if (fActive.load() == active)
+        return;
+    fActive = active;
+    WindowActivated(active);
+    std::vector<BView*> views;
+    std::vector<BView*> pending;
+    if (fTopView != nullptr)
+        pending.push_back(fTopView);
+    while (!pending.empty()) {
+        BView* v = pending.back();
+        pending.pop_back();
+        if (v != fTopView)
+            views.push_back(v);
+        for (auto it = v->fChildren.rbegin(); it != v->fChildren.rend(); ++it)
+            pending.push_back(*it);
+    }
+    for (BView* view : views) {
+        if (Contains(view))
+            view->WindowActivated(active);
+    }
+}
+
+void BWindow::WindowActivated(bool) {}
+void BWindow::FrameMoved(BPoint) {}
+void BWindow::FrameResized(float, float) {}
+
+// ---------------------------------------------------------------------------------
+// Focus.
+
+void BWindow::NavigateFocus(bool forward) {
+    std::vector<BView*> navigable;
+    std::vector<BView*> pending{fTopView};
+    while (!pending.empty()) {
+        BView* v = pending.back();
+        pending.pop_back();
+        if (v->fHidden)
+            continue;
+        if (v != fTopView && (v->fFlags & B_NAVIGABLE) != 0)
+            navigable.push_back(v);
+        for (auto it = v->fChildren.rbegin(); it != v->fChildren.rend(); ++it)
+            pending.push_back(*it);
+    }
+    if (navigable.empty())
+        return;
+    auto current = std::find(navigable.begin(), navigable.end(), fFocus);
+    BView* next;
+    if (current == navigable.end())
+        next = forward ? navigable.front() : navigable.back();
+    else if (forward)
+        next = current + 1 == navigable.end() ? navigable.front() : *(current + 1);
+    else
+        next = current == navigable.begin() ? navigable.back() : *(current - 1);
+    next->MakeFocus(true);
+}
+
+BView* BWindow::CurrentFocus() const {
+    return fFocus;
+}
+
+void BWindow::ViewLeaving(BView* view) {
+    auto within = [view](const BView* v) {
+        for (; v != nullptr; v = v->fParent) {
+            if (v == view)
+                return true;
+        }
+        return false;
+    };
+    if (within(fFocus))
+        fFocus = nullptr;
+    if (within(fPointerView))
+        fPointerView = nullptr;
+    if (within(fMouseDownView))
+        fMouseDownView = nullptr;
+}
+
+void BWindow::ViewHidden(BView* view) {
+    // A hidden focus view keeps the focus, as the platform has it; it only stops
+    // being the view under the pointer.
+    auto within = [view](const BView* v) {
+        for (; v != nullptr; v = v->fParent) {
+            if (v == view)
+                return true;
+        }
+        return false;
+    };
+    if (within(fPointerView))
+        fPointerView = nullptr;
+}
+
+void BWindow::LatestPointer(BPoint* where, uint32* buttons) const {
+    fSink->LatestPointer(where, buttons);
+}
+
+// ---------------------------------------------------------------------------------
+// Title, look and frame.
+
+void BWindow::SetTitle(const char* title) {
+    fTitle = title != nullptr ? title : "";
+    SetName(fTitle.c_str());
+    if (Display* display = NativeDisplay())
+        display->SetTitle(fNativeId, fTitle);
+}
+
+const char* BWindow::Title() const {
+    return fTitle.c_str();
+}
+window_look BWindow::Look() const {
+    return fLook;
+}
+window_feel BWindow::Feel() const {
+    return fFeel;
+}
+uint32 BWindow::Flags() const {
+    return fFlags;
+}
+
+BRect BWindow::Bounds() const {
+    return BRect(0, 0, fFrame.Width(), fFrame.Height());
+}
+
+BRect BWindow::Frame() const {
+    return fFrame;
+}
+
+void BWindow::MoveBy(float dx, float dy) {
+    MoveTo(fFrame.left + dx, fFrame.top + dy);
+}
+
+void BWindow::MoveTo(BPoint where) {
+    MoveTo(where.x, where.y);
+}
+
+void BWindow::MoveTo(float x, float y) {
+    if (x == fFrame.left && y == fFrame.top)
+        return;
+    ApplyFrame(fFrame.OffsetToCopy(x, y), true);
+    BMessage moved(B_WINDOW_MOVED);
+    moved.AddBool(kOwnChange, true);
+    PostMessage(&moved, this);
+}
+
+void BWindow::ResizeBy(float dw, float dh) {
+    ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
+}
+
+void BWindow::ResizeTo(float width, float height) {
+    width = std::clamp(width, fMinWidth, std::max(fMinWidth, fMaxWidth));
+    height = std::clamp(height, fMinHeight, std::max(fMinHeight, fMaxHeight));
+    if (width == fFrame.Width() && height == fFrame.Height())
+        return;
+    ApplyFrame(BRect(fFrame.left, fFrame.top, fFrame.left + width, fFrame.top + height), true);
+    BMessage resized(B_WINDOW_RESIZED);
+    resized.AddBool(kOwnChange, true);
+    resized.AddFloat("width", width);
+    resized.AddFloat("height", height);
+    PostMessage(&resized, this);
+}
+
+void BWindow::ApplyFrame(BRect frame, bool tellDisplay) {
+    const bool moved = frame.LeftTop() != fFrame.LeftTop();
+    const bool resized = frame.Width() != fFrame.Width() || frame.Height() != fFrame.Height();
+    fFrame = frame;
+    Display* display = tellDisplay ? NativeDisplay() : nullptr;
+    if (moved && display != nullptr)
+        display->MoveWindow(fNativeId, frame.LeftTop());
+    if (resized) {
+        if (display != nullptr)
+            display->ResizeWindow(fNativeId, PixelSpan(frame.Width()), PixelSpan(frame.Height()));
+        if (fTopView != nullptr)
+            fTopView->ResizeTo(frame.Width(), frame.Height());
+        InvalidateArea(Bounds());
+    }
+}
+
+void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight) {
+    fMinWidth = minWidth;
+    fMaxWidth = maxWidth;
+    fMinHeight = minHeight;
+    fMaxHeight = maxHeight;
+}
+
+status_t BWindow::AddToSubset(BWindow* window) {
+    if (window == nullptr || window == this)
+        return B_BAD_VALUE;
+    fSubsetParent = window->fNativeId.load();
+    return B_OK;
+}
+
+status_t BWindow::RemoveFromSubset(BWindow* window) {
+    if (window == nullptr)
+        return B_BAD_VALUE;
+    if (fSubsetParent == window->fNativeId.load())
+        fSubsetParent = 0;
+    return B_OK;
+}
+
+BPoint BWindow::ConvertToScreen(BPoint point) const {
+    return point + fFrame.LeftTop();
+}
+
+BRect BWindow::ConvertToScreen(BRect rect) const {
+    return rect.OffsetByCopy(fFrame.LeftTop());
+}
+
+BPoint BWindow::ConvertFromScreen(BPoint point) const {
+    return point - fFrame.LeftTop();
+}
+
+BRect BWindow::ConvertFromScreen(BRect rect) const {
+    return rect.OffsetByCopy(BPoint() - fFrame.LeftTop());
+}
+
+// ---------------------------------------------------------------------------------
+// Views.
+
+void BWindow::AddChild(BView* child, BView* before) {
+    if (fTopView != nullptr)
+        fTopView->AddChild(child, before);
+}
+
+bool BWindow::RemoveChild(BView* child) {
+    return fTopView != nullptr && fTopView->RemoveChild(child);
+}
+
+int32 BWindow::CountChildren() const {
+    return fTopView != nullptr ? fTopView->CountChildren() : 0;
+}
+
+BView* BWindow::ChildAt(int32 index) const {
+    return fTopView != nullptr ? fTopView->ChildAt(index) : nullptr;
+}
+
+BView* BWindow::FindView(const char* name) const {
+    return fTopView != nullptr ? fTopView->FindView(name) : nullptr;
+}
+
+BView* BWindow::FindView(BPoint point) const {
+    return ViewAt(point);
+}
+
+// ---------------------------------------------------------------------------------
+// Drawing.
+
+void BWindow::InvalidateArea(BRect area) {
+    BRect rect = SnapOutward(area) & Bounds();
+    if (!rect.IsValid())
+        return;
+    // Keep the rectangles apart: one that meets others swallows them.
+    for (;;) {
+        bool merged = false;
+        for (auto it = fDirty.begin(); it != fDirty.end(); ++it) {
+            if (it->Contains(rect))
+                return;
+            if (Adjoins(*it, rect)) {
+                rect = rect | *it;
+                fDirty.erase(it);
+                merged = true;
+                break;
+            }
+        }
+        if (!merged)
+            break;
+    }
+    fDirty.push_back(rect);
+    if (fDirty.size() > kMaxDirtyRects) {
+        BRect all;
+        for (const BRect& r : fDirty)
+            all = all | r;
+        fDirty.assign(1, all);
+    }
+    RequestUpdate();
+}
+
+void BWindow::RequestUpdate() {
+    // Whoever changed the window, the window thread draws it once its queue is
+    // empty; a change made from another thread needs a message to wake it.
+    if (fUpdatePending || Thread() < 0 || fTornDown)
+        return;
+    fUpdatePending = true;
+    PostMessage(kUpdate, this);
+}
+
+void BWindow::QueueDrained() {
+    if (!fDirty.empty() && !IsHidden())
+        DrawDirty();
+}
+
+void BWindow::UpdateIfNeeded() {
+    if (!fDirty.empty() && !IsHidden() && IsLocked())
+        DrawDirty();
+}
+
+void BWindow::DrawDirty() {
+    if (fTopView == nullptr)
+        return;
+    const int width = PixelSpan(fFrame.Width());
+    const int height = PixelSpan(fFrame.Height());
+    std::vector<BRect> dirty;
+    dirty.swap(fDirty);
+    if (!fCanvas)
+        fCanvas = std::make_unique<Canvas>(width, height);
+    else if (fCanvas->Width() != width || fCanvas->Height() != height)
+        fCanvas->Resize(width, height);
+    if (width == 0 || height == 0)
+        return;
+
+    BRect bounding;
+    int64 pixels = 0;
+    {
+        Painter painter(*fCanvas);
+        for (const BRect& rect : dirty) {
+            const BRect area = rect & Bounds();
+            if (!area.IsValid())
+                continue;
+            fTopView->DrawTree(painter, area);
+            bounding = bounding | area;
+            pixels += int64(Area(area));
+        }
+    }
+    if (!bounding.IsValid())
+        return;
+    ++fUpdateCount;
+    fUpdatedPixels += pixels;
+    fLastUpdateRect = bounding;
+
+    if (Display* display = NativeDisplay()) {
+        DisplayFrame frame;
+        frame.width = width;
+        frame.height = height;
+        frame.stride = fCanvas->Stride();
+        frame.pixels = fCanvas->Snapshot();
+        frame.dirty = bounding;
+        display->PresentFrame(fNativeId, std::move(frame));
+    }
+}
