@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/WindowPTEC.h"
+#include "elements/RecordField.h"
+#include "tools/ShotAction.h"
+#include "tools/ShotRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+class BTextControl;
+class BTextView;
+class BView;
+class TabViewC;
+
+// The real application on the headless display, driven through the same actions as
+// atomarium-shot.
+class AppTest : public ::testing::Test {
+protected:
+    // Performs one action and fails the test when it cannot be done.
+    void Act(ShotAction::Kind kind, const std::string& text = {});
+    void Press(const std::string& label) { Act(ShotAction::Kind::Press, label); }
+    void SelectTab(const std::string& title) { Act(ShotAction::Kind::Tab, title); }
+    void Type(const std::string& text) { Act(ShotAction::Kind::Type, text); }
+    void Key(const std::string& name) { Act(ShotAction::Kind::Key, name); }
+    // A real click at the centre of a view of the main window.
+    void ClickOn(const std::function<BView*(WindowPTEC*)>& find);
+
+    // Runs `look` with the main window locked.
+    void WithWindow(const std::function<void(WindowPTEC*)>& look);
+
+    ShotRunner runner;
+};
+
+// Finding things the way a user reads them: by page, label and area, without the
+// window's own references.
+TabViewC* TabsOf(WindowPTEC* window);
+BView* PageAt(WindowPTEC* window, int pageIndex);
+BTextControl* FieldLabelled(BView* page, const char* label);
+// The text view of the page's only text area.
+BTextView* AreaOf(BView* page);
+// The text that the target of a record field shows.
+std::string TextOf(WindowPTEC* window, const RecordFieldTarget& target);

@@ -1,0 +1,133 @@
+// atomarium-shot as a program, and what its screenshots, dumps and About alert show.
+
+#include "tests/app/AppTestSupport.h"
+
+#include "app/ViewPTEC.h"
+#include "elements/ElementRecord.h"
+#include "pages/TabGeneralC.h"
+#include "pages/TabViewC.h"
+#include "panel/PSEBoxC.h"
+#include "toolkit/display/headless/HeadlessDisplay.h"
+#include "toolkit/interface/BAlert.h"
+#include "toolkit/interface/BTextControl.h"
+#include "toolkit/interface/BTextView.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ExitCase {
+    const char* name;
+    std::string arguments;
+    int status;
+};
+
+class ShotExitTest : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(ShotExitTest, ExitStatus) {
+    const std::string command =
+        std::string(ATOMARIUM_SHOT_PATH) + " " + GetParam().arguments + " >/dev/null 2>&1";
+    const int result = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(result)) << command;
+    EXPECT_EQ(WEXITSTATUS(result), GetParam().status) << command;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ShotExitTest,
+    ::testing::Values(ExitCase{"CloseEndsAsMainDoes", "--press H --close", 0},
+                      ExitCase{"NoAction", "", 2}, ExitCase{"UnknownAction", "--zoom 2", 2},
+                      ExitCase{"MissingArgument", "--press", 2},
+                      ExitCase{"BadPoint", "--click 10", 2}, ExitCase{"BadWait", "--wait soon", 2},
+                      ExitCase{"UnknownKey", "--key Hyper", 2},
+                      ExitCase{"NoSuchButton", "--press Xx", 1}),
+    [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
+
+class ShotTest : public AppTest {};
+
+TEST_F(ShotTest, CloseEndsTheApplicationWithStatusZero) {
+    Act(ShotAction::Kind::Close);
+    ASSERT_TRUE(runner.HasEnded());
+    EXPECT_EQ(runner.ExitStatus(), 0);
+    EXPECT_EQ(runner.MainWindow(), nullptr);
+}
+
+// No golden image: the "H" button must show up against the panel's own grey.
+TEST_F(ShotTest, ScreenshotShowsTheElementButtonsOnThePanel) {
+    const HeadlessImage image = runner.Screen().WindowImage(runner.MainWindowId());
+    ASSERT_EQ(image.Width(), 788);
+    ASSERT_EQ(image.Height(), 549);
+    // The panel stands at (5, 5) in the content view; the "H" button at (80, 60) in it,
+    // and nothing at (140, 100).
+    const rgb_color panel = image.PixelAt(5 + 140, 5 + 100);
+    EXPECT_EQ(image.PixelAt(5 + 141, 5 + 101), panel);
+    int differing = 0;
+    for (int y = 5 + 60; y <= 5 + 85; ++y) {
+        for (int x = 5 + 80; x <= 5 + 105; ++x)
+            differing += image.PixelAt(x, y) != panel;
+    }
+    EXPECT_GT(differing, 26 * 26 / 4);
+}
+
+TEST_F(ShotTest, DumpNamesClassesTextsMessagesAndEveryTab) {
+    Press("H");
+    const std::string dump = runner.Dump();
+    const char* expected[] = {
+        "\"pointer\":[",
+        "{\"class\":\"WindowPTEC\",\"title\":\"Atomarium\",\"frame\":[5,22,792,570]",
+        "\"class\":\"ViewPTEC\",\"name\":\"View\"",
+        "\"class\":\"PSEBoxC\",\"name\":\"box\"",
+        "\"label\":\"Elements\"",
+        "\"class\":\"BButton\",\"name\":\"Button\"",
+        "\"label\":\"H\",\"message\":\"bx01\"",
+        "\"label\":\"No\",\"message\":\"b112\"",
+        "\"label\":\"About\",\"message\":\"bx00\",\"target\":\"VEKInvokeAlert\"",
+        "\"class\":\"VEKTips\"",
+        "\"class\":\"TabViewC\"",
+        "\"selected\":0",
+        "{\"title\":\"Nuclear\",\"view\":{\"class\":\"TabNuclearC\",\"name\":\"Nuclear\"",
+        "\"label\":\"atomic radius:\",\"text\":\"1.53\",\"divider\":110",
+        "\"label\":\"name:\",\"text\":\"Hydrogen\",\"divider\":50",
+        "\"text\":\"nominal mass |accurate mass |natural abundance |\\n1H \\t\\t   1.00782504",
+        "\"editable\":false",
+        "\"text\":\"g/cm³\"",
+        "\"view_color\":[211,211,211,255]",
+    };
+    for (const char* part : expected)
+        EXPECT_NE(dump.find(part), std::string::npos) << part;
+}
+
+// "About" opens the credits alert on the application's thread; its one button closes it
+// and sends nothing on.
+TEST_F(ShotTest, AboutShowsTheCreditsAndThanksClosesThemQuietly) {
+    Press("About");
+    const std::vector<ShotRunner::ScreenWindow> windows = runner.WindowsFrontToBack();
+    ASSERT_GE(windows.size(), 2u);
+    auto* alert = dynamic_cast<BAlert*>(windows.front().window);
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->Lock());
+    const std::string credits = alert->TextView()->Text();
+    alert->Unlock();
+    EXPECT_EQ(credits.rfind("Atomarium", 0), 0u);
+    EXPECT_NE(credits.find("\n\nhttps://atomarium.example.org \natomarium@example.org"),
+              std::string::npos);
+
+    Press("Thanks...");
+    for (const ShotRunner::ScreenWindow& window : runner.WindowsFrontToBack())
+        EXPECT_EQ(dynamic_cast<BAlert*>(window.window), nullptr);
+    WithWindow([](WindowPTEC* window) {
+        TabGeneralC* general = TabsOf(window)->General();
+        EXPECT_STREQ(general->Name()->Text(), "trivial name");
+        EXPECT_STREQ(general->Symbol()->Text(), "");
+    });
+    // The window takes pushes again.
+    Press("He");
+    WithWindow([](WindowPTEC* window) {
+        EXPECT_STREQ(TabsOf(window)->General()->Symbol()->Text(), "He");
+    });
+}
+
+} // namespace
