@@ -86,6 +86,10 @@ public:
     int64 UpdatedPixels() const { return fUpdatedPixels; }
     BRect LastUpdateRect() const { return fLastUpdateRect; }
 
+    // The display's id for this window (a NativeWindowId): 0 before the first Show, or
+    // when no display could be opened.
+    uint32 DisplayWindowId() const { return fNativeId.load(); }
+
 protected:
     // Draws what is dirty once the queue is empty.
     void QueueDrained() override;
