@@ -1,0 +1,402 @@
+#include "Golden.h"
+
+#include "toolkit/render/ClassicLook.h"
+#include "toolkit/render/FontMetrics.h"
+#include "toolkit/render/Painter.h"
+#include "toolkit/render/TextLayout.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using Look = ClassicLook;
+
+constexpr rgb_color kWhite = {255, 255, 255, 255};
+constexpr rgb_color kBlack = {0, 0, 0, 255};
+
+Look::BoxState Box(border_style border, std::string_view label) {
+    Look::BoxState s;
+    s.border = border;
+    s.label = label;
+    return s;
+}
+
+Look::TabRowState Tabs(const std::vector<std::string>& labels, int32 selected) {
+    Look::TabRowState s;
+    s.labels = labels;
+    s.selected = selected;
+    return s;
+}
+
+Look::TextFieldState Field(bool enabled, bool focused) {
+    Look::TextFieldState s;
+    s.enabled = enabled;
+    s.focused = focused;
+    return s;
+}
+
+TEST(LookMetricsTest, ButtonLabelIsCentred) {
+    // A 25 × 25 element button (26 pixels a side) and the 50 × 30 About button.
+    EXPECT_EQ(Look::ButtonLabelBaseline(BRect(80, 60, 105, 85), "H", FontSpec::Plain()),
+              BPoint(80 + 9, 60 + 16));
+    float about = FontMetrics::StringWidth(FontSpec::Plain(), "About");
+    EXPECT_EQ(Look::ButtonLabelBaseline(BRect(722, 322, 772, 352), "About", FontSpec::Plain()),
+              BPoint(722 + std::floor((51 - about) / 2), 322 + 19));
+}
+
+TEST(LookMetricsTest, LightLabelsGetTheTonedFace) {
+    EXPECT_TRUE(Look::UsesTonedFace(kWhite));
+    EXPECT_FALSE(Look::UsesTonedFace(kBlack));
+    EXPECT_FALSE(Look::UsesTonedFace(make_color(0, 0, 229)));
+}
+
+TEST(LookMetricsTest, BoxInteriorLiesInsideBorderAndBelowLabel) {
+    Look::BoxState fancy = Box(B_FANCY_BORDER, "Elements");
+    BRect bounds(0, 0, 781, 360);
+    EXPECT_EQ(Look::BoxBorderFrame(bounds, fancy).top, 6);
+    EXPECT_EQ(Look::BoxInterior(bounds, fancy), BRect(2, 14, 779, 358));
+    Look::BoxState plain = Box(B_PLAIN_BORDER, "");
+    EXPECT_EQ(Look::BoxInterior(bounds, plain), BRect(1, 1, 780, 359));
+    Look::BoxState none = Box(B_NO_BORDER, "");
+    EXPECT_EQ(Look::BoxInterior(bounds, none), bounds);
+}
+
+TEST(LookMetricsTest, TabWidthsFollowTheWidthMode) {
+    const std::vector<std::string> labels = {"General", "Physical", "Thermodynamical"};
+    BRect bounds(0, 0, 770, 154);
+    const FontSpec font = FontSpec::Plain();
+    float widest = std::ceil(FontMetrics::StringWidth(font, "Thermodynamical")) + 20;
+    struct Case {
+        button_width mode;
+        float first, third;
+    } cases[] = {
+        {B_WIDTH_AS_USUAL, std::max(widest, 100.0f), std::max(widest, 100.0f)},
+        {B_WIDTH_FROM_WIDEST, widest, widest},
+        {B_WIDTH_FROM_LABEL, std::ceil(FontMetrics::StringWidth(font, "General")) + 20, widest},
+    };
+    for (const Case& c : cases) {
+        std::vector<BRect> frames = Look::TabFrames(bounds, labels, font, c.mode);
+        ASSERT_EQ(frames.size(), 3u);
+        EXPECT_EQ(frames[0].Width() + 1, c.first) << int(c.mode);
+        EXPECT_EQ(frames[2].Width() + 1, c.third) << int(c.mode);
+        EXPECT_EQ(frames[1].left, frames[0].right + 1) << "tabs stand side by side";
+        EXPECT_EQ(frames[0].Height() + 1, Look::TabHeight(font));
+    }
+    EXPECT_EQ(Look::TabHeight(font), 20);
+    BRect container = Look::TabContainerFrame(bounds, font);
+    EXPECT_TRUE(Look::TabContentFrame(bounds, font).Contains(container));
+    EXPECT_GE(container.Width(), 763 + 2) << "a data page (5, 5, 763, 125) fits";
+    EXPECT_GE(container.Height(), 125 + 2);
+
+    Look::TabRowState row = Tabs(labels, 1);
+    std::vector<BRect> frames = Look::TabFrames(bounds, labels, font, B_WIDTH_AS_USUAL);
+    EXPECT_EQ(Look::TabAt(bounds, row, BPoint(frames[2].left + 10, 10)), 2);
+    EXPECT_EQ(Look::TabAt(bounds, row, BPoint(frames[2].right + 10, 10)), -1);
+}
+
+// A vertical bar 15 pixels wide and 100 high: arrows 15 long, a track of 70.
+class ScrollBarMetricsTest : public ::testing::Test {
+protected:
+    BRect frame{0, 0, 14, 99};
+    Look::ScrollBarState state;
+    void SetUp() override {
+        state.minimum = 0;
+        state.maximum = 100;
+        state.proportion = 0.5f;
+    }
+};
+
+TEST_F(ScrollBarMetricsTest, ThumbLengthIsTheVisibleShareOfTheTrack) {
+    EXPECT_EQ(Look::ScrollTrackFrame(frame, state), BRect(0, 15, 14, 84));
+    state.value = 0;
+    EXPECT_EQ(Look::ScrollThumbFrame(frame, state), BRect(0, 15, 14, 49));
+    state.value = 100;
+    EXPECT_EQ(Look::ScrollThumbFrame(frame, state), BRect(0, 50, 14, 84));
+    state.value = 500; // clamped
+    EXPECT_EQ(Look::ScrollThumbFrame(frame, state).bottom, 84);
+    state.proportion = 0.01f;
+    EXPECT_EQ(Look::ScrollThumbFrame(frame, state).Height() + 1, Look::Table().scrollThumbMinimum);
+}
+
+TEST_F(ScrollBarMetricsTest, NoRangeOrDisabledMeansNoThumb) {
+    state.maximum = 0;
+    EXPECT_FALSE(Look::ScrollThumbFrame(frame, state).IsValid());
+    state.maximum = 100;
+    state.enabled = false;
+    EXPECT_FALSE(Look::ScrollThumbFrame(frame, state).IsValid());
+    EXPECT_EQ(Look::ScrollPartAt(frame, state, BPoint(7, 50)), Look::ScrollPart::None);
+    EXPECT_EQ(Look::ScrollPartAt(frame, state, BPoint(7, 3)), Look::ScrollPart::DecrementArrow);
+}
+
+TEST_F(ScrollBarMetricsTest, PartsAndThumbDraggingAgree) {
+    state.value = 50; // thumb 33..67 (rounded)
+    BRect thumb = Look::ScrollThumbFrame(frame, state);
+    struct Case {
+        float y;
+        Look::ScrollPart part;
+    } cases[] = {
+        {0, Look::ScrollPart::DecrementArrow},   {14, Look::ScrollPart::DecrementArrow},
+        {15, Look::ScrollPart::TrackBefore},     {thumb.top, Look::ScrollPart::Thumb},
+        {thumb.bottom, Look::ScrollPart::Thumb}, {thumb.bottom + 1, Look::ScrollPart::TrackAfter},
+        {85, Look::ScrollPart::IncrementArrow},  {99, Look::ScrollPart::IncrementArrow},
+        {100, Look::ScrollPart::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Look::ScrollPartAt(frame, state, BPoint(7, c.y)), c.part) << c.y;
+    for (float v : {0.0f, 20.0f, 50.0f, 100.0f}) {
+        state.value = v;
+        float top = Look::ScrollThumbFrame(frame, state).top;
+        EXPECT_NEAR(Look::ScrollValueForThumbAt(frame, state, top), v, 100.0 / 35) << v;
+    }
+    EXPECT_EQ(Look::ScrollValueForThumbAt(frame, state, -50), 0);
+    EXPECT_EQ(Look::ScrollValueForThumbAt(frame, state, 500), 100);
+}
+
+TEST(LookPixelsTest, ButtonOutlineBevelAndFocusUnderline) {
+    Canvas c(40, 40);
+    c.Fill(Look::Table().panel);
+    {
+        Painter p(c);
+        Look::ButtonState s;
+        s.label = "H";
+        s.focused = true;
+        Look::DrawButton(p, BRect(5, 5, 30, 30), s);
+    }
+    const LookTable& t = Look::Table();
+    EXPECT_EQ(c.PixelAt(5, 5), t.panel) << "rounded corner";
+    EXPECT_EQ(c.PixelAt(6, 5), t.outline);
+    EXPECT_EQ(c.PixelAt(30, 20), t.outline);
+    EXPECT_EQ(c.PixelAt(6, 6), t.shine) << "lit top-left";
+    EXPECT_EQ(c.PixelAt(29, 29), t.shadow) << "shaded bottom-right";
+    BPoint base = Look::ButtonLabelBaseline(BRect(5, 5, 30, 30), "H", FontSpec::Plain());
+    EXPECT_EQ(c.PixelAt(int(base.x), int(base.y) + 2), t.navigation);
+}
+
+TEST(LookPixelsTest, FocusedEntryFieldHasANavigationFrame) {
+    Canvas c(60, 24);
+    c.Fill(Look::Table().panel);
+    {
+        Painter p(c);
+        Look::DrawTextField(p, BRect(0, 2, 59, 21), Field(true, true));
+    }
+    EXPECT_EQ(c.PixelAt(0, 2), Look::Table().shadow);
+    EXPECT_EQ(c.PixelAt(1, 10), Look::Table().navigation);
+    EXPECT_EQ(c.PixelAt(58, 10), Look::Table().navigation);
+    EXPECT_EQ(c.PixelAt(2, 3 + 1), Look::Table().entryBackground);
+    EXPECT_EQ(Look::TextFieldTextRect(BRect(0, 2, 59, 21)), BRect(5, 4, 54, 19));
+}
+
+// Golden images: a few states of each control, on the panel grey.
+class LookGoldenTest : public ::testing::Test {
+protected:
+    Canvas canvas;
+    void Start(int w, int h, rgb_color background = {216, 216, 216, 255}) {
+        canvas.Resize(w, h);
+        canvas.Fill(background);
+    }
+};
+
+TEST_F(LookGoldenTest, Buttons) {
+    Start(250, 80);
+    {
+        Painter p(canvas);
+        Look::ButtonState element;
+        element.labelColor = kWhite;
+        const char* symbols[] = {"H", "He", "Uun", "Pr", "Fe"};
+        for (int i = 0; i < 5; ++i) {
+            Look::ButtonState s = element;
+            s.label = symbols[i];
+            s.pressed = i == 1;
+            s.focused = i == 2;
+            s.enabled = i != 4;
+            float left = 5 + 30 * float(i);
+            Look::DrawButton(p, BRect(left, 5, left + 25, i == 3 ? 29 : 30), s);
+        }
+        Look::ButtonState about;
+        about.label = "About";
+        Look::DrawButton(p, BRect(160, 5, 210, 35), about);
+        about.pressed = true;
+        Look::DrawButton(p, BRect(5, 42, 55, 72), about);
+        about.pressed = false;
+        about.focused = true;
+        Look::DrawButton(p, BRect(62, 42, 112, 72), about);
+        about.focused = false;
+        about.enabled = false;
+        Look::DrawButton(p, BRect(119, 42, 169, 72), about);
+        Look::ButtonState thanks;
+        thanks.label = "Thanks...";
+        thanks.isDefault = true;
+        Look::DrawButton(p, BRect(176, 45, 245, 70), thanks);
+    }
+    EXPECT_TRUE(MatchesGolden(canvas, "buttons"));
+}
+
+TEST_F(LookGoldenTest, TextFields) {
+    Start(220, 75, make_color(211, 211, 211));
+    {
+        Painter p(canvas);
+        const FontSpec font = FontSpec::Plain();
+        struct Entry {
+            const char* label;
+            const char* text;
+            Look::TextFieldState state;
+            float top;
+        } fields[] = {{"name:", "trivial name", Field(true, false), 2},
+                      {"latin name:", "scientific name", Field(true, true), 26},
+                      {"symbol:", "He", Field(false, false), 50}};
+        for (const Entry& f : fields) {
+            BRect control(5, f.top, 205, f.top + 19);
+            float divider = 60;
+            Look::DrawStringViewText(
+                p, BRect(control.left, control.top, control.left + divider - 1, control.bottom),
+                f.label, font, kBlack, B_ALIGN_LEFT);
+            BRect entry(control.left + divider, control.top, control.right, control.bottom);
+            Look::DrawTextField(p, entry, f.state);
+            BRect text = Look::TextFieldTextRect(entry);
+            TextLayout layout;
+            layout.SetText(f.text);
+            layout.SetWordWrap(false);
+            float y = text.top + std::floor((text.Height() + 1 - layout.Height()) / 2);
+            p.PushState();
+            p.ClipToRect(Look::TextFieldInterior(entry));
+            layout.Draw(p, BPoint(text.left, y),
+                        f.state.enabled ? kBlack : Look::Table().disabledText,
+                        f.state.focused ? 0 : 0, f.state.focused ? 10 : 0);
+            if (f.state.focused)
+                Look::DrawCaret(p, layout.CaretRect(10).OffsetByCopy(text.left, y));
+            p.PopState();
+        }
+    }
+    EXPECT_TRUE(MatchesGolden(canvas, "textfields"));
+}
+
+TEST_F(LookGoldenTest, BoxesAndStringViews) {
+    Start(330, 150);
+    {
+        Painter p(canvas);
+        Look::DrawBox(p, BRect(5, 5, 160, 70), Box(B_FANCY_BORDER, "Elements"));
+        Look::DrawBox(p, BRect(170, 5, 325, 70), Box(B_PLAIN_BORDER, "Atomic Data"));
+        Look::DrawBox(p, BRect(5, 78, 160, 145), Box(B_NO_BORDER, "No border"));
+        Look::DrawBox(p, BRect(170, 78, 325, 145), Box(B_FANCY_BORDER, ""));
+        const FontSpec font = FontSpec::Plain();
+        Look::DrawStringViewText(p, BRect(15, 25, 150, 37), "Periods:", font, kBlack, B_ALIGN_LEFT);
+        Look::DrawStringViewText(p, BRect(15, 40, 150, 52), "centred", font, kBlack,
+                                 B_ALIGN_CENTER);
+        Look::DrawStringViewText(p, BRect(15, 55, 150, 67), "right", font, kBlack, B_ALIGN_RIGHT);
+        Look::DrawStringViewText(p, BRect(180, 25, 315, 40), "* Lanthanoides", font, kBlack,
+                                 B_ALIGN_LEFT);
+        Look::DrawStringViewText(p, BRect(180, 88, 315, 103),
+                                 "g/cm\xc2\xb3  \xc2\xb0"
+                                 "C  \xc3\x85",
+                                 font, kBlack, B_ALIGN_LEFT);
+    }
+    EXPECT_TRUE(MatchesGolden(canvas, "boxes"));
+}
+
+TEST_F(LookGoldenTest, TabViews) {
+    Start(560, 110, make_color(221, 221, 221));
+    {
+        Painter p(canvas);
+        const std::vector<std::string> labels = {"General", "Physical", "Thermodynamical",
+                                                 "Electronic", "Nuclear"};
+        Look::TabRowState row = Tabs(labels, 0);
+        p.FillRect(BRect(5, 5, 554, 50), make_color(211, 211, 211));
+        Look::DrawTabView(p, BRect(5, 5, 554, 50), row);
+        row.selected = 2;
+        row.focused = 2;
+        row.widthMode = B_WIDTH_FROM_LABEL;
+        p.FillRect(BRect(5, 58, 554, 104), make_color(211, 211, 211));
+        Look::DrawTabView(p, BRect(5, 58, 554, 104), row);
+    }
+    EXPECT_TRUE(MatchesGolden(canvas, "tabs"));
+}
+
+TEST_F(LookGoldenTest, ScrollBarsAndTextArea) {
+    Start(300, 110, make_color(211, 211, 211));
+    {
+        Painter p(canvas);
+        Look::ScrollBarState s;
+        s.maximum = 100;
+        s.proportion = 0.4f;
+        s.value = 30;
+        Look::DrawScrollBar(p, BRect(5, 5, 19, 104), s);
+        s.pressed = Look::ScrollPart::DecrementArrow;
+        Look::DrawScrollBar(p, BRect(25, 5, 39, 104), s);
+        s.pressed = Look::ScrollPart::TrackAfter;
+        Look::DrawScrollBar(p, BRect(45, 5, 59, 104), s);
+        Look::ScrollBarState off;
+        Look::DrawScrollBar(p, BRect(65, 5, 79, 104), off);
+        Look::ScrollBarState h;
+        h.direction = B_HORIZONTAL;
+        h.maximum = 10;
+        h.value = 10;
+        h.proportion = 0.5f;
+        Look::DrawScrollBar(p, BRect(90, 90, 290, 104), h);
+
+        // A text area: a fancy scroll view border around a text view and its bar.
+        BRect area(90, 5, 290, 82);
+        Look::DrawScrollViewBorder(p, area, B_FANCY_BORDER, true);
+        BRect inner = area.InsetByCopy(2, 2);
+        BRect bar(inner.right - 14, inner.top, inner.right, inner.bottom);
+        BRect text(inner.left, inner.top, bar.left - 1, inner.bottom);
+        p.FillRect(text, kWhite);
+        TextLayout layout;
+        layout.SetText("Hydrogen is the lightest element.\tIt burns\nin air with a pale "
+                       "blue flame, and its isotopes are protium, deuterium and tritium.");
+        layout.SetWidth(text.Width() + 1 - 6);
+        Look::ScrollBarState vs;
+        vs.maximum = layout.Height() - (text.Height() + 1);
+        vs.proportion = (text.Height() + 1) / layout.Height();
+        p.PushState();
+        p.ClipToRect(text);
+        layout.Draw(p, BPoint(text.left + 3, text.top + 2), kBlack, 9, 15);
+        p.PopState();
+        Look::DrawScrollBar(p, bar, vs);
+    }
+    EXPECT_TRUE(MatchesGolden(canvas, "scrollbars"));
+}
+
+TEST_F(LookGoldenTest, AlertAndIcons) {
+    Start(330, 140);
+    {
+        Painter p(canvas);
+        BRect alert(0, 0, 329, 89);
+        Look::DrawAlertStripe(p, alert, B_INFO_ALERT);
+        TextLayout text;
+        text.SetText("Atomarium\n\nA periodic table of the elements.");
+        text.SetWidth(250);
+        text.Draw(p, BPoint(Look::AlertTextLeft(alert), 10), kBlack);
+        Look::ButtonState thanks;
+        thanks.label = "Thanks...";
+        thanks.isDefault = true;
+        Look::DrawButton(p, BRect(245, 58, 320, 82), thanks);
+        alert_type types[] = {B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT, B_STOP_ALERT};
+        for (int i = 0; i < 4; ++i) {
+            float left = 10 + 45 * float(i);
+            Look::DrawAlertIcon(p, BRect(left, 98, left + 31, 129), types[i]);
+        }
+    }
+    EXPECT_TRUE(MatchesGolden(canvas, "alert"));
+}
+
+TEST_F(LookGoldenTest, Tooltip) {
+    Start(360, 28);
+    {
+        Painter p(canvas);
+        const char* hint = "Push any elements' button to see the element's data in the fields "
+                           "below !";
+        FontMetrics::Heights h = FontMetrics::HeightsOf(FontSpec::Plain());
+        float width = FontMetrics::StringWidth(FontSpec::Plain(), hint) + 6;
+        BRect tip(4, 4, 4 + width, 4 + h.ascent + h.descent + 6);
+        Look::DrawTooltip(p, tip, true);
+        TextLayout text;
+        text.SetText(hint);
+        text.Draw(p, BPoint(tip.left + 3, tip.top + 3), kBlack);
+    }
+    EXPECT_TRUE(MatchesGolden(canvas, "tooltip"));
+}
+
+} // namespace
