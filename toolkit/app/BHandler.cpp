@@ -17,8 +17,10 @@ BHandler::BHandler(const char* name) : fToken(sNextToken.fetch_add(1)) {
 
 BHandler::~BHandler() {
     BLooper* looper = Looper();
-    if (looper != nullptr && looper != this)
+    if (looper != nullptr && looper != this && looper->Lock()) {
         looper->RemoveHandler(this);
+        looper->Unlock();
+    }
     for (BMessageFilter* filter : fFilters)
         delete filter;
 }

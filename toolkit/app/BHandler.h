@@ -20,7 +20,7 @@ public:
     explicit BHandler(const char* name = nullptr);
     BHandler(const BHandler&) = delete;
     BHandler& operator=(const BHandler&) = delete;
-    // Leaves its looper, if it is still in one (that looper must be locked).
+    // Leaves its looper, if it is still in one, locking that looper meanwhile.
     virtual ~BHandler();
 
     // Default: passes the message to the next handler; without one, answers a waiting
