@@ -1,4 +1,4 @@
-#include "app/AtomariumMain.h"
+#include "app/Application1.h"
 #include "toolkit/display/Display.h"
 
 #include <cstdio>
@@ -9,5 +9,8 @@ int main() {
                      Display::OpenError().c_str());
         return 1;
     }
-    return AtomariumMain();
+    new Application1();
+    be_app->Run();
+    delete be_app;
+    return 0;
 }

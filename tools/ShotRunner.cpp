@@ -1,6 +1,6 @@
 #include "tools/ShotRunner.h"
 
-#include "app/AtomariumMain.h"
+#include "app/Application1.h"
 #include "app/WindowPTEC.h"
 #include "toolkit/app/BApplication.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
@@ -14,16 +14,12 @@
 #include "tools/ViewTreeDump.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <functional>
-#include <mutex>
 #include <thread>
 
 namespace {
 
-constexpr auto kStartTimeout = std::chrono::seconds(30);
-constexpr auto kEndTimeout = std::chrono::seconds(30);
+constexpr bigtime_t kEndTimeout = 30'000'000;
 
 BPoint Centre(BRect rect) {
     return BPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
@@ -38,146 +34,42 @@ bool IsShownInTree(const BView* view) {
     return true;
 }
 
-// Depth first, in the order of the view hierarchy; stops when `visit` returns true.
-bool VisitViews(BView* view, const std::function<bool(BView*)>& visit) {
-    if (visit(view))
-        return true;
-    for (int32 i = 0; i < view->CountChildren(); ++i) {
-        if (VisitViews(view->ChildAt(i), visit))
-            return true;
-    }
-    return false;
-}
-
-bool VisitWindowViews(BWindow* window, const std::function<bool(BView*)>& visit) {
-    for (int32 i = 0; i < window->CountChildren(); ++i) {
-        if (VisitViews(window->ChildAt(i), visit))
-            return true;
-    }
-    return false;
-}
-
-// The application's windows, each looked at under its own lock.
-template <typename Visit>
-void ForEachAppWindow(Visit visit) {
-    if (be_app == nullptr)
-        return;
-    for (int32 i = 0; i < be_app->CountWindows(); ++i) {
-        BWindow* window = be_app->WindowAt(i);
-        if (window == nullptr || !window->Lock())
-            continue;
-        const bool stop = visit(window);
-        window->Unlock();
-        if (stop)
-            return;
-    }
-}
-
 } // namespace
 
-// The application's own thread: it runs what main() runs once a display is there.
-struct ShotRunner::AppThread {
-    std::mutex lock;
-    std::condition_variable ended;
-    std::optional<int> status;
-    std::thread thread;
-
-    AppThread() {
-        thread = std::thread([this] {
-            const int result = AtomariumMain();
-            std::lock_guard<std::mutex> guard(lock);
-            status = result;
-            ended.notify_all();
-        });
-    }
-
-    bool WaitForStatus(std::chrono::seconds timeout, int* result) {
-        std::unique_lock<std::mutex> guard(lock);
-        if (!ended.wait_for(guard, timeout, [this] { return status.has_value(); }))
-            return false;
-        *result = *status;
-        return true;
-    }
-};
-
 ShotRunner::ShotRunner() {
-    auto display = std::make_unique<HeadlessDisplay>();
-    fDisplay = display.get();
-    Display::Install(std::move(display));
-    fApp = std::make_unique<AppThread>();
-
-    // The main window appears once ReadyToRun has run on the application's thread.
-    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (MainWindowId() == 0 && std::chrono::steady_clock::now() < deadline) {
-        fDisplay->WaitUntilIdle();
-        if (MainWindowId() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    WaitUntilIdle();
+    fDriver.Start(std::make_unique<Application1>());
 }
 
-ShotRunner::~ShotRunner() {
-    if (!HasEnded()) {
-        fDisplay->RequestQuit();
-        std::string error;
-        if (!WaitForEnd(&error))
-            std::fprintf(stderr, "atomarium-shot: %s\n", error.c_str());
-    }
-    if (fApp->thread.joinable()) {
-        if (HasEnded())
-            fApp->thread.join();
-        else
-            fApp->thread.detach(); // it never ended; the process goes down with it
-    }
-    Display::Shutdown();
-}
+// The driver's destructor asks the application to quit if it still runs.
+ShotRunner::~ShotRunner() = default;
 
 bool ShotRunner::WaitUntilIdle() {
-    return fDisplay->WaitUntilIdle();
+    return fDriver.TryWaitUntilIdle();
 }
 
 WindowPTEC* ShotRunner::MainWindow() const {
-    WindowPTEC* main = nullptr;
-    ForEachAppWindow([&main](BWindow* window) {
-        main = dynamic_cast<WindowPTEC*>(window);
-        return main != nullptr;
-    });
-    return main;
+    for (BWindow* window : fDriver.Windows()) {
+        if (auto* main = dynamic_cast<WindowPTEC*>(window))
+            return main;
+    }
+    return nullptr;
 }
 
 NativeWindowId ShotRunner::MainWindowId() const {
-    for (const ScreenWindow& entry : WindowsFrontToBack()) {
-        if (entry.window != nullptr && dynamic_cast<WindowPTEC*>(entry.window) != nullptr)
-            return entry.id;
-    }
-    return 0;
+    WindowPTEC* window = MainWindow();
+    return window != nullptr ? fDriver.NativeId(window) : 0;
 }
 
 std::vector<ShotRunner::ScreenWindow> ShotRunner::WindowsFrontToBack() const {
-    // The display knows the stacking order, the application its windows: a native window
-    // belongs to the application window with the same title and content frame.
-    struct Known {
-        BWindow* window;
-        std::string title;
-        BRect frame;
-    };
-    std::vector<Known> known;
-    ForEachAppWindow([&known](BWindow* window) {
-        known.push_back(
-            {window, window->Title() != nullptr ? window->Title() : "", window->Frame()});
-        return false;
-    });
-
+    // The display knows the stacking order, the application its windows.
+    const std::vector<BWindow*> windows = fDriver.Windows();
     std::vector<ScreenWindow> result;
-    const std::vector<HeadlessWindowInfo> infos = fDisplay->Windows();
+    const std::vector<HeadlessWindowInfo> infos = Screen().Windows();
     for (auto info = infos.rbegin(); info != infos.rend(); ++info) {
         ScreenWindow entry{info->id, nullptr};
-        for (auto it = known.begin(); it != known.end(); ++it) {
-            if (it->title == info->spec.title && it->frame == info->frame) {
-                entry.window = it->window;
-                known.erase(it);
-                break;
-            }
+        for (BWindow* window : windows) {
+            if (fDriver.NativeId(window) == info->id)
+                entry.window = window;
         }
         result.push_back(entry);
     }
@@ -187,11 +79,11 @@ std::vector<ShotRunner::ScreenWindow> ShotRunner::WindowsFrontToBack() const {
 std::optional<BPoint> ShotRunner::FindButton(const std::string& label) const {
     std::optional<BPoint> found;
     for (const ScreenWindow& entry : WindowsFrontToBack()) {
-        const std::optional<HeadlessWindowInfo> info = fDisplay->Window(entry.id);
+        const std::optional<HeadlessWindowInfo> info = Screen().Window(entry.id);
         if (entry.window == nullptr || !info || !info->shown || !entry.window->Lock())
             continue;
         const BRect windowBounds = entry.window->Bounds();
-        VisitWindowViews(entry.window, [&](BView* view) {
+        fDriver.VisitViews(entry.window, [&](BView* view, int) {
             auto* button = dynamic_cast<BButton*>(view);
             if (button == nullptr || button->Label() == nullptr || label != button->Label() ||
                 !IsShownInTree(button))
@@ -214,7 +106,7 @@ std::optional<BPoint> ShotRunner::FindTab(const std::string& title) const {
     if (window == nullptr || !window->Lock())
         return std::nullopt;
     std::optional<BPoint> found;
-    VisitWindowViews(window, [&](BView* view) {
+    fDriver.VisitViews(window, [&](BView* view, int) {
         auto* tabView = dynamic_cast<BTabView*>(view);
         if (tabView == nullptr || !IsShownInTree(tabView))
             return false;
@@ -234,7 +126,7 @@ std::optional<BPoint> ShotRunner::FindTab(const std::string& title) const {
 std::string ShotRunner::Dump() const {
     JsonWriter json;
     json.BeginObject();
-    const BPoint pointer = fDisplay->PointerPosition();
+    const BPoint pointer = Screen().PointerPosition();
     json.Key("pointer");
     json.BeginArray();
     json.Number(pointer.x);
@@ -254,29 +146,24 @@ std::string ShotRunner::Dump() const {
 }
 
 void ShotRunner::Click(BPoint screenPoint) {
-    fDisplay->MovePointer(screenPoint);
-    fDisplay->PressButton(B_PRIMARY_MOUSE_BUTTON);
-    fDisplay->ReleaseButton(B_PRIMARY_MOUSE_BUTTON);
+    Screen().MovePointer(screenPoint);
+    Screen().PressButton(B_PRIMARY_MOUSE_BUTTON);
+    Screen().ReleaseButton(B_PRIMARY_MOUSE_BUTTON);
 }
 
 bool ShotRunner::Close(std::string* error) {
-    const NativeWindowId id = MainWindowId();
-    if (id == 0) {
+    WindowPTEC* window = MainWindow();
+    if (window == nullptr) {
         *error = "no main window to close";
         return false;
     }
-    fDisplay->RequestClose(id);
-    return WaitForEnd(error);
-}
-
-bool ShotRunner::WaitForEnd(std::string* error) {
-    int status = 0;
-    if (!fApp->WaitForStatus(std::chrono::duration_cast<std::chrono::seconds>(kEndTimeout),
-                             &status)) {
+    fDriver.RequestClose(window);
+    if (!fDriver.WaitForEnd(kEndTimeout)) {
         *error = "the application did not end";
         return false;
     }
-    fExitStatus = status;
+    // What main returns once Run has returned and the application is deleted.
+    fExitStatus = 0;
     return true;
 }
 
@@ -315,25 +202,25 @@ bool ShotRunner::Perform(const ShotAction& action, std::string* error) {
         const BPoint where = window->ConvertToScreen(action.point);
         window->Unlock();
         if (action.kind == Kind::Move)
-            fDisplay->MovePointer(where);
+            Screen().MovePointer(where);
         else
             Click(where);
         break;
     }
     case Kind::Type:
-        fDisplay->TypeText(action.text);
+        Screen().TypeText(action.text);
         break;
     case Kind::Key:
-        if (!fDisplay->PressKeyNamed(action.text)) {
+        if (!Screen().PressKeyNamed(action.text)) {
             *error = "unknown key '" + action.text + "'";
             return false;
         }
         break;
     case Kind::Activate:
-        fDisplay->ActivateWindow(MainWindowId());
+        Screen().ActivateWindow(MainWindowId());
         break;
     case Kind::Deactivate:
-        fDisplay->DeactivateAll();
+        Screen().DeactivateAll();
         break;
     case Kind::Wait:
         std::this_thread::sleep_for(std::chrono::milliseconds(action.milliseconds));
@@ -342,9 +229,8 @@ bool ShotRunner::Perform(const ShotAction& action, std::string* error) {
         return Close(error);
     case Kind::Shot:
     case Kind::Screen: {
-        const HeadlessImage image = action.kind == Kind::Shot
-                                        ? fDisplay->WindowImage(MainWindowId())
-                                        : fDisplay->ScreenImage();
+        const HeadlessImage image = action.kind == Kind::Shot ? Screen().WindowImage(MainWindowId())
+                                                              : Screen().ScreenImage();
         if (image.IsEmpty()) {
             *error = "nothing to save in " + action.text;
             return false;

@@ -18,8 +18,8 @@ class WindowPTEC;
 // application is idle. atomarium-shot and the tests share it.
 class ShotRunner {
 public:
-    // Installs the headless display, starts the application on a thread of its own and
-    // waits until its main window is up and idle.
+    // Installs the headless display and starts Application1 through the driver, on a
+    // thread of its own; returns once its main window is up and everything is idle.
     ShotRunner();
     // Ends the application if it still runs (as the system would ask it to quit).
     ~ShotRunner();
@@ -40,7 +40,8 @@ public:
     // The status the application's main path returned, once it has ended.
     std::optional<int> ExitStatus() const { return fExitStatus; }
 
-    HeadlessDisplay& Screen() const { return *fDisplay; }
+    HeadlessDisplay& Screen() const { return fDriver.Screen(); }
+    HeadlessDriver& Driver() { return fDriver; }
     // The main window; null once the application has ended. Lock it before use.
     WindowPTEC* MainWindow() const;
     NativeWindowId MainWindowId() const;
@@ -64,10 +65,7 @@ public:
 private:
     void Click(BPoint screenPoint);
     bool Close(std::string* error);
-    bool WaitForEnd(std::string* error);
 
-    struct AppThread;
-    HeadlessDisplay* fDisplay; // owned by the Display registry
-    std::unique_ptr<AppThread> fApp;
+    HeadlessDriver fDriver;
     std::optional<int> fExitStatus;
 };
