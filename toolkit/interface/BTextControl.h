@@ -2,6 +2,8 @@
 
 #include "toolkit/interface/BControl.h"
 
+#include <memory>
+
 class BTextView;
 
 // A label left of the divider and a one-line entry field right of it. Committing an
@@ -36,5 +38,19 @@ public:
     BMessage* ModificationMessage() const;
 
 private:
-    // Implementation state goes here.
+    friend class BTextView;
+
+    // Called by the entry field.
+    void EntryCommitted();
+    void EntryModified();
+    void EntryFocusChanged(bool focused);
+    void EntryTabbed(const char* bytes, int32 numBytes);
+
+    BRect FieldFrame() const;
+
+    BTextView* fText = nullptr; // a child, owned as every child is
+    float fDivider = 0;
+    alignment fLabelAlign = B_ALIGN_LEFT;
+    std::unique_ptr<BMessage> fModificationMessage;
+    bool fChanged = false; // the user changed the text since the last commit
 };

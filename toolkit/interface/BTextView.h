@@ -2,6 +2,11 @@
 
 #include "toolkit/interface/BView.h"
 
+#include <memory>
+#include <string>
+
+class BTextControl;
+
 // A run of text with its own font and colour. The application passes none; runs are
 // accepted so callers can, and a text view given none draws in its own font.
 struct text_run {
@@ -90,5 +95,24 @@ protected:
     virtual void DeleteText(int32 fromOffset, int32 toOffset);
 
 private:
-    // Implementation state goes here.
+    friend class BTextControl;
+    struct Data;
+
+    // Makes this view the one-line entry field of `control`.
+    void SetEntryControl(BTextControl* control);
+    // Shared tails of the editing paths.
+    void Prepare() const;
+    BRect EffectiveTextRect() const;
+    void TextChanged(int32 from, int32 removed, int32 inserted);
+    void UserInserted(int32 offset, int32 length);
+    void UserDeleted(int32 from, int32 to);
+    void ReplaceByUser(const std::string& bytes);
+    void SelectionChanged(bool scroll);
+    void FitToText();
+    void UpdateScrollBars();
+    void MoveVertically(int32 lines, bool extend);
+    void MoveToLineEdge(bool end, bool extend);
+    void ExtendTracking(BPoint where);
+
+    std::unique_ptr<Data> fData;
 };

@@ -1,0 +1,785 @@
+#include "toolkit/interface/BTextView.h"
+
+#include "toolkit/app/BMessage.h"
+#include "toolkit/display/Display.h"
+#include "toolkit/interface/BScrollBar.h"
+#include "toolkit/interface/BScrollView.h"
+#include "toolkit/interface/BTextControl.h"
+#include "toolkit/interface/BWindow.h"
+#include "toolkit/interface/TextBuffer.h"
+#include "toolkit/interface/TextFlow.h"
+#include "toolkit/render/LookTable.h"
+#include "toolkit/render/Painter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+struct BTextView::Data {
+    TextBuffer buffer;
+    TextFlow flow;
+    BRect textRect;
+    bool editable = true;
+    bool selectable = true;
+    bool resizable = false;
+    bool wrap = true;
+    alignment align = B_ALIGN_LEFT;
+    BView* container = nullptr;
+    // The control whose entry field this view is: one line, Enter and Tab go to it.
+    BTextControl* control = nullptr;
+    bool focused = false;
+    bool tracking = false;
+    float goalX = -1; // the column Up and Down keep to, while they repeat
+};
+
+namespace {
+
+uint32 CurrentModifiers(const BView* view) {
+    BWindow* window = view->Window();
+    BMessage* message = window != nullptr ? window->CurrentMessage() : nullptr;
+    return message != nullptr ? uint32(message->GetInt32("modifiers")) : 0;
+}
+
+int32 CurrentClicks(const BView* view) {
+    BWindow* window = view->Window();
+    BMessage* message = window != nullptr ? window->CurrentMessage() : nullptr;
+    return message != nullptr ? message->GetInt32("clicks", 1) : 1;
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    }
+    return text;
+}
+
+} // namespace
+
+BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
+                     uint32 flags)
+    : BView(frame, name, resizingMode, flags), fData(std::make_unique<Data>()) {
+    fData->textRect = textRect;
+    SetViewColor(LookTable::Classic().entryBackground);
+    SetLowColor(LookTable::Classic().entryBackground);
+    SetHighColor(LookTable::Classic().text);
+    fData->flow.SetText(fData->buffer.Text());
+    Prepare();
+}
+
+BTextView::~BTextView() = default;
+
+void BTextView::SetEntryControl(BTextControl* control) {
+    fData->control = control;
+    fData->wrap = false;
+    Prepare();
+}
+
+// ---------------------------------------------------------------------------------
+// Layout. The layout follows the font, the text rectangle and the wrapping mode; an
+// entry field's rectangle follows its bounds, which its control may change while it is
+// not yet in a window, so it is derived afresh before each use.
+
+BRect BTextView::EffectiveTextRect() const {
+    if (fData->control == nullptr)
+        return fData->textRect;
+    BRect bounds = Bounds().OffsetToCopy(0, 0);
+    float inset = LookTable::Classic().entryTextInset;
+    float line = fData->flow.LineHeight();
+    float top = std::floor((bounds.Height() + 1 - line) / 2);
+    return BRect(inset, top, std::max(inset, bounds.right - inset), top + line - 1);
+}
+
+void BTextView::Prepare() const {
+    Data& d = *fData;
+    BFont font;
+    GetFont(&font);
+    d.flow.SetFont(font.RenderSpec());
+    bool oneLine = d.control != nullptr || d.resizable;
+    d.flow.SetWordWrap(d.wrap && !oneLine);
+    d.flow.SetAlignment(d.resizable ? B_ALIGN_LEFT : d.align);
+    d.flow.SetWidth(d.resizable ? 0 : EffectiveTextRect().Width());
+}
+
+void BTextView::FitToText() {
+    Data& d = *fData;
+    if (!d.resizable)
+        return;
+    Prepare();
+    BRect bounds = Bounds();
+    float rightInset = bounds.Width() - d.textRect.right;
+    float width = std::ceil(d.flow.Width());
+    d.textRect.right = d.textRect.left + width;
+    float dw = d.textRect.right + rightInset - bounds.Width();
+    if (dw == 0)
+        return;
+    ResizeBy(dw, 0);
+    if (d.container != nullptr)
+        d.container->ResizeBy(dw, 0);
+}
+
+void BTextView::TextChanged(int32 from, int32 removed, int32 inserted) {
+    fData->flow.Edit(fData->buffer.Text(), from, removed, inserted);
+    fData->goalX = -1;
+    FitToText();
+    UpdateScrollBars();
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------
+// Hooks.
+
+void BTextView::AttachedToWindow() {
+    BView::AttachedToWindow();
+    UpdateScrollBars();
+}
+
+void BTextView::DetachedFromWindow() {
+    fData->tracking = false;
+    fData->focused = false;
+    BView::DetachedFromWindow();
+}
+
+void BTextView::Draw(BRect updateRect) {
+    (void)updateRect;
+    Painter* painter = RenderPainter();
+    if (painter == nullptr)
+        return;
+    Prepare();
+    const Data& d = *fData;
+    const LookTable& look = LookTable::Classic();
+    BRect rect = EffectiveTextRect();
+    int32 from = 0, to = 0;
+    if (d.selectable && d.buffer.HasSelection()) {
+        from = d.buffer.SelectionStart();
+        to = d.buffer.SelectionEnd();
+    }
+    rgb_color textColor = HighColor();
+    if (d.control != nullptr && !d.control->IsEnabled())
+        textColor = look.disabledText;
+    d.flow.Draw(*painter, rect.LeftTop(), textColor, from, to, look.selection);
+    if (d.focused && d.editable && !d.buffer.HasSelection()) {
+        BRect caret = d.flow.CaretRect(d.buffer.Caret()).OffsetByCopy(rect.LeftTop());
+        painter->FillRect(caret, look.caret);
+    }
+}
+
+void BTextView::MouseDown(BPoint where) {
+    Data& d = *fData;
+    if (!d.editable && !d.selectable)
+        return;
+    if (!IsFocus())
+        MakeFocus(true);
+    if (!d.selectable) {
+        d.buffer.MoveCaretTo(OffsetAt(where), false);
+        SelectionChanged(false);
+        return;
+    }
+    int32 offset = OffsetAt(where);
+    const bool shift = (CurrentModifiers(this) & B_SHIFT_KEY) != 0;
+    const int32 clicks = CurrentClicks(this);
+    if (clicks == 2) {
+        int32 start = 0, end = 0;
+        d.buffer.WordAt(offset, &start, &end);
+        d.buffer.Select(start, end);
+    } else if (clicks >= 3) {
+        d.buffer.Select(d.buffer.LineStart(offset), d.buffer.LineEnd(offset));
+    } else {
+        d.buffer.MoveCaretTo(offset, shift);
+        d.tracking = true;
+        SetMouseEventMask(B_POINTER_EVENTS);
+    }
+    d.goalX = -1;
+    SelectionChanged(true);
+}
+
+void BTextView::ExtendTracking(BPoint where) {
+    Data& d = *fData;
+    int32 offset = OffsetAt(where);
+    if (offset == d.buffer.Caret())
+        return;
+    d.buffer.MoveCaretTo(offset, true);
+    SelectionChanged(true);
+}
+
+void BTextView::MouseUp(BPoint where) {
+    if (fData->tracking)
+        ExtendTracking(where);
+    fData->tracking = false;
+}
+
+void BTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) {
+    (void)transit;
+    (void)dragMessage;
+    if (!fData->tracking)
+        return;
+    uint32 buttons = 0;
+    BMessage* current = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    if (current != nullptr)
+        buttons = uint32(current->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON));
+    if (buttons == 0) {
+        // The button went up where this view did not see it.
+        fData->tracking = false;
+        return;
+    }
+    ExtendTracking(where);
+}
+
+void BTextView::KeyDown(const char* bytes, int32 numBytes) {
+    Data& d = *fData;
+    if (bytes == nullptr || numBytes <= 0)
+        return;
+    const uint32 modifiers = CurrentModifiers(this);
+    const bool shift = (modifiers & B_SHIFT_KEY) != 0;
+    if ((modifiers & B_COMMAND_KEY) != 0) {
+        if (numBytes == 1) {
+            switch (bytes[0] | 0x20) {
+            case 'a':
+                SelectAll();
+                return;
+            case 'c':
+                Copy();
+                return;
+            case 'x':
+                Cut();
+                return;
+            case 'v':
+                Paste();
+                return;
+            default:
+                break;
+            }
+        }
+        BView::KeyDown(bytes, numBytes);
+        return;
+    }
+    if ((modifiers & (B_CONTROL_KEY | B_OPTION_KEY)) != 0 && numBytes == 1 &&
+        uint8(bytes[0]) >= 0x20) {
+        // A shortcut of some other kind, not text.
+        BView::KeyDown(bytes, numBytes);
+        return;
+    }
+
+    if (numBytes == 1) {
+        const bool movable = d.selectable || d.editable;
+        switch (uint8(bytes[0])) {
+        case B_LEFT_ARROW:
+        case B_RIGHT_ARROW:
+            if (!movable)
+                return;
+            if (bytes[0] == B_LEFT_ARROW)
+                d.buffer.MoveLeft(shift && d.selectable);
+            else
+                d.buffer.MoveRight(shift && d.selectable);
+            d.goalX = -1;
+            SelectionChanged(true);
+            return;
+        case B_UP_ARROW:
+        case B_DOWN_ARROW:
+            if (movable)
+                MoveVertically(bytes[0] == B_UP_ARROW ? -1 : 1, shift && d.selectable);
+            return;
+        case B_PAGE_UP:
+        case B_PAGE_DOWN: {
+            if (!movable)
+                return;
+            int32 page = std::max(1, int32((Bounds().Height() + 1) / d.flow.LineHeight()) - 1);
+            MoveVertically(bytes[0] == B_PAGE_UP ? -page : page, shift && d.selectable);
+            return;
+        }
+        case B_HOME:
+        case B_END:
+            if (movable)
+                MoveToLineEdge(bytes[0] == B_END, shift && d.selectable);
+            return;
+        case B_BACKSPACE:
+        case B_DELETE: {
+            if (!d.editable)
+                return;
+            int32 from = 0, to = 0;
+            bool removed = bytes[0] == B_BACKSPACE ? d.buffer.DeleteBackward(&from, &to)
+                                                   : d.buffer.DeleteForward(&from, &to);
+            if (removed)
+                UserDeleted(from, to);
+            ScrollToOffset(d.buffer.Caret());
+            return;
+        }
+        case B_ENTER:
+            if (d.control != nullptr) {
+                d.control->EntryCommitted();
+                return;
+            }
+            if (d.editable)
+                ReplaceByUser("\n");
+            return;
+        case B_TAB:
+            if (d.control != nullptr) {
+                d.control->EntryTabbed(bytes, numBytes);
+                return;
+            }
+            if (d.editable && !shift) {
+                ReplaceByUser("\t");
+                return;
+            }
+            BView::KeyDown(bytes, numBytes);
+            return;
+        default:
+            break;
+        }
+        if (uint8(bytes[0]) < 0x20) {
+            // Escape, function keys and the like: nothing to type.
+            BView::KeyDown(bytes, numBytes);
+            return;
+        }
+    }
+    if (d.editable)
+        ReplaceByUser(std::string(bytes, size_t(numBytes)));
+}
+
+void BTextView::MakeFocus(bool focus) {
+    BView::MakeFocus(focus);
+    // Focus moves only within a window; a detached view keeps none.
+    bool now = Window() != nullptr && IsFocus();
+    if (now == fData->focused)
+        return;
+    fData->focused = now;
+    if (!now)
+        fData->tracking = false;
+    Invalidate();
+    if (fData->control != nullptr)
+        fData->control->EntryFocusChanged(now);
+}
+
+void BTextView::FrameResized(float newWidth, float newHeight) {
+    BView::FrameResized(newWidth, newHeight);
+    UpdateScrollBars();
+    Invalidate();
+}
+
+void BTextView::WindowActivated(bool active) {
+    BView::WindowActivated(active);
+    if (fData->focused)
+        Invalidate();
+}
+
+void BTextView::MessageReceived(BMessage* message) {
+    switch (message->what) {
+    case B_CUT:
+        Cut();
+        return;
+    case B_COPY:
+        Copy();
+        return;
+    case B_PASTE:
+        Paste();
+        return;
+    case B_SELECT_ALL:
+        SelectAll();
+        return;
+    default:
+        BView::MessageReceived(message);
+    }
+}
+
+void BTextView::SetFont(const BFont* font, uint32 mask) {
+    BView::SetFont(font, mask);
+    Prepare();
+    FitToText();
+    UpdateScrollBars();
+    Invalidate();
+}
+
+// ---------------------------------------------------------------------------------
+// Text.
+
+void BTextView::SetText(const char* text, const text_run_array* runs) {
+    SetText(text, text != nullptr ? int32(std::strlen(text)) : 0, runs);
+}
+
+void BTextView::SetText(const char* text, int32 length, const text_run_array* runs) {
+    (void)runs;
+    std::string_view bytes;
+    if (text != nullptr && length > 0)
+        bytes = std::string_view(text, strnlen(text, size_t(length)));
+    Data& d = *fData;
+    d.buffer.SetText(d.control != nullptr ? std::string_view(OneLine(std::string(bytes))) : bytes);
+    d.flow.SetText(d.buffer.Text());
+    d.goalX = -1;
+    FitToText();
+    // A new text is read from its beginning.
+    ScrollTo(0, 0);
+    UpdateScrollBars();
+    Invalidate();
+}
+
+const char* BTextView::Text() const {
+    return fData->buffer.Text().c_str();
+}
+
+int32 BTextView::TextLength() const {
+    return fData->buffer.Length();
+}
+
+void BTextView::Insert(const char* text, const text_run_array* runs) {
+    Insert(fData->buffer.SelectionStart(), text, text != nullptr ? int32(std::strlen(text)) : 0,
+           runs);
+}
+
+void BTextView::Insert(int32 offset, const char* text, int32 length, const text_run_array* runs) {
+    (void)runs;
+    if (text == nullptr || length <= 0)
+        return;
+    std::string bytes(text, strnlen(text, size_t(length)));
+    if (fData->control != nullptr)
+        bytes = OneLine(std::move(bytes));
+    offset = fData->buffer.Clamp(offset);
+    int32 n = fData->buffer.Insert(offset, bytes);
+    if (n > 0)
+        TextChanged(offset, 0, n);
+}
+
+void BTextView::Delete() {
+    Delete(fData->buffer.SelectionStart(), fData->buffer.SelectionEnd());
+}
+
+void BTextView::Delete(int32 startOffset, int32 endOffset) {
+    int32 from = fData->buffer.Clamp(std::min(startOffset, endOffset));
+    int32 n = fData->buffer.Erase(startOffset, endOffset);
+    if (n > 0)
+        TextChanged(from, n, 0);
+}
+
+void BTextView::InsertText(const char* text, int32 length, int32 offset,
+                           const text_run_array* runs) {
+    (void)text;
+    (void)length;
+    (void)offset;
+    (void)runs;
+}
+
+void BTextView::DeleteText(int32 fromOffset, int32 toOffset) {
+    (void)fromOffset;
+    (void)toOffset;
+}
+
+void BTextView::UserInserted(int32 offset, int32 length) {
+    TextChanged(offset, 0, length);
+    InsertText(fData->buffer.Text().c_str() + offset, length, offset, nullptr);
+    if (fData->control != nullptr)
+        fData->control->EntryModified();
+}
+
+void BTextView::UserDeleted(int32 from, int32 to) {
+    TextChanged(from, to - from, 0);
+    DeleteText(from, to);
+    if (fData->control != nullptr)
+        fData->control->EntryModified();
+}
+
+void BTextView::ReplaceByUser(const std::string& bytes) {
+    Data& d = *fData;
+    std::string text = d.control != nullptr ? OneLine(bytes) : bytes;
+    int32 from = d.buffer.SelectionStart(), to = d.buffer.SelectionEnd();
+    if (from != to) {
+        d.buffer.Erase(from, to);
+        UserDeleted(from, to);
+    }
+    int32 at = d.buffer.Caret();
+    int32 n = d.buffer.ReplaceSelection(text);
+    if (n > 0)
+        UserInserted(at, n);
+    ScrollToOffset(d.buffer.Caret());
+}
+
+// ---------------------------------------------------------------------------------
+// Selection and caret moves.
+
+void BTextView::SelectionChanged(bool scroll) {
+    if (scroll)
+        ScrollToOffset(fData->buffer.Caret());
+    Invalidate();
+}
+
+void BTextView::Select(int32 startOffset, int32 endOffset) {
+    if (!fData->selectable)
+        endOffset = startOffset;
+    if (startOffset > endOffset)
+        std::swap(startOffset, endOffset);
+    fData->buffer.Select(startOffset, endOffset);
+    fData->goalX = -1;
+    Invalidate();
+}
+
+void BTextView::SelectAll() {
+    Select(0, TextLength());
+}
+
+void BTextView::GetSelection(int32* startOffset, int32* endOffset) const {
+    if (startOffset != nullptr)
+        *startOffset = fData->buffer.SelectionStart();
+    if (endOffset != nullptr)
+        *endOffset = fData->buffer.SelectionEnd();
+}
+
+void BTextView::MoveVertically(int32 lines, bool extend) {
+    Data& d = *fData;
+    Prepare();
+    int32 caret = d.buffer.Caret();
+    if (!extend && d.buffer.HasSelection())
+        caret = lines < 0 ? d.buffer.SelectionStart() : d.buffer.SelectionEnd();
+    if (d.goalX < 0)
+        d.goalX = d.flow.PointAt(caret).x;
+    int32 line = d.flow.LineForOffset(caret) + lines;
+    int32 target;
+    if (line < 0) {
+        target = 0;
+    } else if (line >= d.flow.CountLines()) {
+        target = d.buffer.Length();
+    } else {
+        TextLayout::Line l = d.flow.LineAt(line);
+        target = d.flow.OffsetAt(BPoint(d.goalX, l.top + l.height / 2));
+    }
+    float goal = d.goalX;
+    d.buffer.MoveCaretTo(target, extend);
+    SelectionChanged(true);
+    d.goalX = goal;
+}
+
+void BTextView::MoveToLineEdge(bool end, bool extend) {
+    Data& d = *fData;
+    Prepare();
+    int32 caret = d.buffer.Caret();
+    TextLayout::Line line = d.flow.LineAt(d.flow.LineForOffset(caret));
+    int32 target = end ? line.end : line.start;
+    if (end && line.end > line.start && line.end < d.buffer.Length() &&
+        d.buffer.Text()[size_t(line.end)] != '\n') {
+        // A wrapped line: its end is the start of the next line, so stop before the
+        // blank it wrapped at.
+        int32 before = d.buffer.PreviousCharacter(line.end);
+        char c = d.buffer.Text()[size_t(before)];
+        if (c == ' ' || c == '\t')
+            target = before;
+    }
+    d.buffer.MoveCaretTo(target, extend);
+    d.goalX = -1;
+    SelectionChanged(true);
+}
+
+// ---------------------------------------------------------------------------------
+// Clipboard.
+
+void BTextView::Cut() {
+    if (!fData->editable || !fData->buffer.HasSelection())
+        return;
+    Copy();
+    int32 from = 0, to = 0;
+    if (fData->buffer.DeleteBackward(&from, &to))
+        UserDeleted(from, to);
+    ScrollToOffset(fData->buffer.Caret());
+}
+
+void BTextView::Copy() {
+    if (!fData->selectable || !fData->buffer.HasSelection())
+        return;
+    if (Display* display = Display::Current())
+        display->SetClipboardText(fData->buffer.SelectedText());
+}
+
+void BTextView::Paste() {
+    if (!AcceptsPaste())
+        return;
+    Display* display = Display::Current();
+    if (display == nullptr)
+        return;
+    std::string text = display->ClipboardText();
+    if (!text.empty())
+        ReplaceByUser(text);
+}
+
+bool BTextView::AcceptsPaste() const {
+    return fData->editable;
+}
+
+// ---------------------------------------------------------------------------------
+// Settings.
+
+void BTextView::SetTextRect(BRect rect) {
+    fData->textRect = rect;
+    Prepare();
+    FitToText();
+    UpdateScrollBars();
+    Invalidate();
+}
+
+BRect BTextView::TextRect() const {
+    return EffectiveTextRect();
+}
+
+void BTextView::MakeEditable(bool editable) {
+    if (editable == fData->editable)
+        return;
+    fData->editable = editable;
+    Invalidate();
+}
+
+bool BTextView::IsEditable() const {
+    return fData->editable;
+}
+
+void BTextView::MakeSelectable(bool selectable) {
+    if (selectable == fData->selectable)
+        return;
+    fData->selectable = selectable;
+    if (!selectable)
+        fData->buffer.MoveCaretTo(fData->buffer.Caret(), false);
+    Invalidate();
+}
+
+bool BTextView::IsSelectable() const {
+    return fData->selectable;
+}
+
+void BTextView::MakeResizable(bool resize, BView* container) {
+    fData->resizable = resize;
+    fData->container = resize ? container : nullptr;
+    Prepare();
+    FitToText();
+    Invalidate();
+}
+
+bool BTextView::IsResizable() const {
+    return fData->resizable;
+}
+
+void BTextView::SetAlignment(alignment flag) {
+    if (flag == fData->align)
+        return;
+    fData->align = flag;
+    Prepare();
+    Invalidate();
+}
+
+alignment BTextView::Alignment() const {
+    return fData->align;
+}
+
+void BTextView::SetWordWrap(bool wrap) {
+    if (wrap == fData->wrap)
+        return;
+    fData->wrap = wrap;
+    Prepare();
+    UpdateScrollBars();
+    Invalidate();
+}
+
+bool BTextView::DoesWordWrap() const {
+    return fData->wrap;
+}
+
+void BTextView::SetTabWidth(float width) {
+    fData->flow.SetTabWidth(width);
+    UpdateScrollBars();
+    Invalidate();
+}
+
+float BTextView::TabWidth() const {
+    Prepare();
+    return fData->flow.TabWidth();
+}
+
+void BTextView::SetMaxBytes(int32 max) {
+    fData->buffer.SetMaxBytes(max);
+}
+
+int32 BTextView::MaxBytes() const {
+    return fData->buffer.MaxBytes();
+}
+
+// ---------------------------------------------------------------------------------
+// Geometry of the text, in the view's coordinates.
+
+int32 BTextView::CountLines() const {
+    Prepare();
+    return fData->flow.CountLines();
+}
+
+int32 BTextView::CurrentLine() const {
+    Prepare();
+    return fData->flow.LineForOffset(fData->buffer.Caret());
+}
+
+float BTextView::LineHeight(int32 lineNumber) const {
+    Prepare();
+    return fData->flow.LineAt(lineNumber).height;
+}
+
+float BTextView::TextHeight(int32 startLine, int32 endLine) const {
+    Prepare();
+    const TextFlow& flow = fData->flow;
+    int32 last = flow.CountLines() - 1;
+    startLine = std::clamp(startLine, 0, last);
+    endLine = std::clamp(endLine, startLine, last);
+    TextLayout::Line end = flow.LineAt(endLine);
+    return end.top + end.height - flow.LineAt(startLine).top;
+}
+
+int32 BTextView::OffsetAt(BPoint point) const {
+    Prepare();
+    BRect rect = EffectiveTextRect();
+    return fData->flow.OffsetAt(point - rect.LeftTop());
+}
+
+BPoint BTextView::PointAt(int32 offset, float* height) const {
+    Prepare();
+    return fData->flow.PointAt(fData->buffer.Clamp(offset), height) + EffectiveTextRect().LeftTop();
+}
+
+void BTextView::ScrollToOffset(int32 offset) {
+    Prepare();
+    const Data& d = *fData;
+    BRect rect = EffectiveTextRect();
+    BRect caret = d.flow.CaretRect(d.buffer.Clamp(offset)).OffsetByCopy(rect.LeftTop());
+    BRect bounds = Bounds();
+    float x = bounds.left, y = bounds.top;
+    if (caret.top < bounds.top)
+        y = caret.top;
+    else if (caret.bottom > bounds.bottom)
+        y = caret.bottom - bounds.Height();
+    // The margins of the text rectangle stay in view as the caret comes near them.
+    const float rightMargin = std::max(0.0f, bounds.Width() - rect.right);
+    if (caret.left < bounds.left + rect.left)
+        x = caret.left - rect.left;
+    else if (caret.right > bounds.right - rightMargin)
+        x = caret.right + rightMargin - bounds.Width();
+    float contentBottom = rect.top + d.flow.Height() + std::max(0.0f, rect.top);
+    y = std::clamp(y, 0.0f, std::max(0.0f, contentBottom - (bounds.Height() + 1)));
+    if (caret.top - d.flow.LineHeight() < rect.top)
+        y = 0;
+    x = std::max(0.0f, x);
+    if (x != bounds.left || y != bounds.top)
+        ScrollTo(x, y);
+    UpdateScrollBars();
+}
+
+void BTextView::ScrollToSelection() {
+    ScrollToOffset(fData->buffer.Caret());
+}
+
+void BTextView::UpdateScrollBars() {
+    auto* scrollView = dynamic_cast<BScrollView*>(Parent());
+    if (scrollView == nullptr || scrollView->Target() != this)
+        return;
+    BScrollBar* bar = scrollView->ScrollBar(B_VERTICAL);
+    if (bar == nullptr)
+        return;
+    Prepare();
+    BRect rect = EffectiveTextRect();
+    BRect bounds = Bounds();
+    float visible = bounds.Height() + 1;
+    float content = rect.top + fData->flow.Height() + std::max(0.0f, rect.top);
+    float line = fData->flow.LineHeight();
+    bar->SetRange(0, std::max(0.0f, std::ceil(content - visible)));
+    bar->SetProportion(content > 0 ? std::min(1.0f, visible / content) : 1.0f);
+    bar->SetSteps(line, std::max(line, visible - line));
+    bar->SetValue(bounds.top);
+}
