@@ -6,6 +6,8 @@
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BTextView.h"
+#include "toolkit/render/ClassicLook.h"
+#include "toolkit/render/Painter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,16 +18,14 @@ namespace {
 
 constexpr uint32 kButtonPushed = FourCC("_ALB");
 
-// Layout of the alert, in pixels.
-constexpr float kStripeWidth = 30;      // the darker band on the left
-constexpr float kTextLeft = 55;         // where the text starts, right of the icon
+// Layout of the alert, in pixels; the stripe, the icon and the text's left edge are the
+// look's.
 constexpr float kMargin = 10;           // around the text and the buttons
-constexpr float kTextWidth = 255;       // the widest a line of text may be
+constexpr float kTextWidth = 250;       // the widest a line of text may be
 constexpr float kButtonGap = 9;         // between two buttons
 constexpr float kOffsetGap = 40;        // B_OFFSET_SPACING: extra space after button 1
-constexpr float kButtonPadding = 20;    // label to the button's edges, both sides together
 constexpr float kMinButtonWidth = 75;   // B_WIDTH_AS_USUAL
-constexpr float kDefaultFrameExtra = 3; // the default button's thicker frame
+constexpr float kDefaultFrameExtra = 3; // room for the default button's thicker frame
 constexpr float kMinWidth = 310;
 
 } // namespace
@@ -109,11 +109,12 @@ void BAlert::LayOut(const char* text) {
     // The buttons' sizes come first: they fix the alert's least width.
     font_height fh;
     be_plain_font->GetHeight(&fh);
-    float buttonHeight = std::ceil(fh.ascent + fh.descent + fh.leading) + 10;
+    FontSpec font = be_plain_font->RenderSpec();
+    float buttonHeight = ClassicLook::ButtonPreferredHeight(font) + 1;
     float widths[3] = {0, 0, 0};
     float widest = 0;
     for (int32 i = 0; i < fButtonCount; i++) {
-        widths[i] = std::ceil(be_plain_font->StringWidth(fButtons[i]->Label())) + kButtonPadding;
+        widths[i] = std::ceil(ClassicLook::ButtonPreferredWidth(fButtons[i]->Label(), font)) + 1;
         if (fWidthMode == B_WIDTH_AS_USUAL)
             widths[i] = std::max(widths[i], kMinButtonWidth);
         widest = std::max(widest, widths[i]);
@@ -129,12 +130,14 @@ void BAlert::LayOut(const char* text) {
         rowWidth += kOffsetGap;
     rowWidth += kDefaultFrameExtra;
 
-    float width = std::max(kMinWidth, kTextLeft + rowWidth + kMargin);
-    float textWidth = std::min(kTextWidth, width - kTextLeft - kMargin);
-    textWidth = std::max(textWidth, width - kTextLeft - kMargin);
+    const LookTable& look = ClassicLook::Table();
+    const float textLeft = look.alertTextLeft;
+    float width = std::max(kMinWidth, textLeft + rowWidth + kMargin);
+    float textWidth = std::min(kTextWidth, width - textLeft - kMargin);
+    textWidth = std::max(textWidth, width - textLeft - kMargin);
 
     // The text: wrapped at the text width, as high as its lines.
-    BRect textFrame(kTextLeft, kMargin, kTextLeft + textWidth - 1, kMargin + 15);
+    BRect textFrame(textLeft, kMargin, textLeft + textWidth - 1, kMargin + 15);
     fTextView =
         new BTextView(textFrame, "_tv_", textFrame.OffsetToCopy(0, 0), B_FOLLOW_ALL, B_WILL_DRAW);
     fTextView->MakeEditable(false);
@@ -147,13 +150,14 @@ void BAlert::LayOut(const char* text) {
     fTextView->ResizeTo(textWidth - 1, textHeight - 1);
     fTextView->SetTextRect(BRect(0, 0, textWidth - 1, textHeight - 1));
 
-    // The icon needs at least 32 pixels plus its margin.
-    float contentBottom = std::max(kMargin + textHeight, kMargin + 32.0f);
+    // The icon needs its square as well.
+    float contentBottom = std::max(kMargin + textHeight, look.alertIconTop + look.alertIconSize);
     float height = contentBottom + kMargin + buttonHeight + kDefaultFrameExtra + kMargin;
 
     ResizeTo(width - 1, height - 1);
     fBackground = new Background(BRect(0, 0, width - 1, height - 1), this);
     AddChild(fBackground);
+    fTextView->SetViewColor(fBackground->ViewColor());
     fBackground->AddChild(fTextView);
 
     // Buttons from the right edge leftwards; the last is the default.
@@ -253,4 +257,9 @@ alert_type BAlert::Type() const {
 
 void BAlert::Background::Draw(BRect updateRect) {
     (void)updateRect;
+    Painter* painter = RenderPainter();
+    if (painter == nullptr)
+        return;
+    ClassicLook::DrawAlertStripe(*painter, Bounds(), fAlert->fType);
+    ClassicLook::DrawAlertIcon(*painter, ClassicLook::AlertIconFrame(Bounds()), fAlert->fType);
 }

@@ -1,4 +1,6 @@
 #include "toolkit/interface/BBox.h"
+#include "toolkit/render/ClassicLook.h"
+#include "toolkit/render/Painter.h"
 
 BBox::BBox(BRect frame, const char* name, uint32 resizingMode, uint32 flags, border_style border)
     : BView(frame, name, resizingMode, flags | B_WILL_DRAW), fBorder(border) {}
@@ -40,4 +42,13 @@ const char* BBox::Label() const {
 
 void BBox::Draw(BRect updateRect) {
     (void)updateRect;
+    Painter* painter = RenderPainter();
+    if (painter == nullptr)
+        return;
+    ClassicLook::BoxState state;
+    state.border = fBorder;
+    state.label = fHasLabel ? std::string_view(fLabel) : std::string_view();
+    state.font = be_bold_font->RenderSpec();
+    state.labelColor = HighColor();
+    ClassicLook::DrawBox(*painter, Bounds(), state);
 }

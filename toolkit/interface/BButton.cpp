@@ -4,6 +4,8 @@
 #include "toolkit/app/BMessageFilter.h"
 #include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/render/ClassicLook.h"
+#include "toolkit/render/Painter.h"
 
 // Gives Enter to the window's default button when the focus view does not take Enter
 // itself: a control handles its own keys, and an editable text view types a new line.
@@ -134,4 +136,19 @@ status_t BButton::Invoke(BMessage* message) {
 
 void BButton::Draw(BRect updateRect) {
     (void)updateRect;
+    Painter* painter = RenderPainter();
+    if (painter == nullptr)
+        return;
+    BFont font;
+    GetFont(&font);
+    ClassicLook::ButtonState state;
+    state.label = Label();
+    state.font = font.RenderSpec();
+    state.labelColor = HighColor();
+    state.background = ViewColor();
+    state.enabled = IsEnabled();
+    state.pressed = Value() != B_CONTROL_OFF;
+    state.focused = IsFocus();
+    state.isDefault = fDefault;
+    ClassicLook::DrawButton(*painter, Bounds(), state);
 }

@@ -1,14 +1,14 @@
 #include "toolkit/interface/BScrollBar.h"
 
 #include "toolkit/app/BMessage.h"
+#include "toolkit/render/ClassicLook.h"
+#include "toolkit/render/Painter.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-// The thumb never gets shorter than this, so that it stays easy to grab.
-constexpr float kMinThumbLength = 12;
 // Lines scrolled by one notch of the wheel.
 constexpr float kWheelSteps = 3;
 
@@ -109,8 +109,23 @@ orientation BScrollBar::Orientation() const {
     return fOrientation;
 }
 
-// Geometry. The arrow buttons are squares as wide as the bar; the track between them
-// holds the thumb, whose length shows the proportion and whose place the value.
+// Geometry comes from the look, which draws the parts where it says they are.
+
+namespace {
+
+ClassicLook::ScrollBarState LookState(orientation direction, float value, float min, float max,
+                                      float proportion, bool pressedThumb) {
+    ClassicLook::ScrollBarState state;
+    state.direction = direction;
+    state.value = value;
+    state.minimum = min;
+    state.maximum = max;
+    state.proportion = proportion > 0 ? proportion : -1;
+    state.pressed = pressedThumb ? ClassicLook::ScrollPart::Thumb : ClassicLook::ScrollPart::None;
+    return state;
+}
+
+} // namespace
 
 float BScrollBar::AlongAxis(BPoint point) const {
     return fOrientation == B_VERTICAL ? point.y : point.x;
@@ -118,63 +133,36 @@ float BScrollBar::AlongAxis(BPoint point) const {
 
 BRect BScrollBar::ArrowFrame(bool decrement) const {
     BRect bounds = Bounds();
-    if (fOrientation == B_VERTICAL) {
-        float side = bounds.Width();
+    float side = ClassicLook::Table().scrollArrowLength - 1;
+    if (fOrientation == B_VERTICAL)
         return decrement ? BRect(bounds.left, bounds.top, bounds.right, bounds.top + side)
                          : BRect(bounds.left, bounds.bottom - side, bounds.right, bounds.bottom);
-    }
-    float side = bounds.Height();
     return decrement ? BRect(bounds.left, bounds.top, bounds.left + side, bounds.bottom)
                      : BRect(bounds.right - side, bounds.top, bounds.right, bounds.bottom);
 }
 
-void BScrollBar::TrackStart(float* start, float* length) const {
-    BRect first = ArrowFrame(true);
-    BRect last = ArrowFrame(false);
-    if (fOrientation == B_VERTICAL) {
-        *start = first.bottom + 1;
-        *length = std::max(0.0f, last.top - *start);
-    } else {
-        *start = first.right + 1;
-        *length = std::max(0.0f, last.left - *start);
-    }
-}
-
-float BScrollBar::ThumbLength() const {
-    float start, length;
-    TrackStart(&start, &length);
-    if (fMax <= fMin)
-        return length;
-    // A proportion of 0 means the target has not told it: show a middle-sized thumb.
-    float proportion = fProportion > 0 ? fProportion : 0.5f;
-    return std::min(length, std::max(kMinThumbLength, std::round(length * proportion)));
-}
-
 BRect BScrollBar::ThumbFrame() const {
-    float start, length;
-    TrackStart(&start, &length);
-    float thumb = ThumbLength();
-    float offset = 0;
-    if (fMax > fMin)
-        offset = std::round((length - thumb) * (fValue - fMin) / (fMax - fMin));
-    BRect bounds = Bounds();
-    if (fOrientation == B_VERTICAL)
-        return BRect(bounds.left, start + offset, bounds.right, start + offset + thumb - 1);
-    return BRect(start + offset, bounds.top, start + offset + thumb - 1, bounds.bottom);
+    return ClassicLook::ScrollThumbFrame(
+        Bounds(), LookState(fOrientation, fValue, fMin, fMax, fProportion, false));
 }
 
 BScrollBar::Part BScrollBar::PartAt(BPoint where) const {
-    if (!Bounds().Contains(where))
-        return Part::None;
-    if (ArrowFrame(true).Contains(where))
+    switch (ClassicLook::ScrollPartAt(
+        Bounds(), LookState(fOrientation, fValue, fMin, fMax, fProportion, false), where)) {
+    case ClassicLook::ScrollPart::DecrementArrow:
         return Part::DecrementArrow;
-    if (ArrowFrame(false).Contains(where))
+    case ClassicLook::ScrollPart::IncrementArrow:
         return Part::IncrementArrow;
-    BRect thumb = ThumbFrame();
-    if (thumb.Contains(where))
+    case ClassicLook::ScrollPart::Thumb:
         return Part::Thumb;
-    float along = AlongAxis(where);
-    return along < AlongAxis(thumb.LeftTop()) ? Part::TrackBefore : Part::TrackAfter;
+    case ClassicLook::ScrollPart::TrackBefore:
+        return Part::TrackBefore;
+    case ClassicLook::ScrollPart::TrackAfter:
+        return Part::TrackAfter;
+    case ClassicLook::ScrollPart::None:
+        break;
+    }
+    return Part::None;
 }
 
 // Input.
@@ -214,13 +202,9 @@ void BScrollBar::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMe
         BView::MouseMoved(where, transit, dragMessage);
         return;
     }
-    float start, length;
-    TrackStart(&start, &length);
-    float travel = length - ThumbLength();
-    if (travel <= 0 || fMax <= fMin)
-        return;
-    float thumbStart = AlongAxis(where) - fGrabOffset - start;
-    SetValue(fMin + thumbStart / travel * (fMax - fMin));
+    SetValue(ClassicLook::ScrollValueForThumbAt(
+        Bounds(), LookState(fOrientation, fValue, fMin, fMax, fProportion, true),
+        AlongAxis(where) - fGrabOffset));
 }
 
 void BScrollBar::MouseUp(BPoint where) {
@@ -248,5 +232,29 @@ void BScrollBar::MessageReceived(BMessage* message) {
 
 void BScrollBar::Draw(BRect updateRect) {
     (void)updateRect;
-    // Painted through the classic look; see DrawBar.
+    Painter* painter = RenderPainter();
+    if (painter == nullptr)
+        return;
+    ClassicLook::ScrollBarState state =
+        LookState(fOrientation, fValue, fMin, fMax, fProportion, false);
+    switch (fPressed) {
+    case Part::DecrementArrow:
+        state.pressed = ClassicLook::ScrollPart::DecrementArrow;
+        break;
+    case Part::IncrementArrow:
+        state.pressed = ClassicLook::ScrollPart::IncrementArrow;
+        break;
+    case Part::Thumb:
+        state.pressed = ClassicLook::ScrollPart::Thumb;
+        break;
+    case Part::TrackBefore:
+        state.pressed = ClassicLook::ScrollPart::TrackBefore;
+        break;
+    case Part::TrackAfter:
+        state.pressed = ClassicLook::ScrollPart::TrackAfter;
+        break;
+    case Part::None:
+        break;
+    }
+    ClassicLook::DrawScrollBar(*painter, Bounds(), state);
 }

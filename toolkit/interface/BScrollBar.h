@@ -43,8 +43,6 @@ private:
 
     Part PartAt(BPoint where) const;
     float AlongAxis(BPoint point) const;
-    void TrackStart(float* start, float* length) const;
-    float ThumbLength() const;
 
     BView* fTarget = nullptr;
     orientation fOrientation;

@@ -2,17 +2,11 @@
 
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BScrollBar.h"
+#include "toolkit/render/ClassicLook.h"
+#include "toolkit/render/Painter.h"
 
 float BScrollView::BorderSize(border_style border) {
-    switch (border) {
-    case B_FANCY_BORDER:
-        return 2;
-    case B_PLAIN_BORDER:
-        return 1;
-    case B_NO_BORDER:
-        break;
-    }
-    return 0;
+    return ClassicLook::ScrollViewBorderSize(border);
 }
 
 BRect BScrollView::FrameAround(BView* target, bool horizontal, bool vertical, border_style border) {
@@ -113,4 +107,10 @@ void BScrollView::MessageReceived(BMessage* message) {
 
 void BScrollView::Draw(BRect updateRect) {
     (void)updateRect;
+    Painter* painter = RenderPainter();
+    if (painter == nullptr)
+        return;
+    // No focus ring: the target does not tell its parent when it gains or loses the
+    // focus, so a ring would go stale.
+    ClassicLook::DrawScrollViewBorder(*painter, Bounds(), fBorder, false);
 }

@@ -1,4 +1,6 @@
 #include "toolkit/interface/BStringView.h"
+#include "toolkit/render/ClassicLook.h"
+#include "toolkit/render/Painter.h"
 
 BStringView::BStringView(BRect frame, const char* name, const char* text, uint32 resizingMode,
                          uint32 flags)
@@ -40,4 +42,11 @@ alignment BStringView::Alignment() const {
 
 void BStringView::Draw(BRect updateRect) {
     (void)updateRect;
+    Painter* painter = RenderPainter();
+    if (painter == nullptr || fText.empty())
+        return;
+    BFont font;
+    GetFont(&font);
+    ClassicLook::DrawStringViewText(*painter, Bounds(), fText, font.RenderSpec(), HighColor(),
+                                    fAlignment);
 }

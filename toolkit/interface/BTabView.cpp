@@ -1,24 +1,26 @@
 #include "toolkit/interface/BTabView.h"
 
 #include "toolkit/interface/BTab.h"
+#include "toolkit/render/ClassicLook.h"
+#include "toolkit/render/Painter.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-constexpr float kDefaultTabHeight = 20;
-constexpr float kContentInset = 3; // the content frame's border
-constexpr float kTabPadding = 20;  // label to the tab's sides, both together
-constexpr float kMinTabWidth = 40; // B_WIDTH_AS_USUAL
-constexpr float kFirstTabOffset = 6;
+FontSpec FontOf(const BView* view) {
+    BFont font;
+    view->GetFont(&font);
+    return font.RenderSpec();
+}
 
 } // namespace
 
 BTabView::BTabView(BRect frame, const char* name, button_width width, uint32 resizingMode,
                    uint32 flags)
-    : BView(frame, name, resizingMode, flags | B_WILL_DRAW), fTabHeight(kDefaultTabHeight),
-      fWidthMode(width) {
+    : BView(frame, name, resizingMode, flags | B_WILL_DRAW),
+      fTabHeight(ClassicLook::TabHeight(FontOf(this))), fWidthMode(width) {
     fContainer = new BView(ContainerFrame(), "view container", B_FOLLOW_ALL, B_WILL_DRAW);
     fContainer->SetViewColor(ViewColor());
     AddChild(fContainer);
@@ -131,11 +133,15 @@ float BTabView::TabHeight() const {
 }
 
 void BTabView::MouseDown(BPoint where) {
-    for (int32 i = 0; i < CountTabs(); i++) {
-        if (TabFrame(i).Contains(where)) {
-            Select(i);
-            return;
-        }
+    ClassicLook::TabRowState state;
+    state.labels = Labels();
+    state.selected = fSelection;
+    state.font = FontOf(this);
+    state.widthMode = fWidthMode;
+    int32 index = ClassicLook::TabAt(Bounds(), state, where);
+    if (index >= 0) {
+        Select(index);
+        return;
     }
     BView::MouseDown(where);
 }
@@ -161,33 +167,40 @@ void BTabView::MakeFocus(bool focus) {
     Invalidate();
 }
 
+std::vector<std::string> BTabView::Labels() const {
+    std::vector<std::string> labels;
+    labels.reserve(fTabs.size());
+    for (BTab* tab : fTabs)
+        labels.emplace_back(tab->Label());
+    return labels;
+}
+
 BRect BTabView::ContainerFrame() const {
-    BRect bounds = Bounds();
-    return BRect(bounds.left + kContentInset, bounds.top + fTabHeight + kContentInset,
-                 bounds.right - kContentInset, bounds.bottom - kContentInset);
+    // A tab height of its own moves the content frame down (or up) by the difference.
+    FontSpec font = FontOf(this);
+    BRect frame = ClassicLook::TabContainerFrame(Bounds(), font);
+    frame.top += fTabHeight - ClassicLook::TabHeight(font);
+    return frame;
 }
 
 BRect BTabView::TabFrame(int32 index) const {
     if (index < 0 || index >= CountTabs())
         return BRect();
-    BFont font;
-    GetFont(&font);
-    auto widthOf = [&](int32 i) {
-        float label = std::ceil(font.StringWidth(fTabs[i]->Label())) + kTabPadding;
-        return fWidthMode == B_WIDTH_FROM_LABEL ? label : std::max(label, kMinTabWidth);
-    };
-    float widest = 0;
-    if (fWidthMode == B_WIDTH_FROM_WIDEST) {
-        for (int32 i = 0; i < CountTabs(); i++)
-            widest = std::max(widest, widthOf(i));
-    }
-    float left = Bounds().left + kFirstTabOffset;
-    for (int32 i = 0; i < index; i++)
-        left += fWidthMode == B_WIDTH_FROM_WIDEST ? widest : widthOf(i);
-    float width = fWidthMode == B_WIDTH_FROM_WIDEST ? widest : widthOf(index);
-    return BRect(left, Bounds().top, left + width - 1, Bounds().top + fTabHeight - 1);
+    std::vector<BRect> frames =
+        ClassicLook::TabFrames(Bounds(), Labels(), FontOf(this), fWidthMode);
+    return index < int32(frames.size()) ? frames[index] : BRect();
 }
 
 void BTabView::Draw(BRect updateRect) {
     (void)updateRect;
+    Painter* painter = RenderPainter();
+    if (painter == nullptr)
+        return;
+    ClassicLook::TabRowState state;
+    state.labels = Labels();
+    state.selected = fSelection;
+    state.focused = IsFocus() ? fSelection : -1;
+    state.font = FontOf(this);
+    state.widthMode = fWidthMode;
+    ClassicLook::DrawTabView(*painter, Bounds(), state);
 }

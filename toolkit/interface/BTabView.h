@@ -2,6 +2,7 @@
 
 #include "toolkit/interface/BView.h"
 
+#include <string>
 #include <vector>
 
 class BTab;
@@ -44,6 +45,7 @@ public:
 
 private:
     BRect ContainerFrame() const;
+    std::vector<std::string> Labels() const;
 
     std::vector<BTab*> fTabs;
     BView* fContainer = nullptr; // a child, owned as children are
