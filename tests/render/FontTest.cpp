@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,8 +56,15 @@ TEST(FontTest, InterfaceFontsHaveTheLayoutMetrics) {
 }
 
 TEST(FontTest, PrivateConfigurationIsInForce) {
-    EXPECT_TRUE(FontConfiguration::IsPrivate());
-    EXPECT_FALSE(FontConfiguration::ConfigPath().empty());
+    ASSERT_TRUE(FontConfiguration::IsPrivate());
+    std::ifstream in(FontConfiguration::ConfigPath());
+    std::stringstream conf;
+    conf << in.rdbuf();
+    EXPECT_NE(conf.str().find("/liberation"), std::string::npos) << conf.str();
+    EXPECT_NE(conf.str().find("<cachedir>"), std::string::npos) << conf.str();
+    const char* env = std::getenv("FONTCONFIG_FILE");
+    ASSERT_NE(env, nullptr);
+    EXPECT_EQ(std::string(env), FontConfiguration::ConfigPath());
 }
 
 TEST(FontTest, LengthLimitsTheMeasuredText) {

@@ -56,6 +56,41 @@ PangoLayout* TextEngine::ScratchLayout(const FontSpec& font) {
     return EntryFor(font).layout;
 }
 
+float TextEngine::Advance(const FontSpec& font, const std::string& sanitized) {
+    constexpr size_t kLongest = 64, kMostRemembered = 1024;
+    Entry& e = EntryFor(font);
+    if (sanitized.size() <= kLongest) {
+        if (auto it = e.advances.find(sanitized); it != e.advances.end())
+            return it->second;
+    }
+    pango_layout_set_text(e.layout, sanitized.data(), int(sanitized.size()));
+    PangoRectangle logical;
+    pango_layout_get_extents(e.layout, nullptr, &logical);
+    float advance = float(logical.width) / PANGO_SCALE;
+    if (sanitized.size() <= kLongest) {
+        if (e.advances.size() >= kMostRemembered)
+            e.advances.clear();
+        e.advances.emplace(sanitized, advance);
+    }
+    return advance;
+}
+
+void TextEngine::LineHeights(const FontSpec& font, float* ascent, float* descent) {
+    Entry& e = EntryFor(font);
+    if (e.ascent < 0) {
+        // The line box of a real one-line layout, not the font's nominal metrics: that
+        // is what drawing uses.
+        pango_layout_set_text(e.layout, "", 0);
+        PangoRectangle logical;
+        pango_layout_get_extents(e.layout, nullptr, &logical);
+        int baseline = pango_layout_get_baseline(e.layout);
+        e.ascent = float(baseline) / PANGO_SCALE;
+        e.descent = float(logical.height - baseline) / PANGO_SCALE;
+    }
+    *ascent = e.ascent;
+    *descent = e.descent;
+}
+
 std::string TextEngine::Sanitize(std::string_view in) {
     std::string out(in);
     const auto* s = reinterpret_cast<const unsigned char*>(in.data());

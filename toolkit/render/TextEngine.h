@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // Pango, fontconfig and the glyph caches behind them are shared by every window thread,
 // so every use goes through one lock. Measuring and drawing use the same context and
@@ -28,6 +29,11 @@ public:
     // A layout for one-line measuring and drawing in `font`, shared; its text is
     // whatever the last caller set.
     PangoLayout* ScratchLayout(const FontSpec& font);
+    // Ascent and descent of a one-line layout in `font`, in pixels, measured once.
+    void LineHeights(const FontSpec& font, float* ascent, float* descent);
+    // The advance of already sanitized text, remembered for short strings: controls
+    // measure the same labels at every redraw.
+    float Advance(const FontSpec& font, const std::string& sanitized);
 
     // Makes `utf8` safe for Pango without moving any byte: each byte that is not part
     // of a well-formed character, and each NUL, becomes '?', and a carriage return
@@ -45,6 +51,9 @@ private:
         FontSpec font;
         PangoFontDescription* description = nullptr;
         PangoLayout* layout = nullptr;
+        float ascent = -1; // below 0 until measured
+        float descent = 0;
+        std::unordered_map<std::string, float> advances;
     };
     Entry& EntryFor(const FontSpec& font);
 
