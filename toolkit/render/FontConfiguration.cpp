@@ -60,6 +60,26 @@ fs::path CacheRoot() {
     return {};
 }
 
+std::string Escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 std::string ConfigText(const std::string& liberation, const std::string& dejavu,
                        const fs::path& cacheDir) {
     std::ostringstream s;
@@ -68,16 +88,16 @@ std::string ConfigText(const std::string& liberation, const std::string& dejavu,
          "<!-- Written by Atomarium: only the interface fonts, so start-up is fast and\n"
          "     fallback is the same on every machine. -->\n"
          "<fontconfig>\n";
-    s << "  <dir>" << liberation << "</dir>\n";
+    s << "  <dir>" << Escaped(liberation) << "</dir>\n";
     if (!dejavu.empty())
-        s << "  <dir>" << dejavu << "</dir>\n";
-    s << "  <cachedir>" << cacheDir.string() << "</cachedir>\n";
-    for (const char* generic : {"sans-serif", "serif", "monospace"}) {
-        s << "  <alias><family>" << generic << "</family><prefer><family>Liberation "
-          << (std::string(generic) == "sans-serif" ? "Sans"
-              : std::string(generic) == "serif"    ? "Serif"
-                                                   : "Mono")
-          << "</family><family>DejaVu Sans</family></prefer></alias>\n";
+        s << "  <dir>" << Escaped(dejavu) << "</dir>\n";
+    s << "  <cachedir>" << Escaped(cacheDir.string()) << "</cachedir>\n";
+    const char* generics[][3] = {{"sans-serif", "Liberation Sans", "DejaVu Sans"},
+                                 {"serif", "Liberation Serif", "DejaVu Serif"},
+                                 {"monospace", "Liberation Mono", "DejaVu Sans Mono"}};
+    for (const auto& g : generics) {
+        s << "  <alias><family>" << g[0] << "</family><prefer><family>" << g[1]
+          << "</family><family>" << g[2] << "</family></prefer></alias>\n";
     }
     s << "  <config><rescan><int>0</int></rescan></config>\n"
          "</fontconfig>\n";
