@@ -139,6 +139,8 @@ TEST_F(MessengerTest, ASecondReplyIsRefused) {
     BMessage reply;
     ASSERT_EQ(messenger.SendMessage(kTwice, &reply), B_OK);
     EXPECT_EQ(reply.what, kEchoed);
+    // The first reply can wake this thread before the handler tries the second one.
+    ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle());
     EXPECT_EQ(shared.secondReply.load(), B_DUPLICATE_REPLY);
 }
 
@@ -304,6 +306,7 @@ TEST_F(MessengerTest, InvokerSendsACopyOfItsMessageToItsTarget) {
     EXPECT_EQ(entries[2].what, kEchoed);
 
     invoker.SetTarget(target);
+    invoker.SetHandlerForReply(nullptr);
     ASSERT_TRUE(target->Lock());
     target->Quit();
     EXPECT_FALSE(invoker.Messenger().IsValid());
