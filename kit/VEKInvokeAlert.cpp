@@ -60,6 +60,10 @@ void VEKInvokeAlert::MessageReceived(BMessage* message) {
                                fButtonWidth, fButtonSpacing, fAlertType);
     const int32 index = alert->Go();
 
+    // No index means the alert was closed without an answer, as the application's quit
+    // path does: the user confirmed nothing, so nothing goes on.
+    if (index < 0)
+        return;
     if ((index == 0 && fButton1Cancels) || (index == 1 && fButton2Cancels) ||
         (index == 2 && fButton3Cancels))
         return;
