@@ -32,7 +32,8 @@ status_t resume_thread(thread_id thread);
 // Waits until the thread has ended and gives its return value (B_INTERRUPTED for a
 // killed thread). A thread that was never resumed is resumed first. Once a wait has
 // returned, the id is gone: waiting again, waiting for an unknown id, or a thread
-// waiting for itself gives B_BAD_THREAD_ID at once.
+// waiting for itself gives B_BAD_THREAD_ID at once. The results of threads that ended
+// with nobody waiting are kept for the latest 1024 of them only.
 status_t wait_for_thread(thread_id thread, status_t* exitValue);
 
 // Marks the thread as killed. The thread ends at its next snooze, which unwinds its

@@ -14,6 +14,10 @@ namespace {
 struct ThreadKilled {};
 
 std::atomic<thread_id> sNextId{1};
+
+// Threads such as a tooltip's often end without anyone waiting for them; only the
+// results of the latest of those are kept.
+constexpr size_t kMaxUnwaited = 1024;
 thread_local thread_id tCurrentId = 0;
 
 } // namespace
@@ -115,8 +119,10 @@ void ThreadRegistry::Trampoline(std::shared_ptr<Record> record) {
         record->exitValue = result;
         record->state = Record::State::Finished;
         // Nobody has claimed the join: let the system reclaim the thread by itself.
-        if (record->thread.joinable())
+        if (record->thread.joinable()) {
             record->thread.detach();
+            registry.KeepUnwaited(record->id);
+        }
         record->finished.notify_all();
     }
     tCurrentRecord.reset();
@@ -148,6 +154,16 @@ status_t ThreadRegistry::Wait(thread_id id, status_t* exitValue) {
     return B_OK;
 }
 
+void ThreadRegistry::KeepUnwaited(thread_id id) {
+    fUnwaited.push_back(id);
+    while (fUnwaited.size() > kMaxUnwaited) {
+        auto it = fThreads.find(fUnwaited.front());
+        if (it != fThreads.end() && it->second->state == Record::State::Finished)
+            fThreads.erase(it);
+        fUnwaited.pop_front();
+    }
+}
+
 status_t ThreadRegistry::Kill(thread_id id) {
     std::lock_guard lock(fLock);
     auto record = Lookup(id);
@@ -157,6 +173,7 @@ status_t ThreadRegistry::Kill(thread_id id) {
         record->state = Record::State::Finished;
         record->exitValue = B_INTERRUPTED;
         record->finished.notify_all();
+        KeepUnwaited(id);
         return B_OK;
     }
     record->killed = true;

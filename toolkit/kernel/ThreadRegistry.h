@@ -3,6 +3,7 @@
 #include "toolkit/kernel/Thread.h"
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,7 +37,11 @@ private:
     // Starts the record's std::thread; called with fLock held.
     void Start(const std::shared_ptr<Record>& record);
     static void Trampoline(std::shared_ptr<Record> record);
+    // Keeps the result of a thread that ended with nobody waiting, dropping the
+    // oldest such results beyond a bound; called with fLock held.
+    void KeepUnwaited(thread_id id);
 
     std::mutex fLock;
     std::map<thread_id, std::shared_ptr<Record>> fThreads;
+    std::deque<thread_id> fUnwaited;
 };
