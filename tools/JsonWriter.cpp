@@ -39,7 +39,7 @@ void JsonWriter::EndArray() {
 
 void JsonWriter::Key(const char* name) {
     BeforeValue();
-    String(name);
+    WriteString(name != nullptr ? name : "");
     fText += ':';
     fAfterKey = true;
 }
@@ -50,6 +50,10 @@ void JsonWriter::String(const char* text) {
         return;
     }
     BeforeValue();
+    WriteString(text);
+}
+
+void JsonWriter::WriteString(const char* text) {
     fText += '"';
     for (const char* p = text; *p != '\0'; ++p) {
         const unsigned char c = static_cast<unsigned char>(*p);

@@ -23,6 +23,7 @@ public:
 
 private:
     void BeforeValue();
+    void WriteString(const char* text);
 
     std::string fText;
     // One entry per open object or array: whether it holds a value yet.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/display/Display.h"
+#include "toolkit/driver/HeadlessDriver.h"
 #include "tools/ShotAction.h"
 
 #include <memory>
