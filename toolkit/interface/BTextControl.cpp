@@ -3,6 +3,7 @@
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/LookTable.h"
 #include "toolkit/render/Painter.h"
 
@@ -70,23 +71,10 @@ void BTextControl::Draw(BRect updateRect) {
         painter->DrawString(label, BPoint(std::max(0.0f, x), baseline), font.RenderSpec(), color);
     }
 
-    BRect field = FieldFrame();
-    // Sunken: the outer ring shaded at the top and left and lit at the bottom and right,
-    // the inner ring darker above and lighter below; focus turns the inner ring blue.
-    painter->StrokeLine(field.LeftBottom(), field.LeftTop(), look.shadow);
-    painter->StrokeLine(field.LeftTop(), field.RightTop(), look.shadow);
-    painter->StrokeLine(BPoint(field.left + 1, field.bottom), field.RightBottom(), look.shine);
-    painter->StrokeLine(BPoint(field.right, field.top + 1), field.RightBottom(), look.shine);
-    BRect inner = field.InsetByCopy(1, 1);
-    if (fText->IsFocus() && IsEnabled()) {
-        painter->StrokeRect(inner, look.navigation);
-    } else {
-        rgb_color dark = IsEnabled() ? look.darkShadow : look.shadow;
-        painter->StrokeLine(inner.LeftBottom(), inner.LeftTop(), dark);
-        painter->StrokeLine(inner.LeftTop(), inner.RightTop(), dark);
-        painter->StrokeLine(BPoint(inner.left + 1, inner.bottom), inner.RightBottom(), look.panel);
-        painter->StrokeLine(BPoint(inner.right, inner.top + 1), inner.RightBottom(), look.panel);
-    }
+    ClassicLook::TextFieldState state;
+    state.enabled = IsEnabled();
+    state.focused = fText->IsFocus();
+    ClassicLook::DrawTextField(*painter, FieldFrame(), state);
 }
 
 void BTextControl::MouseDown(BPoint where) {

@@ -1,0 +1,175 @@
+#include "tests/text/TextHarness.h"
+
+#include "toolkit/app/BMessage.h"
+#include "toolkit/interface/BTextControl.h"
+#include "toolkit/interface/BTextView.h"
+
+#include <string>
+
+namespace {
+
+constexpr uint32 kCommit = FourCC("bx00");
+constexpr uint32 kModified = FourCC("tmod");
+
+TEST(TextControlDetached, EntryStandsRightOfTheDividerTwoPixelsInside) {
+    BTextControl control(BRect(0, 2, 96, 21), "tc", "symbol:", nullptr, new BMessage(kCommit));
+    control.SetDivider(40);
+    BRect entry = control.TextView()->Frame();
+    EXPECT_EQ(entry.top, 2);
+    EXPECT_EQ(entry.bottom, control.Bounds().bottom - 2);
+    EXPECT_GT(entry.left, 40);
+    EXPECT_LE(entry.left, 43);
+    const float right = entry.right;
+
+    control.SetDivider(55);
+    EXPECT_EQ(control.Divider(), 55);
+    EXPECT_EQ(control.TextView()->Frame().left, entry.left + 15) << "the entry follows";
+    EXPECT_EQ(control.TextView()->Frame().right, right) << "its right edge stays";
+    control.SetDivider(40);
+    EXPECT_EQ(control.TextView()->Frame(), entry);
+}
+
+// The fitting step the data pages run on every control before it is in a window: it
+// reads the geometry and the font, widens and heightens the control and moves and
+// narrows the entry.
+TEST(TextControlDetached, FontFittingStepWorksBeforeAttaching) {
+    BTextControl control(BRect(0, 100, 197, 119), "tc", "group number:", "text",
+                         new BMessage(kCommit));
+    control.SetDivider(170);
+    float d = control.Divider();
+    float w = control.StringWidth(control.Label()) + 10;
+    if (w > d) {
+        control.SetDivider(w);
+        d = w;
+    }
+    float fw = control.Frame().Width();
+    if (fw - d < 40)
+        control.ResizeBy(40 - (fw - d), 0);
+    EXPECT_EQ(control.Frame().Width(), 210);
+    EXPECT_EQ(control.TextView()->Frame().right, control.Bounds().right - 2)
+        << "the entry widens with the control";
+
+    font_height fh;
+    control.GetFontHeight(&fh);
+    float th = control.TextView()->Frame().Height();
+    if (fh.ascent + fh.descent > control.Bounds().Height())
+        control.ResizeTo(control.Bounds().Width(), fh.ascent + fh.descent);
+    float h = control.Bounds().Height();
+    BRect before = control.TextView()->Frame();
+    control.TextView()->MoveBy(0, (h - th) * 0.5f - 2);
+    control.TextView()->ResizeBy(-5, 0);
+    EXPECT_EQ(control.TextView()->Frame().top, before.top) << "a default control's entry stays";
+    EXPECT_EQ(control.TextView()->Frame().right, before.right - 5);
+    EXPECT_STREQ(control.Text(), "text");
+    control.SetText("other");
+    EXPECT_STREQ(control.Text(), "other");
+    EXPECT_STREQ(control.TextView()->Text(), "other");
+}
+
+// Two data fields, as a page has them, and nothing else navigable.
+class TextControlTest : public TextHarness {
+protected:
+    void SetUp() override {
+        TextHarness::SetUp();
+        Open([this](BWindow* w) {
+            first = new BTextControl(BRect(10, 10, 200, 29), "tc", "first:", nullptr,
+                                     new BMessage(kCommit));
+            second = new BTextControl(BRect(10, 40, 200, 59), "tc", "second:", "given",
+                                      new BMessage(kCommit));
+            first->SetDivider(50);
+            second->SetDivider(50);
+            w->AddChild(first);
+            w->AddChild(second);
+        });
+    }
+    std::string TextOf(BTextControl* control) {
+        std::string text;
+        Locked([&] { text = control->Text(); });
+        return text;
+    }
+    BTextView* Focused() {
+        BTextView* view = nullptr;
+        Locked([&] { view = dynamic_cast<BTextView*>(window->CurrentFocus()); });
+        return view;
+    }
+    BTextControl* first = nullptr;
+    BTextControl* second = nullptr;
+};
+
+TEST_F(TextControlTest, EnterCommitsOnceAndLeavingAfterItSendsNothingMore) {
+    ClickIn(first, BPoint(100, 10));
+    EXPECT_EQ(Focused(), first->TextView());
+    Type("Fe");
+    Key("Enter");
+    Idle();
+    EXPECT_EQ(TextOf(first), "Fe") << "Enter inserts nothing in a one-line entry";
+    EXPECT_EQ(window->CountOf(kCommit), 1u);
+    Key("Tab");
+    Idle();
+    EXPECT_EQ(window->CountOf(kCommit), 1u) << "no change since the commit";
+    EXPECT_EQ(Focused(), second->TextView());
+}
+
+TEST_F(TextControlTest, LeavingAfterAChangeCommitsOnceAndWithoutOneNothing) {
+    ClickIn(first, BPoint(100, 10));
+    Type("x");
+    Key("Tab"); // leaves after a change
+    Idle();
+    EXPECT_EQ(window->CountOf(kCommit), 1u);
+    Key("Tab"); // leaves "second" unchanged, back to "first"
+    Idle();
+    EXPECT_EQ(window->CountOf(kCommit), 1u);
+    EXPECT_EQ(Focused(), first->TextView());
+    ClickIn(second, BPoint(100, 10)); // leaves "first" unchanged by the mouse
+    EXPECT_EQ(window->CountOf(kCommit), 1u);
+    Key("BackSpace");
+    ClickIn(first, BPoint(100, 10));
+    EXPECT_EQ(window->CountOf(kCommit), 2u) << "a deletion is a change too";
+    EXPECT_EQ(TextOf(second), "give");
+}
+
+TEST_F(TextControlTest, ShiftTabGoesBackAndSetTextIsNoUserEdit) {
+    ClickIn(second, BPoint(100, 10));
+    Key("Shift+Tab");
+    Idle();
+    EXPECT_EQ(Focused(), first->TextView());
+    Locked([&] { first->SetText("by program"); });
+    Key("Tab");
+    Idle();
+    EXPECT_EQ(window->CountOf(kCommit), 0u);
+    EXPECT_EQ(Focused(), second->TextView());
+    EXPECT_EQ(TextOf(first), "by program");
+}
+
+TEST_F(TextControlTest, ModificationMessageComesWithEveryChange) {
+    Locked([&] { first->SetModificationMessage(new BMessage(kModified)); });
+    ClickIn(first, BPoint(100, 10));
+    Type("ab");
+    Key("BackSpace");
+    Key("Left"); // a move changes nothing
+    Idle();
+    EXPECT_EQ(window->CountOf(kModified), 3u);
+    EXPECT_EQ(window->CountOf(kCommit), 0u);
+}
+
+TEST_F(TextControlTest, LongTextScrollsTheEntryToKeepTheCaretInside) {
+    ClickIn(first, BPoint(100, 10));
+    Type(std::string(80, 'W'));
+    Idle();
+    Locked([&] {
+        BTextView* entry = first->TextView();
+        int32 s = 0, e = 0;
+        entry->GetSelection(&s, &e);
+        BPoint caret = entry->PointAt(s);
+        BRect bounds = entry->Bounds();
+        EXPECT_GT(bounds.left, 0);
+        EXPECT_GE(caret.x, bounds.left);
+        EXPECT_LE(caret.x, bounds.right);
+        EXPECT_EQ(bounds.top, 0) << "one line never scrolls vertically";
+    });
+    Key("Home");
+    Idle();
+    Locked([&] { EXPECT_EQ(first->TextView()->Bounds().left, 0); });
+}
+
+} // namespace

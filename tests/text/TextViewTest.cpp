@@ -1,0 +1,346 @@
+#include "tests/text/TextHarness.h"
+
+#include "toolkit/app/BMessage.h"
+#include "toolkit/interface/BScrollBar.h"
+#include "toolkit/interface/BScrollView.h"
+#include "toolkit/interface/BTextView.h"
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+const std::string kSup3 = "\xc2\xb3";         // ³
+const std::string kEuro = "\xe2\x82\xac";     // €
+const std::string kClef = "\xf0\x9d\x84\x9e"; // 𝄞
+const std::string kFffd = "\xef\xbf\xbd";
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSlowdown = 15; // sanitizer builds run this much slower, and more
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+// One editable multi-line text view in the window.
+class TextViewTest : public TextHarness {
+protected:
+    void SetUp() override {
+        TextHarness::SetUp();
+        Open([this](BWindow* w) {
+            view = new BTextView(BRect(10, 10, 209, 109), "View", BRect(2, 2, 197, 97),
+                                 B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE);
+            w->AddChild(view);
+        });
+    }
+    std::string Text() {
+        std::string text;
+        Locked([&] { text = view->Text(); });
+        return text;
+    }
+    std::string Selected() {
+        std::string text;
+        Locked([&] {
+            int32 s = 0, e = 0;
+            view->GetSelection(&s, &e);
+            text = std::string(view->Text() + s, size_t(e - s));
+        });
+        return text;
+    }
+    void SetText(const std::string& text) {
+        Locked([&] { view->SetText(text.c_str()); });
+        Idle();
+    }
+    void Focus() { ClickIn(view, BPoint(150, 80)); }
+
+    BTextView* view = nullptr;
+};
+
+TEST_F(TextViewTest, TypingInsertsAtTheCaretAndReplacesTheSelection) {
+    Focus();
+    Type("a" + kSup3 + kEuro);
+    Idle();
+    EXPECT_EQ(Text(), "a" + kSup3 + kEuro);
+    Key("Shift+Left");
+    Key("Shift+Left");
+    Idle();
+    EXPECT_EQ(Selected(), kSup3 + kEuro);
+    Type("x");
+    Key("Enter");
+    Key("Tab");
+    Type("y z");
+    Idle();
+    EXPECT_EQ(Text(), "ax\n\ty z") << "Enter and Tab type a line feed and a tab";
+    Locked([&] { EXPECT_EQ(view->CountLines(), 2); });
+}
+
+TEST_F(TextViewTest, BackspaceAndDeleteRemoveWholeMultiByteCharacters) {
+    SetText("g/cm" + kSup3 + kEuro + kClef);
+    Focus(); // the caret goes to the end of the text, below its only line
+    Key("BackSpace");
+    Idle();
+    EXPECT_EQ(Text(), "g/cm" + kSup3 + kEuro);
+    Key("Left");
+    Key("Left");
+    Key("Delete");
+    Idle();
+    EXPECT_EQ(Text(), "g/cm" + kEuro);
+    Key("BackSpace");
+    Key("Home");
+    Key("Delete");
+    Key("End");
+    Key("Delete"); // at the end: nothing
+    Idle();
+    EXPECT_EQ(Text(), "/c" + kEuro);
+}
+
+TEST_F(TextViewTest, ShiftArrowSelectionCopyAndPasteRoundTrip) {
+    SetText("hello w" + kEuro + "rld");
+    Focus();
+    for (int i = 0; i < 5; ++i)
+        Key("Shift+Left");
+    Key("Ctrl+C");
+    Idle();
+    EXPECT_EQ(Clipboard(), "w" + kEuro + "rld");
+    Key("Home");
+    Key("Ctrl+V");
+    Idle();
+    EXPECT_EQ(Text(), "w" + kEuro + "rldhello w" + kEuro + "rld");
+    Key("Shift+End");
+    Key("Ctrl+X");
+    Idle();
+    EXPECT_EQ(Clipboard(), "hello w" + kEuro + "rld");
+    EXPECT_EQ(Text(), "w" + kEuro + "rld");
+    Key("Ctrl+A");
+    Type("new");
+    Idle();
+    EXPECT_EQ(Text(), "new") << "select all, then typing replaces everything";
+}
+
+TEST_F(TextViewTest, ClipboardMessagesActLikeTheirKeys) {
+    SetText("abc");
+    Locked([&] { view->Select(1, 3); });
+    window->PostMessage(B_COPY, view);
+    Idle();
+    EXPECT_EQ(Clipboard(), "bc");
+    window->PostMessage(B_SELECT_ALL, view);
+    Idle();
+    EXPECT_EQ(Selected(), "abc");
+    SetClipboard("x\xffy");
+    window->PostMessage(B_PASTE, view);
+    Idle();
+    EXPECT_EQ(Text(), "x" + kFffd + "y") << "pasted bytes that are not UTF-8 are replaced";
+    Locked([&] { view->SelectAll(); });
+    window->PostMessage(B_CUT, view);
+    Idle();
+    EXPECT_EQ(Text(), "");
+    EXPECT_EQ(Clipboard(), "x" + kFffd + "y");
+}
+
+TEST_F(TextViewTest, ReadOnlyViewRefusesTypingAndPasteButShowsTextAndCopies) {
+    Locked([&] { view->MakeEditable(false); });
+    Canvas blank = Pixels(InWindow(view));
+    SetText("read only");
+    Canvas shown = Pixels(InWindow(view));
+    int changed = 0;
+    for (int y = 0; y < blank.Height(); ++y)
+        for (int x = 0; x < blank.Width(); ++x)
+            changed += blank.PixelAt(x, y) != shown.PixelAt(x, y);
+    EXPECT_GT(changed, 20) << "SetText draws the text";
+
+    Focus();
+    Locked([&] { EXPECT_TRUE(view->IsFocus()) << "selectable, so a click focuses it"; });
+    Type("typed");
+    Key("BackSpace");
+    SetClipboard("pasted");
+    Key("Ctrl+V");
+    Key("Ctrl+X");
+    Idle();
+    EXPECT_EQ(Text(), "read only");
+    Key("Ctrl+A");
+    Key("Ctrl+C");
+    Idle();
+    EXPECT_EQ(Clipboard(), "read only");
+
+    Locked([&] { view->MakeSelectable(false); });
+    SetClipboard("before");
+    Key("Ctrl+A");
+    Key("Ctrl+C");
+    Idle();
+    EXPECT_EQ(Clipboard(), "before") << "nothing to copy without a selection";
+}
+
+TEST_F(TextViewTest, MouseDragSelectsAndShiftClickExtends) {
+    SetText("drag across this line");
+    BPoint start, end;
+    Locked([&] {
+        start = view->PointAt(5);
+        end = view->PointAt(11);
+    });
+    float h = 0;
+    Locked([&] { view->PointAt(0, &h); });
+    start.y += h / 2;
+    end.y += h / 2;
+    driver->MovePointer(view, start);
+    driver->Press();
+    driver->MovePointer(view, BPoint((start.x + end.x) / 2, start.y));
+    driver->MovePointer(view, end);
+    driver->Release();
+    Idle();
+    EXPECT_EQ(Selected(), "across");
+    Locked([&] { EXPECT_TRUE(view->IsFocus()); });
+    driver->SetModifiers(B_SHIFT_KEY);
+    BPoint further;
+    Locked([&] { further = view->PointAt(16); });
+    further.y += h / 2;
+    driver->Click(view, further);
+    driver->SetModifiers(0);
+    Idle();
+    EXPECT_EQ(Selected(), "across this");
+}
+
+TEST_F(TextViewTest, UpAndDownKeepTheColumn) {
+    SetText("abcdef one\nx\nabcdef two");
+    Focus();
+    Key("Ctrl+A");
+    Key("Left"); // collapses to the start
+    for (int i = 0; i < 6; ++i)
+        Key("Right");
+    Key("Down");
+    Key("Down");
+    Idle();
+    int32 s = 0, e = 0;
+    Locked([&] { view->GetSelection(&s, &e); });
+    EXPECT_EQ(s, 13 + 6) << "the column of the first line, through a shorter line";
+    Key("Shift+Up");
+    Idle();
+    EXPECT_EQ(Selected(), "\nabcdef");
+}
+
+TEST_F(TextViewTest, InvalidUtf8AndNulInSetTextAreMadeSafe) {
+    Locked([&] {
+        view->SetText("ok\xc3(\xe2\x82", 7);
+        EXPECT_EQ(std::string(view->Text()), "ok" + kFffd + "(" + kFffd);
+        view->SetText(std::string("ab\0cd", 5).c_str(), 5);
+        EXPECT_EQ(std::string(view->Text()), "ab");
+        EXPECT_EQ(view->TextLength(), 2);
+        int32 s = -1, e = -1;
+        view->GetSelection(&s, &e);
+        EXPECT_EQ(s, 2) << "the caret goes to the end";
+        EXPECT_EQ(e, 2);
+    });
+}
+
+TEST_F(TextViewTest, SetTextOfAFewHundredCharactersAndRedrawIsFast) {
+    std::string text;
+    while (text.size() < 300)
+        text += "Hydrogen is the lightest element.\t";
+    const int rounds = 200;
+    double perRound = 0;
+    Locked([&] {
+        auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            text[0] = char('A' + i % 26);
+            view->SetText(text.c_str());
+            window->UpdateIfNeeded();
+        }
+        perRound =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count() /
+            rounds;
+    });
+    EXPECT_LT(perRound, 1.0 * kSlowdown) << perRound << " ms per SetText and redraw";
+}
+
+// A text area in a scroll view, as the data pages have them.
+class ScrolledTextTest : public TextHarness {
+protected:
+    void SetUp() override {
+        TextHarness::SetUp();
+        Open([this](BWindow* w) {
+            view = new BTextView(BRect(10, 10, 209, 89), "View", BRect(0, 0, 199, 79),
+                                 B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+            scroll = new BScrollView("View", view, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW, false,
+                                     true, B_FANCY_BORDER);
+            w->AddChild(scroll);
+        });
+    }
+    BTextView* view = nullptr;
+    BScrollView* scroll = nullptr;
+};
+
+TEST_F(ScrolledTextTest, CaretStaysVisibleAndTheScrollBarFollows) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    Locked([&] { view->SetText(text.c_str()); });
+    Idle();
+    float max = 0, top = -1;
+    Locked([&] {
+        EXPECT_EQ(view->Bounds().top, 0) << "a new text shows its beginning";
+        float min = 0;
+        scroll->ScrollBar(B_VERTICAL)->GetRange(&min, &max);
+        EXPECT_GT(max, 400);
+        EXPECT_LT(scroll->ScrollBar(B_VERTICAL)->Proportion(), 0.2f);
+    });
+    ClickIn(view, BPoint(50, 5));
+    Type("X"); // the caret is on the first line
+    for (int i = 0; i < 30; ++i)
+        Key("Down");
+    Idle();
+    Locked([&] {
+        BRect bounds = view->Bounds();
+        float h = 0;
+        int32 s = 0, e = 0;
+        view->GetSelection(&s, &e);
+        BPoint caret = view->PointAt(s, &h);
+        EXPECT_GT(bounds.top, 0);
+        EXPECT_GE(caret.y, bounds.top);
+        EXPECT_LE(caret.y + h - 1, bounds.bottom);
+        top = bounds.top;
+        EXPECT_EQ(scroll->ScrollBar(B_VERTICAL)->Value(), top);
+    });
+    // Moving the bar scrolls the view.
+    Locked([&] { scroll->ScrollBar(B_VERTICAL)->SetValue(13); });
+    Idle();
+    Locked([&] { EXPECT_EQ(view->Bounds().top, 13); });
+    for (int i = 0; i < 7; ++i)
+        Key("PageUp");
+    Idle();
+    Locked([&] {
+        EXPECT_EQ(view->Bounds().top, 0);
+        EXPECT_EQ(scroll->ScrollBar(B_VERTICAL)->Value(), 0);
+    });
+}
+
+TEST_F(ScrolledTextTest, LongTextStaysResponsive) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const size_t size = 200'000; // the same paths, at a size the sanitizers get through
+#else
+    const size_t size = 1'000'000;
+#endif
+    std::string text;
+    while (text.size() < size)
+        text += "The quick brown fox jumps over the lazy dog, again and again and again.\n";
+    Locked([&] { view->SetText(text.c_str()); });
+    Idle();
+    ClickIn(view, BPoint(50, 40));
+    double worst = 0;
+    for (const char* key : {"x", "y", "Enter", "BackSpace", "Down", "End"}) {
+        auto start = std::chrono::steady_clock::now();
+        if (std::string(key).size() == 1)
+            Type(key);
+        else
+            Key(key);
+        Idle();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
+    }
+    EXPECT_LT(worst, 100.0 * (kSlowdown > 1 ? 3 : 1)) << worst << " ms for the slowest key";
+    Locked([&] {
+        EXPECT_EQ(view->TextLength(), int32(text.size()) + 2);
+        EXPECT_EQ(std::string(view->Text()).substr(0, 12), "The quick br");
+    });
+}
+
+} // namespace
