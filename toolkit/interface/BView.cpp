@@ -205,6 +205,15 @@ bool BView::RemoveChild(BView* child) {
         return false;
     if (child->fWindow != nullptr) {
         BWindow* window = child->fWindow;
+        // The focus view hears that it loses the focus while it is still attached.
+        for (BView* v = window->fFocus; v != nullptr; v = v->fParent) {
+            if (v == child) {
+                window->fFocus->MakeFocus(false);
+                break;
+            }
+        }
+        if (child->fParent != this || child->fWindow != window)
+            return true; // the hook moved it
         window->ViewLeaving(child);
         child->InvalidateInParent();
         std::vector<BView*> allDetached;

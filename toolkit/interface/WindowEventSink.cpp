@@ -25,8 +25,11 @@ std::unique_ptr<BMessage> WindowEventSink::MessageFor(const DisplayEvent& event)
     using Type = DisplayEvent::Type;
     std::unique_ptr<BMessage> message;
     switch (event.type) {
-    case Type::MouseMoved:
     case Type::MouseEntered:
+        // The display follows it with a move to the same point, which tells the views
+        // all they need; a message of its own would only repeat it.
+        break;
+    case Type::MouseMoved:
         message = std::make_unique<BMessage>(B_MOUSE_MOVED);
         AddPointerFields(*message, event);
         break;
