@@ -6,6 +6,8 @@
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BTextView.h"
+#include "toolkit/kernel/IdleTracker.h"
+#include "toolkit/kernel/Thread.h"
 #include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/Painter.h"
 
@@ -193,8 +195,18 @@ int32 BAlert::Go() {
     // The alert runs on its own thread; the caller waits here without any lock of the
     // alert's, so nothing the alert does can be held up by this thread. The caller's own
     // looper, if it has one, stays locked and its queue waits, as it does in any handler.
-    std::unique_lock<std::mutex> hold(answer->lock);
-    answer->done.wait(hold, [&] { return answer->answered; });
+    // The message that looper is handling counts as pending work; while it waits only for
+    // the user, it gives that count back, so that whoever waits for the program to settle
+    // (a test, a screenshot tool) sees the alert drawn and idle.
+    bool inLooper = BLooper::LooperForThread(find_thread(nullptr)) != nullptr;
+    if (inLooper)
+        IdleTracker::Default().End();
+    {
+        std::unique_lock<std::mutex> hold(answer->lock);
+        answer->done.wait(hold, [&] { return answer->answered; });
+    }
+    if (inLooper)
+        IdleTracker::Default().Begin();
     return answer->index;
 }
 
