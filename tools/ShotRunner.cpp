@@ -4,11 +4,13 @@
 #include "app/WindowPTEC.h"
 #include "toolkit/app/BApplication.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
+#include "toolkit/interface/BAlert.h"
 #include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BTab.h"
 #include "toolkit/interface/BTabView.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/kernel/IdleTracker.h"
 #include "toolkit/support/InterfaceDefs.h"
 #include "tools/JsonWriter.h"
 #include "tools/ViewTreeDump.h"
@@ -20,6 +22,9 @@
 namespace {
 
 constexpr bigtime_t kEndTimeout = 30'000'000;
+constexpr auto kIdleTimeout = std::chrono::seconds(10);
+constexpr bigtime_t kIdlePoll = 20'000;
+constexpr int kSettledPolls = 3;
 
 BPoint Centre(BRect rect) {
     return BPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
@@ -44,7 +49,33 @@ ShotRunner::ShotRunner() {
 ShotRunner::~ShotRunner() = default;
 
 bool ShotRunner::WaitUntilIdle() {
-    return fDriver.TryWaitUntilIdle();
+    // An alert's Go() blocks the looper that opened it for as long as the alert is up,
+    // and the message it is handling counts as pending work all that time. With alerts
+    // shown, the application is idle once nothing but those messages is pending.
+    const auto deadline = std::chrono::steady_clock::now() + kIdleTimeout;
+    int settledPolls = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fDriver.TryWaitUntilIdle(kIdlePoll))
+            return true;
+        const int64 alerts = CountShownAlerts();
+        if (alerts > 0 && IdleTracker::Default().Pending() <= alerts) {
+            if (++settledPolls >= kSettledPolls)
+                return true;
+        } else {
+            settledPolls = 0;
+        }
+    }
+    return false;
+}
+
+int ShotRunner::CountShownAlerts() const {
+    int count = 0;
+    for (const ScreenWindow& entry : WindowsFrontToBack()) {
+        const std::optional<HeadlessWindowInfo> info = Screen().Window(entry.id);
+        if (info && info->shown && dynamic_cast<BAlert*>(entry.window) != nullptr)
+            ++count;
+    }
+    return count;
 }
 
 WindowPTEC* ShotRunner::MainWindow() const {

@@ -34,7 +34,8 @@ public:
     // Performs the actions in order, stopping at the first that fails.
     bool PerformAll(const std::vector<ShotAction>& actions, std::string* error);
 
-    // Waits until the display and every looper are idle; false on a timeout.
+    // Waits until the display and every looper are idle, a looper waiting for an alert's
+    // answer aside; false on a timeout.
     bool WaitUntilIdle();
 
     bool HasEnded() const { return fExitStatus.has_value(); }
@@ -65,6 +66,7 @@ public:
 
 private:
     void Click(BPoint screenPoint);
+    int CountShownAlerts() const;
     bool Close(std::string* error);
 
     HeadlessDriver fDriver;

@@ -2,11 +2,17 @@
 
 #include "app/ViewPTEC.h"
 #include "pages/DataBoxC.h"
+#include "pages/TabElectronicC.h"
+#include "pages/TabGeneralC.h"
+#include "pages/TabNuclearC.h"
+#include "pages/TabPhysicalC.h"
+#include "pages/TabThermodynamicalC.h"
 #include "pages/TabViewC.h"
-#include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BTab.h"
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BTextView.h"
+
+#include <vector>
 
 void AppTest::Act(ShotAction::Kind kind, const std::string& text) {
     ShotAction action;
@@ -49,32 +55,56 @@ BView* PageAt(WindowPTEC* window, int pageIndex) {
     return tab != nullptr ? tab->View() : nullptr;
 }
 
-BTextControl* FieldLabelled(BView* page, const char* label) {
-    for (int32 i = 0; i < page->CountChildren(); ++i) {
-        auto* control = dynamic_cast<BTextControl*>(page->ChildAt(i));
-        if (control != nullptr && control->Label() != nullptr &&
-            std::string(control->Label()) == label)
+BTextControl* FieldLabelled(WindowPTEC* window, int pageIndex, const char* label) {
+    // A page that was never shown has no children yet, so its fields are reached
+    // through the page's own references and picked by their label.
+    TabViewC* tabs = TabsOf(window);
+    std::vector<BTextControl*> fields;
+    switch (pageIndex) {
+    case kPageGeneral: {
+        TabGeneralC* p = tabs->General();
+        fields = {p->Symbol(),    p->Number(),          p->Name(),
+                  p->LatinName(), p->ElementaryGroup(), p->GroupNumber()};
+        break;
+    }
+    case kPagePhysical: {
+        TabPhysicalC* p = tabs->Physical();
+        fields = {p->IsotopeMass(),   p->AcidBaseProperty(), p->ThermalConductivity(),
+                  p->StandardState(), p->SurfaceColor(),     p->NormalDensity()};
+        break;
+    }
+    case kPageThermodynamical: {
+        TabThermodynamicalC* p = tabs->Thermodynamical();
+        fields = {p->OxidationStates(),    p->MeltingPoint(), p->BoilingPoint(),
+                  p->HeatOfVaporization(), p->HeatOfFusion(), p->SpecificHeatCapacity()};
+        break;
+    }
+    case kPageElectronic: {
+        TabElectronicC* p = tabs->Electronic();
+        fields = {p->ElectronConfiguration(), p->CrystalStructure(), p->Electronegativity(),
+                  p->ElectricalConductivity(), p->FirstIonizationEnergy()};
+        break;
+    }
+    case kPageNuclear: {
+        TabNuclearC* p = tabs->Nuclear();
+        fields = {p->AtomicVolume(), p->AtomicRadius(), p->CovalentRadius()};
+        break;
+    }
+    }
+    for (BTextControl* control : fields) {
+        if (control->Label() != nullptr && std::string(control->Label()) == label)
             return control;
     }
     return nullptr;
 }
 
-BTextView* AreaOf(BView* page) {
-    for (int32 i = 0; i < page->CountChildren(); ++i) {
-        if (auto* scroll = dynamic_cast<BScrollView*>(page->ChildAt(i)))
-            return dynamic_cast<BTextView*>(scroll->Target());
-    }
-    return nullptr;
-}
-
 std::string TextOf(WindowPTEC* window, const RecordFieldTarget& target) {
-    BView* page = PageAt(window, target.pageIndex);
-    if (page == nullptr)
-        return "<no page>";
     if (target.kind == TargetKind::DataField) {
-        BTextControl* control = FieldLabelled(page, target.label);
+        BTextControl* control = FieldLabelled(window, target.pageIndex, target.label);
         return control != nullptr ? control->Text() : "<no field>";
     }
-    BTextView* area = AreaOf(page);
-    return area != nullptr ? area->Text() : "<no area>";
+    TabViewC* tabs = TabsOf(window);
+    BTextView* area = target.area == TextArea::Description ? tabs->General()->Description()
+                                                           : tabs->Nuclear()->Isotopes();
+    return area->Text();
 }

@@ -38,8 +38,6 @@ protected:
 // window's own references.
 TabViewC* TabsOf(WindowPTEC* window);
 BView* PageAt(WindowPTEC* window, int pageIndex);
-BTextControl* FieldLabelled(BView* page, const char* label);
-// The text view of the page's only text area.
-BTextView* AreaOf(BView* page);
+BTextControl* FieldLabelled(WindowPTEC* window, int pageIndex, const char* label);
 // The text that the target of a record field shows.
 std::string TextOf(WindowPTEC* window, const RecordFieldTarget& target);

@@ -74,6 +74,9 @@ TEST_F(ShotTest, ScreenshotShowsTheElementButtonsOnThePanel) {
 
 TEST_F(ShotTest, DumpNamesClassesTextsMessagesAndEveryTab) {
     Press("H");
+    // Pages get their children when they are first shown.
+    SelectTab("Physical");
+    SelectTab("Nuclear");
     const std::string dump = runner.Dump();
     const char* expected[] = {
         "\"pointer\":[",
@@ -87,7 +90,7 @@ TEST_F(ShotTest, DumpNamesClassesTextsMessagesAndEveryTab) {
         "\"label\":\"About\",\"message\":\"bx00\",\"target\":\"VEKInvokeAlert\"",
         "\"class\":\"VEKTips\"",
         "\"class\":\"TabViewC\"",
-        "\"selected\":0",
+        "\"selected\":4",
         "{\"title\":\"Nuclear\",\"view\":{\"class\":\"TabNuclearC\",\"name\":\"Nuclear\"",
         "\"label\":\"atomic radius:\",\"text\":\"1.53\",\"divider\":110",
         "\"label\":\"name:\",\"text\":\"Hydrogen\",\"divider\":50",
