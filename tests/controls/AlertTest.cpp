@@ -215,6 +215,10 @@ struct LayoutCase {
     button_spacing spacing;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class AlertLayoutTest : public AlertTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(AlertLayoutTest, ButtonsAlongTheBottomRightTheLastOneDefault) {

@@ -83,6 +83,10 @@ struct DragCase {
     size_t pushes;
 };
 
+void PrintTo(const DragCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ButtonDragTest : public ButtonTest, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(ButtonDragTest, PushesOnlyWhenReleasedInside) {

@@ -13,6 +13,10 @@ struct GeometryCase {
     float size; // the border's width
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ScrollGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 
 // The scroll view takes the target's place, grown by the border on every side and by
