@@ -24,6 +24,12 @@ enum class DisplayWindowKind {
     Floating, // a bordered pop-up above its subset window; never takes the focus
 };
 
+// A window's content is (frame.Width() + 1) x (frame.Height() + 1) pixels, as a BRect
+// covers its edges; a frame whose bottom is top - 1 is 0 pixels high. A Floating window
+// is 0 pixels high or taller; while it is 0 high the display keeps it off the screen.
+// The display draws a Floating window's 1-pixel border outside its content frame, as a
+// window manager draws a title bar, so the frame still names exactly the pixels the
+// window paints.
 struct DisplayWindowSpec {
     BRect frame; // content area in screen coordinates, inclusive
     std::string title;
@@ -79,7 +85,10 @@ public:
 
     // The display that new windows use. The toolkit makes the SDL display on first use
     // unless a test or tool has installed another (the headless one) before.
+    // Null when no display could be opened (no X server, say); OpenError() then tells
+    // why, in one line fit for the program to print before it exits.
     static Display* Current();
+    static std::string OpenError();
     static void Install(std::unique_ptr<Display> display);
     // Ends the current display (its thread, its native windows).
     static void Shutdown();
@@ -90,7 +99,8 @@ public:
     virtual void HideWindow(NativeWindowId id) = 0;
     virtual void SetTitle(NativeWindowId id, const std::string& title) = 0;
     virtual void MoveWindow(NativeWindowId id, BPoint leftTop) = 0; // content left-top, screen
-    virtual void ResizeWindow(NativeWindowId id, int width, int height) = 0; // pixels; 0 allowed
+    // The content's new size in pixels (not a BRect's Width()); 0 is allowed.
+    virtual void ResizeWindow(NativeWindowId id, int width, int height) = 0;
     virtual void ActivateWindow(NativeWindowId id) = 0;
     virtual void RaiseWindow(NativeWindowId id) = 0;
     virtual void PresentFrame(NativeWindowId id, DisplayFrame frame) = 0;

@@ -1,0 +1,89 @@
+#include "tests/display/XvfbServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+XvfbServer::~XvfbServer() {
+    Stop();
+}
+
+bool XvfbServer::Available() {
+    return access("/usr/bin/Xvfb", X_OK) == 0;
+}
+
+bool XvfbServer::Start(int width, int height, std::string* error) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        *error = "pipe failed";
+        return false;
+    }
+    pid_t parent = getpid();
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    pid_t pid = fork();
+    if (pid < 0) {
+        *error = "fork failed";
+        close(fds[0]);
+        close(fds[1]);
+        return false;
+    }
+    if (pid == 0) {
+        // If the test dies, the server goes with it rather than lingering.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        int fd = dup(fds[1]); // without close-on-exec, for the server to write to
+        std::string displayFd = std::to_string(fd);
+        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0",
+              screen.c_str(), "-noreset", "-nolisten", "tcp", "-ac", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    fPid = pid;
+
+    // The server writes its display number once it accepts connections.
+    std::string number;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char buf[32];
+            ssize_t n = read(fds[0], buf, sizeof buf);
+            if (n <= 0)
+                break;
+            number.append(buf, size_t(n));
+            if (number.find('\n') != std::string::npos)
+                break;
+        }
+    }
+    close(fds[0]);
+    while (!number.empty() && (number.back() == '\n' || number.back() == ' '))
+        number.pop_back();
+    if (number.empty()) {
+        *error = "Xvfb did not start";
+        Stop();
+        return false;
+    }
+    fName = ":" + number;
+    return true;
+}
+
+void XvfbServer::Stop() {
+    if (fPid <= 0)
+        return;
+    kill(fPid, SIGTERM);
+    int status = 0;
+    waitpid(fPid, &status, 0);
+    fPid = -1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+// An Xvfb server of the test's own: it picks a free display number itself (-displayfd),
+// is stopped by its pid when the object goes, and dies with the test process if that
+// ends first.
+class XvfbServer {
+public:
+    XvfbServer() = default;
+    ~XvfbServer();
+
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    static bool Available();
+
+    // Starts the server with one screen of the given size and depth 24; false with
+    // *error set when it does not come up within a few seconds.
+    bool Start(int width, int height, std::string* error);
+    void Stop();
+
+    // ":N", for DISPLAY.
+    const std::string& Name() const { return fName; }
+
+private:
+    pid_t fPid = -1;
+    std::string fName;
+};

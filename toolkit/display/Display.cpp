@@ -1,0 +1,52 @@
+#include "toolkit/display/Display.h"
+
+#include "toolkit/display/sdl/SdlDisplay.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex gLock;
+std::unique_ptr<Display> gDisplay;
+std::string gOpenError;
+bool gOpenFailed = false;
+
+} // namespace
+
+Display* Display::Current() {
+    std::lock_guard lock(gLock);
+    if (!gDisplay && !gOpenFailed) {
+        std::string error;
+        gDisplay = SdlDisplay::Open(&error);
+        if (!gDisplay) {
+            // Remember the failure: trying again on every window would print the same
+            // error many times and cost a connection attempt each time.
+            gOpenFailed = true;
+            gOpenError = error;
+        }
+    }
+    return gDisplay.get();
+}
+
+std::string Display::OpenError() {
+    std::lock_guard lock(gLock);
+    return gOpenError;
+}
+
+void Display::Install(std::unique_ptr<Display> display) {
+    std::unique_ptr<Display> old;
+    {
+        std::lock_guard lock(gLock);
+        old = std::move(gDisplay);
+        gDisplay = std::move(display);
+        gOpenFailed = false;
+        gOpenError.clear();
+    }
+    // The old display's thread is joined outside the lock, so that work it finishes
+    // may still ask for the current display.
+    old.reset();
+}
+
+void Display::Shutdown() {
+    Install(nullptr);
+}

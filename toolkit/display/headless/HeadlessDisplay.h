@@ -1,0 +1,103 @@
+#pragma once
+
+#include "toolkit/display/Display.h"
+#include "toolkit/display/headless/HeadlessImage.h"
+#include "toolkit/support/InterfaceDefs.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the headless display knows of one window.
+struct HeadlessWindowInfo {
+    NativeWindowId id = 0;
+    DisplayWindowSpec spec; // as created, with the latest title
+    BRect frame;            // the content frame now (bottom = top - 1 when 0 high)
+    bool shown = false;
+    int z = 0; // place in the stacking order, 0 at the bottom
+    bool active = false;
+};
+
+// A display without a screen: windows live at their frames on a virtual screen, in a
+// stacking order, with a pointer and a keyboard focus. Tests and tools inject input and
+// read back what a user would see. Every injecting call is thread-safe and returns once
+// its work is queued; call WaitUntilIdle before looking at the outcome.
+//
+// Input follows one set of rules, the same as the SDL display's:
+// - the pointer belongs to the topmost shown window under it, a Floating pop-up
+//   included; while a button is held, the window that got the MouseDown keeps it;
+// - keys go to the active window; showing or clicking a Titled or Modal window makes
+//   it active, a Floating one never becomes active;
+// - while a Modal window is shown, only it and the pop-ups above it take the pointer,
+//   keys or close requests: the pointer over any other window counts as over none.
+class HeadlessDisplay final : public Display {
+public:
+    explicit HeadlessDisplay(int screenWidth = 1024, int screenHeight = 768);
+    ~HeadlessDisplay() override;
+
+    // Display.
+    NativeWindowId CreateWindow(const DisplayWindowSpec& spec, DisplayEventSink sink) override;
+    void DestroyWindow(NativeWindowId id) override;
+    void ShowWindow(NativeWindowId id) override;
+    void HideWindow(NativeWindowId id) override;
+    void SetTitle(NativeWindowId id, const std::string& title) override;
+    void MoveWindow(NativeWindowId id, BPoint leftTop) override;
+    void ResizeWindow(NativeWindowId id, int width, int height) override;
+    void ActivateWindow(NativeWindowId id) override;
+    void RaiseWindow(NativeWindowId id) override;
+    void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
+    BRect ScreenFrame() const override;
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& text) override;
+    void SetQuitHandler(std::function<void()> handler) override;
+
+    // Injected input. Points are in screen coordinates.
+    void MovePointer(BPoint where);
+    void PressButton(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
+    void ReleaseButton(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
+    void Click(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
+    void Wheel(float dx, float dy);
+    // Modifier keys held down from now on; they ride on every later pointer and key
+    // event, together with the ones a PressKey names.
+    void SetModifiers(uint32 modifiers);
+    // One KeyDown and one KeyUp per character, carrying the character's UTF-8 bytes.
+    void TypeText(const std::string& utf8);
+    // A KeyDown and KeyUp carrying `bytes`: a key byte (std::string(1, B_TAB)) or text.
+    void PressKey(const std::string& bytes, uint32 modifiers = 0);
+    // A key by name, as scripts write it: "Tab", "Shift+Tab", "Enter", "Escape",
+    // "BackSpace", "Delete", "Left", "Right", "Up", "Down", "Home", "End", "Space",
+    // "PageUp", "PageDown", "Ctrl+C", or a single character. False when unknown.
+    bool PressKeyNamed(const std::string& combo);
+    // Turns a name as above into key bytes and modifiers; false when unknown.
+    static bool ParseKeyName(const std::string& combo, std::string* bytes, uint32* modifiers);
+
+    // The window manager's actions.
+    void DeactivateAll();
+    void RequestClose(NativeWindowId id);
+    // The system asks the program to quit (as SIGTERM would): calls the quit handler.
+    void RequestQuit();
+    // Two MouseDowns of the same buttons on the same window closer together than this
+    // count as a double click (500 ms unless changed).
+    void SetDoubleClickTime(bigtime_t micros);
+
+    // Looking at the screen. These read the state as it is now; after injecting, wait.
+    NativeWindowId WindowAtPoint(BPoint where) const; // topmost shown; 0 when none
+    std::vector<HeadlessWindowInfo> Windows() const;  // bottom to top
+    std::optional<HeadlessWindowInfo> Window(NativeWindowId id) const;
+    NativeWindowId ActiveWindow() const;
+    BPoint PointerPosition() const;
+    // The last frame a window presented, as it was sent; empty when none yet.
+    HeadlessImage WindowImage(NativeWindowId id) const;
+    // The whole screen as a user would see it: the desktop colour, then every shown
+    // window that is not 0 high, bottom to top, with the borders of pop-ups.
+    HeadlessImage ScreenImage() const;
+
+    // Waits until the display has carried out every request and no work is pending
+    // anywhere in the toolkit (IdleTracker); false when the timeout passed first.
+    bool WaitUntilIdle(bigtime_t timeoutMicros = 10'000'000);
+
+private:
+    struct State;
+    std::unique_ptr<State> fState;
+};
