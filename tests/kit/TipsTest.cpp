@@ -198,6 +198,7 @@ TEST_F(TipsTest, OpensBelowThePointerUnrollsAndClosesAfterTheRunningTime) {
     EXPECT_LT(closed - opened, 400'000 + 3 * kSecond);
 
     // The same stay of the pointer brings no second tooltip.
+    ASSERT_TRUE(WaitFor([] { return !TooltipThreadAlive(); }, 5 * kSecond));
     fDriver.MovePointer(kInsideToo);
     fDriver.MovePointer(kInside);
     fDriver.WaitUntilIdle();
