@@ -153,6 +153,28 @@ TEST_F(LooperTest, MessagesGoToTheNamedHandlerOrTheLooperPreferredOne) {
     looper->Unlock();
 }
 
+TEST_F(LooperTest, UnhandledMessagesFollowTheNextHandlerChain) {
+    RecordingHandler last("last", &shared.journal);
+    BHandler middle("middle"); // the default MessageReceived passes messages on
+    ASSERT_TRUE(looper->Lock());
+    looper->AddHandler(&middle);
+    looper->AddHandler(&last);
+    middle.SetNextHandler(&last);
+    looper->Unlock();
+    ASSERT_EQ(looper->PostMessage(kPing, &middle), B_OK);
+    WaitIdle();
+    EXPECT_EQ(shared.journal.Receivers(), (std::vector<std::string>{"last"}));
+
+    EXPECT_TRUE(middle.LockLooper());
+    EXPECT_TRUE(looper->IsLocked());
+    ASSERT_TRUE(looper->RemoveHandler(&middle));
+    ASSERT_TRUE(looper->RemoveHandler(&last));
+    middle.UnlockLooper(); // no longer in the looper: a no-op
+    EXPECT_TRUE(looper->IsLocked());
+    looper->Unlock();
+    EXPECT_FALSE(middle.LockLooper());
+}
+
 TEST_F(LooperTest, AHandlerDeletedWhileInTheLooperLeavesIt) {
     auto* doomed = new RecordingHandler("doomed", &shared.journal);
     ASSERT_TRUE(looper->Lock());
