@@ -110,12 +110,14 @@ void BTextView::FitToText() {
     float rightInset = bounds.Width() - d.textRect.right;
     float width = std::ceil(d.flow.Width());
     d.textRect.right = d.textRect.left + width;
-    float dw = d.textRect.right + rightInset - bounds.Width();
+    float wanted = d.textRect.right + rightInset;
+    float dw = wanted - bounds.Width();
     if (dw == 0)
         return;
-    ResizeBy(dw, 0);
+    // The container first: this view may follow its width, and is then set exactly.
     if (d.container != nullptr)
         d.container->ResizeBy(dw, 0);
+    ResizeTo(wanted, Bounds().Height());
 }
 
 void BTextView::TextChanged(int32 from, int32 removed, int32 inserted) {
