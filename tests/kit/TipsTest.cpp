@@ -337,14 +337,21 @@ TEST_F(TipsTest, NoRunningTimeOpensAndQuitsAtOnce) {
 TEST_F(TipsTest, ActivateAddsAndRemovesTheEngineExactlyOnceAfterSetLabel) {
     EXPECT_EQ(EnginesOnWatchedView(), 1);
     struct Step {
+        const char* label; // set first, when not null
         bool on;
         int engines;
     };
-    fDriver.WithLock(fWindow, [&] { fTips->SetLabel(kOtherLabel); });
-    for (const Step& step : {Step{true, 1}, Step{false, 0}, Step{false, 0}, Step{true, 1},
-                             Step{true, 1}, Step{false, 0}, Step{true, 1}}) {
-        fDriver.WithLock(fWindow, [&] { fTips->Activate(step.on); });
-        EXPECT_EQ(EnginesOnWatchedView(), step.engines) << "after Activate(" << step.on << ")";
+    for (const Step& step :
+         {Step{kOtherLabel, false, 0}, Step{nullptr, false, 0}, Step{kOtherLabel, true, 1},
+          Step{kOtherLabel, true, 1}, Step{nullptr, false, 0}, Step{nullptr, true, 1}}) {
+        fDriver.WithLock(fWindow, [&] {
+            if (step.label != nullptr)
+                fTips->SetLabel(step.label);
+            fTips->Activate(step.on);
+        });
+        EXPECT_EQ(EnginesOnWatchedView(), step.engines)
+            << "after " << (step.label != nullptr ? "SetLabel and " : "") << "Activate(" << step.on
+            << ")";
     }
 
     // The engine took the new label.
