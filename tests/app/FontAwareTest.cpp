@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -50,6 +51,11 @@ struct SizeCase {
     float widthAfter;
     float heightAfter; // negative: the font's ascent + descent
 };
+
+// Names the case in test listings instead of printing its bytes.
+void PrintTo(const SizeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FontAwareSizeTest : public ::testing::TestWithParam<SizeCase> {};
 

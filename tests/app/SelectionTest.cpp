@@ -10,6 +10,7 @@
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BTextView.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ struct PushCase {
     std::vector<std::string> pushes;
     int shownOrdinal; // whose record the pages show afterwards
 };
+
+// Names the case in test listings instead of printing its bytes.
+void PrintTo(const PushCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ElementPushTest : public SelectionTest, public ::testing::WithParamInterface<PushCase> {};
 

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ struct ExitCase {
     std::string arguments;
     int status;
 };
+
+// Names the case in test listings instead of printing its bytes.
+void PrintTo(const ExitCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ShotExitTest : public ::testing::TestWithParam<ExitCase> {};
 
