@@ -30,10 +30,13 @@ void NapUnlessStopped(const std::atomic<bool>& stop, bigtime_t micros) {
     }
 }
 
-// Waits for the tooltip thread's 1 ms naps; false when the wait ended by a cancel.
+// Waits in naps of at most 1 ms, looking at the cancel flag after each; false when the
+// wait ended by a cancel. The end is a deadline rather than a count of naps, because
+// each nap oversleeps a little and 2650 of them would stretch the hint by 200 ms.
 bool WaitMilliseconds(const TipsRecord& record, int32 milliseconds) {
-    for (int32 i = 0; i < milliseconds; ++i) {
-        snooze(1000);
+    const bigtime_t end = system_time() + bigtime_t(milliseconds) * 1000;
+    for (bigtime_t now = system_time(); now < end; now = system_time()) {
+        snooze(std::min<bigtime_t>(1000, end - now));
         if (record.cancel.load())
             return false;
     }
