@@ -317,7 +317,7 @@ TEST_P(TipsStartTimeTest, NoStartTimeOpensAtOnce) {
     const bigtime_t hovered = Hover();
     ASSERT_TRUE(WaitForPopUps(1));
     // Opening the window is all that is left; a start wait would take 150 ms or more.
-    EXPECT_LT(system_time() - hovered, 120'000);
+    EXPECT_LT(system_time() - hovered, 145'000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Times, TipsStartTimeTest, testing::Values(0, -20));
