@@ -274,4 +274,8 @@ void BAlert::Background::Draw(BRect updateRect) {
         return;
     ClassicLook::DrawAlertStripe(*painter, Bounds(), fAlert->fType);
     ClassicLook::DrawAlertIcon(*painter, ClassicLook::AlertIconFrame(Bounds()), fAlert->fType);
+    // The display gives a modal window no frame of its own (nor does a desktop without
+    // a window manager), so the alert outlines itself to stand out from the window
+    // beneath it.
+    painter->StrokeRect(Bounds(), ClassicLook::Table().outline);
 }
