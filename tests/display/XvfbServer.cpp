@@ -1,5 +1,6 @@
 #include "tests/display/XvfbServer.h"
 
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -86,4 +87,21 @@ void XvfbServer::Stop() {
     int status = 0;
     waitpid(fPid, &status, 0);
     fPid = -1;
+}
+
+bool XvfbServer::SendDeleteWindow(unsigned long window) const {
+    Display* x = XOpenDisplay(fName.c_str());
+    if (!x)
+        return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, window, False, NoEventMask, &e);
+    XFlush(x);
+    XCloseDisplay(x);
+    return true;
 }

@@ -21,6 +21,10 @@ public:
     bool Start(int width, int height, std::string* error);
     void Stop();
 
+    // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW);
+    // false when the server cannot be reached.
+    bool SendDeleteWindow(unsigned long window) const;
+
     // ":N", for DISPLAY.
     const std::string& Name() const { return fName; }
 

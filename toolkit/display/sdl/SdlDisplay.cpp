@@ -6,6 +6,7 @@
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <map>
 #include <mutex>
@@ -22,6 +24,51 @@
 namespace {
 
 std::atomic<bool> gOpen{false};
+
+// SDL turns SIGINT and SIGTERM into a quit event, but only notices the signal when it
+// next pumps events: a display thread asleep in the X connection would not. The signal
+// usually lands on another thread, so it is passed on to the display thread, whose
+// wait it then interrupts.
+std::atomic<int> gDisplayTid{0};
+struct sigaction gPrevious[2];
+const int kQuitSignals[2] = {SIGINT, SIGTERM};
+
+void ForwardQuitSignal(int sig) {
+    for (int i = 0; i < 2; i++) {
+        if (kQuitSignals[i] != sig)
+            continue;
+        if (gPrevious[i].sa_handler != SIG_DFL && gPrevious[i].sa_handler != SIG_IGN)
+            gPrevious[i].sa_handler(sig);
+    }
+    int tid = gDisplayTid;
+    if (tid != 0 && int(syscall(SYS_gettid)) != tid)
+        syscall(SYS_tgkill, getpid(), tid, sig);
+}
+
+void InstallSignalForwarding(int displayTid) {
+    gDisplayTid = displayTid;
+    for (int i = 0; i < 2; i++) {
+        struct sigaction now {};
+        sigaction(kQuitSignals[i], nullptr, &gPrevious[i]);
+        // Only SDL's own handler is wrapped; a program that set its own keeps it.
+        if ((gPrevious[i].sa_flags & SA_SIGINFO) || gPrevious[i].sa_handler == SIG_DFL ||
+            gPrevious[i].sa_handler == SIG_IGN)
+            continue;
+        now.sa_handler = ForwardQuitSignal;
+        sigemptyset(&now.sa_mask);
+        sigaction(kQuitSignals[i], &now, nullptr);
+    }
+}
+
+void RemoveSignalForwarding() {
+    for (int i = 0; i < 2; i++) {
+        struct sigaction now {};
+        sigaction(kQuitSignals[i], nullptr, &now);
+        if (!(now.sa_flags & SA_SIGINFO) && now.sa_handler == ForwardQuitSignal)
+            sigaction(kQuitSignals[i], &gPrevious[i], nullptr);
+    }
+    gDisplayTid = 0;
+}
 
 bigtime_t Now() {
     using namespace std::chrono;
@@ -138,7 +185,6 @@ struct SdlDisplay::Impl {
         initStart = Now();
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_APP_NAME, "atomarium");
-        SDL_SetHint("SDL_VIDEO_X11_WMCLASS", "atomarium");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         // Closing the last window is the application's business, not a quit request.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -176,8 +222,10 @@ struct SdlDisplay::Impl {
             screen = BRect(float(bounds.x), float(bounds.y), float(bounds.x + bounds.w - 1),
                            float(bounds.y + bounds.h - 1));
         }
+        InstallSignalForwarding(threadId);
         started.set_value({});
         Serve();
+        RemoveSignalForwarding();
 
         // Requests still queued run while SDL is up; later ones are refused.
         queue.Close();
@@ -562,6 +610,9 @@ struct SdlDisplay::Impl {
         if (!w)
             return;
         int b = w->Border();
+        // Nobody but this display moves or resizes a pop-up, and while it grows step by
+        // step X reports sizes it has already left behind.
+        bool ownGeometry = w->spec.kind == DisplayWindowKind::Floating;
         switch (ev.event) {
         case SDL_WINDOWEVENT_CLOSE:
             if (TakesInput(*w))
@@ -572,6 +623,8 @@ struct SdlDisplay::Impl {
             focusChanged = true;
             break;
         case SDL_WINDOWEVENT_MOVED:
+            if (ownGeometry)
+                break;
             if (ev.data1 + b != w->x || ev.data2 + b != w->y) {
                 w->x = ev.data1 + b;
                 w->y = ev.data2 + b;
@@ -579,7 +632,16 @@ struct SdlDisplay::Impl {
             }
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            if (w->mapped && (ev.data1 - 2 * b != w->width || ev.data2 - 2 * b != w->height)) {
+            if (ownGeometry)
+                break;
+            if (w->mapped && IsFixed(*w) &&
+                (ev.data1 - 2 * b != w->width || ev.data2 - 2 * b != w->height)) {
+                // Nothing enforces the size hints without a window manager, so a fixed
+                // window that something resized goes back to its size.
+                SDL_SetWindowSize(w->sdl, w->width + 2 * b, w->height + 2 * b);
+                Paint(*w);
+            } else if (w->mapped &&
+                       (ev.data1 - 2 * b != w->width || ev.data2 - 2 * b != w->height)) {
                 w->width = ev.data1 - 2 * b;
                 w->height = ev.data2 - 2 * b;
                 NativeWindowId id = w->id;
@@ -669,6 +731,11 @@ struct SdlDisplay::Impl {
         }
         windows.push_back(std::move(w));
         Restack();
+    }
+
+    static bool IsFixed(const Win& w) {
+        return w.spec.kind != DisplayWindowKind::Floating &&
+               (!w.spec.resizable || w.spec.kind == DisplayWindowKind::Modal);
     }
 
     static void FixSize(Win& w) {
@@ -768,6 +835,9 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
             *error = "cannot open a display: one is already open in this program";
         return nullptr;
     }
+    // The X11 window class, by which desktops group the program's windows. SDL reads it
+    // from the environment only; a class the user chose stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", "atomarium", 0);
     auto impl = std::make_unique<Impl>();
     std::promise<std::string> started;
     std::future<std::string> result = started.get_future();
