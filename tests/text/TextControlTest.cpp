@@ -152,6 +152,23 @@ TEST_F(TextControlTest, ModificationMessageComesWithEveryChange) {
     EXPECT_EQ(window->CountOf(kCommit), 0u);
 }
 
+TEST_F(TextControlTest, DisabledControlTakesNeitherFocusNorTyping) {
+    ClickIn(first, BPoint(100, 10));
+    Locked([&] { first->SetEnabled(false); });
+    Idle();
+    EXPECT_EQ(Focused(), nullptr) << "disabling gives the focus up";
+    ClickIn(first, BPoint(100, 10));
+    Type("no");
+    Idle();
+    EXPECT_EQ(Focused(), nullptr);
+    EXPECT_EQ(TextOf(first), "");
+    Locked([&] { first->SetEnabled(true); });
+    ClickIn(first, BPoint(100, 10));
+    Type("yes");
+    Idle();
+    EXPECT_EQ(TextOf(first), "yes");
+}
+
 TEST_F(TextControlTest, LongTextScrollsTheEntryToKeepTheCaretInside) {
     ClickIn(first, BPoint(100, 10));
     Type(std::string(80, 'W'));
