@@ -108,6 +108,11 @@ TEST_F(TextControlTest, EnterCommitsOnceAndLeavingAfterItSendsNothingMore) {
     Idle();
     EXPECT_EQ(window->CountOf(kCommit), 1u) << "no change since the commit";
     EXPECT_EQ(Focused(), second->TextView());
+    Type("Co"); // arriving by Tab selected the whole text
+    Key("Enter");
+    Idle();
+    EXPECT_EQ(TextOf(second), "Co");
+    EXPECT_EQ(window->CountOf(kCommit), 2u);
 }
 
 TEST_F(TextControlTest, LeavingAfterAChangeCommitsOnceAndWithoutOneNothing) {

@@ -87,7 +87,12 @@ void BTextControl::MakeFocus(bool focus) {
     // The control takes the focus for its entry field, which is what keys go to.
     if (focus && !IsEnabled())
         return;
+    bool arriving = focus && !fText->IsFocus();
     fText->MakeFocus(focus);
+    // Arriving by keyboard navigation selects the whole text, so typing replaces it; a
+    // click goes to the entry itself and places the caret instead.
+    if (arriving && fText->IsFocus())
+        fText->SelectAll();
 }
 
 void BTextControl::FrameResized(float newWidth, float newHeight) {
