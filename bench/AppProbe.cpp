@@ -3,6 +3,7 @@
 #include "app/ViewPTEC.h"
 #include "app/WindowPTEC.h"
 #include "elements/ElementRecord.h"
+#include "elements/SelectionCode.h"
 #include "pages/DataBoxC.h"
 #include "pages/TabElectronicC.h"
 #include "pages/TabGeneralC.h"
@@ -10,6 +11,9 @@
 #include "pages/TabPhysicalC.h"
 #include "pages/TabThermodynamicalC.h"
 #include "pages/TabViewC.h"
+#include "panel/PSEBoxC.h"
+#include "toolkit/app/BMessage.h"
+#include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BTab.h"
 #include "toolkit/interface/BTextControl.h"
@@ -113,6 +117,22 @@ BTextView* ReferencedView(const TabViewC* tabs, RecordField field) {
     return control != nullptr ? control->TextView() : nullptr;
 }
 
+PSEBoxC* PanelOf(WindowPTEC* window) {
+    ViewPTEC* content = window->ContentView();
+    if (content == nullptr)
+        return nullptr;
+    for (int32 i = 0; i < content->CountChildren(); ++i) {
+        if (auto* panel = dynamic_cast<PSEBoxC*>(content->ChildAt(i)))
+            return panel;
+    }
+    return nullptr;
+}
+
+BPoint ScreenCentre(BView* view) {
+    const BRect b = view->Bounds();
+    return view->ConvertToScreen(BPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2));
+}
+
 } // namespace
 
 BView* AppProbe::Page(WindowPTEC* window, int pageIndex) {
@@ -176,6 +196,55 @@ bool AppProbe::FieldOfView(WindowPTEC* window, const BView* view, RecordField* f
 int AppProbe::SelectedTab(WindowPTEC* window) {
     BTabView* tabs = TabsOf(window);
     return tabs != nullptr ? int(tabs->Selection()) : -1;
+}
+
+bool AppProbe::PanelSpots(WindowPTEC* window, BPoint* first, BPoint* second) {
+    PSEBoxC* panel = PanelOf(window);
+    if (panel == nullptr)
+        return false;
+    const BRect bounds = panel->Bounds();
+    auto bare = [&](BPoint local) {
+        return window->FindView(window->ConvertFromScreen(panel->ConvertToScreen(local))) == panel;
+    };
+    for (float y = bounds.top + 20; y < bounds.bottom - 4; y += 3) {
+        for (float x = bounds.left + 6; x < bounds.right - 8; x += 3) {
+            if (bare(BPoint(x, y)) && bare(BPoint(x + 2, y))) {
+                *first = panel->ConvertToScreen(BPoint(x, y));
+                *second = panel->ConvertToScreen(BPoint(x + 2, y));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::map<int, BPoint> AppProbe::ElementButtons(WindowPTEC* window) {
+    std::map<int, BPoint> centres;
+    PSEBoxC* panel = PanelOf(window);
+    if (panel == nullptr)
+        return centres;
+    for (int32 i = 0; i < panel->CountChildren(); ++i) {
+        auto* button = dynamic_cast<BButton*>(panel->ChildAt(i));
+        if (button == nullptr || button->Message() == nullptr)
+            continue;
+        const std::optional<int> ordinal = OrdinalOfSelectionCode(button->Message()->what);
+        if (ordinal && *ordinal > 0)
+            centres[*ordinal] = ScreenCentre(button);
+    }
+    return centres;
+}
+
+bool AppProbe::AboutButton(WindowPTEC* window, BPoint* centre) {
+    PSEBoxC* panel = PanelOf(window);
+    for (int32 i = 0; panel != nullptr && i < panel->CountChildren(); ++i) {
+        auto* button = dynamic_cast<BButton*>(panel->ChildAt(i));
+        if (button != nullptr && button->Label() != nullptr &&
+            std::strcmp(button->Label(), "About") == 0) {
+            *centre = ScreenCentre(button);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool IsValidUtf8(const std::string& text) {

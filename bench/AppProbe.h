@@ -2,7 +2,10 @@
 
 #include "elements/RecordField.h"
 
+#include "toolkit/support/BPoint.h"
+
 #include <array>
+#include <map>
 #include <string>
 
 class BTextView;
@@ -30,6 +33,15 @@ public:
     static bool FieldOfView(WindowPTEC* window, const BView* view, RecordField* field);
     // The index of the selected tab, -1 when none.
     static int SelectedTab(WindowPTEC* window);
+
+    // Two neighbouring screen points on the panel's own background, where no child view
+    // is: a move to the first enters the panel, a move to the second is inside it.
+    static bool PanelSpots(WindowPTEC* window, BPoint* first, BPoint* second);
+    // The screen centre of each element button, by element ordinal (1 to 112), read
+    // from the selection codes the buttons carry.
+    static std::map<int, BPoint> ElementButtons(WindowPTEC* window);
+    // The screen centre of the panel's "About" button; false when there is none.
+    static bool AboutButton(WindowPTEC* window, BPoint* centre);
 };
 
 // Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or code points

@@ -5,8 +5,8 @@
 //     hint_timing [--trials N]
 
 #include "app/WindowPTEC.h"
+#include "bench/AppProbe.h"
 #include "bench/Samples.h"
-#include "panel/PSEBoxC.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/interface/BView.h"
 #include "tools/ShotRunner.h"
@@ -72,27 +72,18 @@ struct Points {
 
 Points FindPoints(ShotRunner& runner) {
     WindowPTEC* window = runner.MainWindow();
-    std::vector<PSEBoxC*> panels = runner.Driver().FindViewsOf<PSEBoxC>(window);
-    if (panels.empty() || !window->Lock())
-        Fail("no panel");
-    PSEBoxC* panel = panels.front();
-    std::vector<BPoint> found;
-    const BRect bounds = panel->Bounds();
-    for (float y = bounds.top + 20; y < bounds.bottom - 4 && found.size() < 2; y += 3) {
-        for (float x = bounds.left + 6; x < bounds.right - 6 && found.size() < 2; x += 3) {
-            const BPoint inWindow = window->ConvertFromScreen(panel->ConvertToScreen(BPoint(x, y)));
-            if (window->FindView(inWindow) == panel &&
-                (found.empty() || window->FindView(inWindow + BPoint(2, 0)) == panel)) {
-                found.push_back(panel->ConvertToScreen(BPoint(x, y)));
-                found.push_back(panel->ConvertToScreen(BPoint(x + 2, y)));
-            }
-        }
-    }
-    const BPoint below = panel->ConvertToScreen(BPoint(bounds.left + 40, bounds.bottom + 60));
+    if (window == nullptr || !window->Lock())
+        Fail("no main window");
+    Points points;
+    const bool found = AppProbe::PanelSpots(window, &points.panel1, &points.panel2);
+    BPoint about;
+    AppProbe::AboutButton(window, &about);
     window->Unlock();
-    if (found.size() < 2)
+    if (!found)
         Fail("no free spot on the panel");
-    return Points{found[0], found[1], below};
+    // Well below the panel, on the data pages.
+    points.outside = BPoint(points.panel1.x + 30, about.y + 120);
+    return points;
 }
 
 struct Trial {
