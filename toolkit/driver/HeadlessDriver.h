@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/app/BApplication.h"
+#include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/display/headless/HeadlessImage.h"
 #include "toolkit/support/BPoint.h"
 #include "toolkit/support/BRect.h"
@@ -15,7 +16,6 @@
 
 class BView;
 class BWindow;
-class HeadlessDisplay;
 
 // Thrown when the driver cannot do what it was asked: a wait that timed out, a key
 // name it does not know, a window it cannot lock. Tests let it fail them loudly.

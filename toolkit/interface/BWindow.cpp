@@ -165,6 +165,10 @@ void BWindow::Quit() {
     // views can go now, while the whole window object still exists. From the window's
     // own thread a hook of one of the views may be on the stack: the views then go
     // when the loop has unwound and deletes the window.
+    // Quit belongs under the lock; a caller that forgot it gets it here, so that the
+    // views are not torn down under a dispatching window thread.
+    if (!IsLocked() && !Lock())
+        return;
     const bool ownThread = Thread() >= 0 && find_thread(nullptr) == Thread();
     if (!ownThread)
         TearDown();
