@@ -38,7 +38,9 @@ std::string TextHarness::Clipboard() const {
 }
 
 void TextHarness::SetClipboard(const std::string& text) const {
+    // The display carries the request out on its own thread.
     Display::Current()->SetClipboardText(text);
+    driver->WaitUntilIdle();
 }
 
 Canvas TextHarness::Pixels() const {

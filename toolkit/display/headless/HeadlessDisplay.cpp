@@ -387,7 +387,10 @@ std::string HeadlessDisplay::ClipboardText() {
 }
 
 void HeadlessDisplay::SetClipboardText(const std::string& text) {
-    fState->Post([s = fState.get(), text](State::Outbox&) { s->clipboard = text; });
+    // At once, not queued: a paste right after a copy must read what was copied, as
+    // ClipboardText does not wait for the queue.
+    std::lock_guard guard(fState->lock);
+    fState->clipboard = text;
 }
 
 void HeadlessDisplay::SetQuitHandler(std::function<void()> handler) {
