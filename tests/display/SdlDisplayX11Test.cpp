@@ -15,12 +15,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -106,10 +106,12 @@ protected:
         return out;
     }
 
+    // The number after "label:" in xwininfo's output; -9999 when absent.
     static int Field(const std::string& text, const std::string& label) {
-        std::smatch m;
-        std::regex re(label + R"(:\s*(-?\d+))");
-        return std::regex_search(text, m, re) ? std::stoi(m[1]) : -9999;
+        size_t at = text.find(label + ":");
+        if (at == std::string::npos)
+            return -9999;
+        return int(std::strtol(text.c_str() + at + label.size() + 1, nullptr, 10));
     }
 
     // Waits for a condition that only the X server can tell, asking it again and again.
