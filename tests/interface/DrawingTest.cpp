@@ -177,6 +177,18 @@ TEST_F(DrawingTest, InvalidatingOneSmallViewRedrawsOnlyItsArea) {
     });
     EXPECT_EQ(other->draws, 0);
 
+    // UpdateIfNeeded draws at once, without waiting for the queue to empty.
+    driver.WithLock(window, [&] {
+        const int64 before = window->UpdateCount();
+        right->Invalidate();
+        window->UpdateIfNeeded();
+        EXPECT_EQ(window->UpdateCount(), before + 1);
+        EXPECT_EQ(window->LastUpdateRect(), BRect(80, 60, 89, 69));
+        window->UpdateIfNeeded();
+        EXPECT_EQ(window->UpdateCount(), before + 1) << "nothing left to draw";
+    });
+    driver.WaitUntilIdle();
+
     // Part of a view: only that part is redrawn, and Draw is told which.
     driver.WithLock(window, [&] { other->Invalidate(BRect(3, 4, 6, 8)); });
     driver.WaitUntilIdle();

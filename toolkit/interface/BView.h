@@ -23,7 +23,15 @@ public:
     BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags);
     ~BView() override; // removes and deletes the children
 
-    // Hooks.
+    // Hooks. When a tree of views reaches a window, AttachedToWindow runs for each view
+    // top down (a view before its children, siblings in order), then AllAttached bottom
+    // up (children before their parent). Leaving a window mirrors it: DetachedFromWindow
+    // top down, then AllDetached bottom up; the views are still in the window during
+    // both. A view that adds children in AttachedToWindow gets them attached at once.
+    //
+    // KeyDown's default moves the keyboard focus on Tab (back on Shift+Tab) through
+    // the window's B_NAVIGABLE views in hierarchy order, wrapping; a view that wants
+    // Tab for itself overrides KeyDown and does not pass B_TAB on.
     virtual void AttachedToWindow();
     virtual void AllAttached();
     virtual void DetachedFromWindow();
@@ -41,7 +49,9 @@ public:
     virtual void WindowActivated(bool active);
     void MessageReceived(BMessage* message) override;
 
-    // Hierarchy. AddChild with no sibling appends; with one, inserts before it.
+    // Hierarchy. AddChild with no sibling appends; with one, inserts before it. A view
+    // that already has a parent leaves it first (with the detach hooks) and moves here;
+    // a view is never made its own descendant.
     void AddChild(BView* child, BView* before = nullptr);
     bool RemoveChild(BView* child);
     bool RemoveSelf();
@@ -98,7 +108,12 @@ public:
     void GetFontHeight(font_height* height) const;
 
     // Events. A view with B_POINTER_EVENTS in its mask receives every pointer message
-    // of its window, wherever the pointer is, until it clears the mask.
+    // of its window, wherever the pointer is, until it clears the mask; its transit
+    // codes are then measured against its own area, children included. Otherwise a
+    // move goes to the deepest visible view under the pointer (entered, then inside)
+    // and to the view it has just left (exited). A mouse-up also reaches the view that
+    // took the mouse-down. SetMouseEventMask lasts until the next mouse-up. GetMouse
+    // reports the pointer as the display last saw it.
     status_t SetEventMask(uint32 mask, uint32 options = 0);
     uint32 EventMask() const;
     status_t SetMouseEventMask(uint32 mask, uint32 options = 0);

@@ -20,7 +20,7 @@ constexpr uint32 kUpdate = FourCC("_wup");
 // changing its own frame: only the hook is left to run.
 constexpr const char* kOwnChange = "_own";
 // Beyond this many separate dirty rectangles they are merged into one.
-constexpr size_t kMaxDirtyRects = 8;
+constexpr size_t kMaxDirtyRects = 16;
 
 window_look LookFor(window_type type) {
     switch (type) {

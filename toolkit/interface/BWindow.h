@@ -28,7 +28,9 @@ public:
             uint32 workspace = B_CURRENT_WORKSPACE);
     ~BWindow() override;
 
-    // Must be called with the window locked; deletes the window and its views.
+    // Must be called with the window locked; deletes the window and its views. From
+    // another thread the views are detached (hooks and all) and deleted before Quit
+    // returns; from the window's own thread, once the current message is done.
     void Quit() override;
     bool QuitRequested() override;
     void DispatchMessage(BMessage* message, BHandler* target) override;
@@ -43,6 +45,9 @@ public:
     virtual void Hide();
     bool IsHidden() const;
     bool IsActive() const;
+    // Asks the display to give this window the keyboard focus; the answer comes back
+    // as B_WINDOW_ACTIVATED. Activate(false) does nothing: only giving the focus to
+    // another window takes it away.
     void Activate(bool active = true);
 
     void SetTitle(const char* title);
