@@ -372,6 +372,11 @@ TEST_F(HeadlessDisplayTest, DestroyedWindowGetsNothingMoreAndPassesTheFocus) {
     EXPECT_EQ(std::count(types.begin(), types.end(), Type::KeyDown), 1);
 }
 
+TEST_F(HeadlessDisplayTest, ClipboardKeepsTheLastTextSetFromAnyThread) {
+    std::thread([this] { fDisplay.SetClipboardText("Helium"); }).join();
+    EXPECT_EQ(fDisplay.ClipboardText(), "Helium");
+}
+
 TEST_F(HeadlessDisplayTest, QuitRequestReachesTheHandlerOnTheDisplayThread) {
     std::thread::id handlerThread;
     fDisplay.SetQuitHandler([&] { handlerThread = std::this_thread::get_id(); });

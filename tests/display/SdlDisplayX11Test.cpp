@@ -353,6 +353,15 @@ TEST_F(SdlX11Test, CloseRequestFromTheServerGivesCloseRequested) {
     EXPECT_NE(Run("xwininfo -name closing").find("IsViewable"), std::string::npos);
 }
 
+TEST_F(SdlX11Test, ClipboardTextComesBackFromTheServer) {
+    EventRecorder* events;
+    NativeWindowId id = Make(events, BRect(10, 10, 109, 109), "clip");
+    fDisplay->ShowWindow(id);
+    ASSERT_TRUE(events->WaitForType(Type::Activated));
+    fDisplay->SetClipboardText("Fe \xe2\x80\x94 26");
+    EXPECT_EQ(fDisplay->ClipboardText(), "Fe \xe2\x80\x94 26");
+}
+
 TEST_F(SdlX11Test, TerminationSignalReachesTheQuitHandler) {
     EventRecorder* events;
     NativeWindowId id = Make(events, BRect(10, 10, 109, 109), "quit");
