@@ -5,8 +5,7 @@
 
 int main() {
     if (Display::Current() == nullptr) {
-        std::fprintf(stderr, "atomarium: cannot open a display: %s\n",
-                     Display::OpenError().c_str());
+        std::fprintf(stderr, "atomarium: %s\n", Display::OpenError().c_str());
         return 1;
     }
     new Application1();
