@@ -32,6 +32,14 @@ public:
     void WindowActivated(bool active) override {
         fLog.Add(std::string(active ? "activated " : "deactivated ") + Title());
     }
+    void FrameMoved(BPoint where) override {
+        fLog.Add("window moved " + std::to_string(int(where.x)) + "," +
+                 std::to_string(int(where.y)));
+    }
+    void FrameResized(float width, float height) override {
+        fLog.Add("window resized " + std::to_string(int(width)) + "x" +
+                 std::to_string(int(height)));
+    }
 
     std::atomic<bool> agreesToQuit{true};
 
@@ -125,6 +133,30 @@ TEST_F(WindowLifecycleTest, WindowIsListedWhileAliveAndShownOnTheDisplay) {
     EXPECT_EQ(driver.Application()->CountWindows(), 0);
     driver.WaitUntilIdle();
     EXPECT_FALSE(driver.Screen().Window(id).has_value()) << "the native window is gone too";
+}
+
+TEST_F(WindowLifecycleTest, FrameChangesReachTheDisplayAndTheHooksOnTheWindowThread) {
+    TrackedWindow* window = MakeWindow("Frame");
+    log.Take();
+    driver.WithLock(window, [&] {
+        window->MoveBy(10, 5);
+        window->ResizeTo(149, 79);
+        EXPECT_EQ(window->Frame(), BRect(110, 105, 259, 184));
+        EXPECT_EQ(window->ChildAt(0)->Frame(), BRect(0, 0, 149, 79)) << "it follows all sides";
+    });
+    driver.WaitUntilIdle();
+    EXPECT_EQ(log.Take(), (Entries{"window moved 110,105", "window resized 149x79"}));
+    EXPECT_EQ(driver.Screen().Window(driver.NativeId(window))->frame, BRect(110, 105, 259, 184));
+
+    // A window that never ran keeps its changes to itself and leaves nothing pending.
+    auto* unshown = new TrackedWindow(BRect(0, 0, 9, 9), "Unshown", log, deaths);
+    unshown->MoveTo(20, 20);
+    unshown->ResizeBy(5, 5);
+    driver.WaitUntilIdle();
+    EXPECT_EQ(unshown->Frame(), BRect(20, 20, 34, 34));
+    ASSERT_TRUE(unshown->Lock());
+    unshown->Quit();
+    EXPECT_TRUE(log.Take().empty());
 }
 
 TEST_F(WindowLifecycleTest, CloseRequestGoesThroughQuitRequested) {

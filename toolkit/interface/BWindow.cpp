@@ -619,6 +619,11 @@ void BWindow::MoveTo(float x, float y) {
     if (x == fFrame.left && y == fFrame.top)
         return;
     ApplyFrame(fFrame.OffsetToCopy(x, y), true);
+    // The hook runs on the window's thread; a window that has not run yet has not
+    // been on the screen, so it has nothing to hear (and no pending work is left
+    // behind that would keep the program from ever being idle).
+    if (Thread() < 0)
+        return;
     BMessage moved(B_WINDOW_MOVED);
     moved.AddBool(kOwnChange, true);
     PostMessage(&moved, this);
@@ -634,6 +639,8 @@ void BWindow::ResizeTo(float width, float height) {
     if (width == fFrame.Width() && height == fFrame.Height())
         return;
     ApplyFrame(BRect(fFrame.left, fFrame.top, fFrame.left + width, fFrame.top + height), true);
+    if (Thread() < 0)
+        return;
     BMessage resized(B_WINDOW_RESIZED);
     resized.AddBool(kOwnChange, true);
     resized.AddFloat("width", width);
