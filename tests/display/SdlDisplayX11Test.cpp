@@ -337,6 +337,36 @@ TEST_F(SdlX11Test, PointerAndKeysFromXdotoolReachTheSink) {
     EXPECT_EQ(events->OfType(Type::MouseUp).back().where, BPoint(500, 400));
 }
 
+TEST_F(SdlX11Test, ModalWindowTakesAllInputWhileShown) {
+    EventRecorder *mainEvents, *alertEvents;
+    NativeWindowId main = Make(mainEvents, BRect(0, 0, 299, 299), "main");
+    fDisplay->ShowWindow(main);
+    ASSERT_TRUE(mainEvents->WaitForType(Type::Activated));
+    NativeWindowId alert = Make(alertEvents, BRect(400, 100, 599, 199), "alert",
+                                DisplayWindowKind::Modal, false, main);
+    fDisplay->ShowWindow(alert);
+    ASSERT_TRUE(alertEvents->WaitForType(Type::Activated));
+    ASSERT_TRUE(mainEvents->WaitForType(Type::Deactivated));
+
+    Run("xdotool mousemove 100 100 click 1 mousemove 450 150 click 1 type k");
+    ASSERT_TRUE(alertEvents->WaitForType(Type::KeyUp));
+    Settle();
+    std::vector<Type> mainTypes = mainEvents->TypesWithoutMoves();
+    EXPECT_EQ(mainTypes, (std::vector<Type>{Type::Activated, Type::Deactivated}));
+    EXPECT_EQ(mainEvents->Count(Type::MouseMoved), 0u);
+    EXPECT_EQ(alertEvents->Count(Type::MouseDown), 1u);
+    EXPECT_EQ(alertEvents->OfType(Type::KeyDown).at(0).bytes, "k");
+
+    // Gone again: the focus goes back and the main window takes the pointer.
+    fDisplay->HideWindow(alert);
+    ASSERT_TRUE(mainEvents->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return std::count_if(all.begin(), all.end(),
+                             [](const DisplayEvent& e) { return e.type == Type::Activated; }) == 2;
+    }));
+    Run("xdotool mousemove 120 120");
+    ASSERT_TRUE(mainEvents->WaitForType(Type::MouseMoved));
+}
+
 TEST_F(SdlX11Test, CloseRequestFromTheServerGivesCloseRequested) {
     EventRecorder* events;
     NativeWindowId id = Make(events, BRect(10, 10, 109, 109), "closing");
