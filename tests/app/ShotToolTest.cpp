@@ -4,6 +4,7 @@
 
 #include "app/ViewPTEC.h"
 #include "elements/ElementRecord.h"
+#include "kit/VEKTips.h"
 #include "pages/TabGeneralC.h"
 #include "pages/TabViewC.h"
 #include "panel/PSEBoxC.h"
@@ -14,9 +15,11 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +62,39 @@ TEST_F(ShotTest, CloseEndsTheApplicationWithStatusZero) {
     ASSERT_TRUE(runner.HasEnded());
     EXPECT_EQ(runner.ExitStatus(), 0);
     EXPECT_EQ(runner.MainWindow(), nullptr);
+}
+
+// A quit request from outside, as the system posts it to the application, ends the
+// application and every window.
+TEST_F(ShotTest, QuitRequestToTheApplicationEndsIt) {
+    ASSERT_TRUE(runner.Driver().Stop());
+    EXPECT_TRUE(runner.Driver().Windows().empty());
+}
+
+// The hint's pop-up is a window of its own; closing the main window while it shows
+// ends it too.
+TEST_F(ShotTest, ClosingWhileTheHintShowsEndsEveryWindow) {
+    // An empty spot of the panel, below period 7: the first move enters the panel, the
+    // second is inside it and starts the hint.
+    ShotAction move;
+    move.kind = ShotAction::Kind::Move;
+    std::string error;
+    for (const BPoint where : {BPoint(300, 290), BPoint(302, 291)}) {
+        move.point = where;
+        ASSERT_TRUE(runner.Perform(move, &error)) << error;
+    }
+    // The hint opens after its start time; allow a loaded machine plenty of it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        for (const ShotRunner::ScreenWindow& window : runner.WindowsFrontToBack())
+            shown = shown || dynamic_cast<VEKTipsWindow*>(window.window) != nullptr;
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(shown);
+    Act(ShotAction::Kind::Close);
+    EXPECT_EQ(runner.ExitStatus(), 0);
 }
 
 // No golden image: the "H" button must show up against the panel's own grey.
