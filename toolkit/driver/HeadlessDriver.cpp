@@ -8,6 +8,7 @@
 #include "toolkit/interface/BStringView.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/kernel/IdleTracker.h"
 
 #include <chrono>
 #include <cmath>
@@ -128,8 +129,9 @@ void HeadlessDriver::Finish() {
 
 void HeadlessDriver::WaitUntilIdle(bigtime_t timeoutMicros) {
     if (!TryWaitUntilIdle(timeoutMicros))
-        throw DriverError("HeadlessDriver: still busy after " +
-                          std::to_string(timeoutMicros / 1000) + " ms");
+        throw DriverError(
+            "HeadlessDriver: still busy after " + std::to_string(timeoutMicros / 1000) + " ms (" +
+            std::to_string(IdleTracker::Default().Pending()) + " pieces of work pending)");
 }
 
 bool HeadlessDriver::TryWaitUntilIdle(bigtime_t timeoutMicros) {
