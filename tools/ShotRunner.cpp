@@ -299,6 +299,9 @@ bool ShotRunner::PerformAll(const std::vector<ShotAction>& actions, std::string*
     for (const ShotAction& action : actions) {
         if (!Perform(action, error))
             return false;
+        // Once closed, the application is gone and the script is over.
+        if (HasEnded())
+            break;
     }
     return true;
 }

@@ -31,7 +31,7 @@ public:
     // Performs one action; false with `error` set when it cannot be done. After Close
     // the application has ended and ExitStatus() holds what it returned.
     bool Perform(const ShotAction& action, std::string* error);
-    // Performs the actions in order, stopping at the first that fails.
+    // Performs the actions in order, stopping at the first that fails or at a Close.
     bool PerformAll(const std::vector<ShotAction>& actions, std::string* error);
 
     // Waits until the display and every looper are idle, a looper waiting for an alert's

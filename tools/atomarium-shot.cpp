@@ -1,6 +1,7 @@
 // atomarium-shot: runs Atomarium on a virtual screen, performs the actions named on the
 // command line and saves screenshots or a JSON dump of the windows and views.
 
+#include "toolkit/driver/HeadlessDriver.h"
 #include "tools/ShotAction.h"
 #include "tools/ShotRunner.h"
 
@@ -17,11 +18,16 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    ShotRunner runner;
-    if (!runner.PerformAll(actions, &error)) {
-        std::fprintf(stderr, "atomarium-shot: %s\n", error.c_str());
+    try {
+        ShotRunner runner;
+        if (!runner.PerformAll(actions, &error)) {
+            std::fprintf(stderr, "atomarium-shot: %s\n", error.c_str());
+            return 1;
+        }
+        // After --close the tool ends as the program would.
+        return runner.ExitStatus().value_or(0);
+    } catch (const DriverError& failure) {
+        std::fprintf(stderr, "atomarium-shot: %s\n", failure.what());
         return 1;
     }
-    // After --close the tool ends as the program would.
-    return runner.ExitStatus().value_or(0);
 }
