@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/support/BRect.h"
+#include "toolkit/support/SupportDefs.h"
 #include "toolkit/support/rgb_color.h"
 
 #include <span>
@@ -29,8 +30,8 @@ struct DataFieldSpec {
 struct TextAreaSpec {
     BRect frame;
     BRect textRect;
-    unsigned int textViewFlags;
-    unsigned int scrollViewFlags;
+    uint32 textViewFlags;
+    uint32 scrollViewFlags;
 };
 
 // Makes the control with its "bx00" message, sets its divider and fits it to its font.
