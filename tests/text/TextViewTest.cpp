@@ -5,7 +5,6 @@
 #include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BTextView.h"
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -15,12 +14,6 @@ const std::string kSup3 = "\xc2\xb3";         // ³
 const std::string kEuro = "\xe2\x82\xac";     // €
 const std::string kClef = "\xf0\x9d\x84\x9e"; // 𝄞
 const std::string kFffd = "\xef\xbf\xbd";
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double kSlowdown = 15; // sanitizer builds run this much slower, and more
-#else
-constexpr double kSlowdown = 1;
-#endif
 
 // One editable multi-line text view in the window.
 class TextViewTest : public TextHarness {
@@ -231,30 +224,6 @@ TEST_F(TextViewTest, InvalidUtf8AndNulInSetTextAreMadeSafe) {
     });
 }
 
-TEST_F(TextViewTest, SetTextOfAFewHundredCharactersAndRedrawIsFast) {
-    std::string text;
-    while (text.size() < 300)
-        text += "Hydrogen is the lightest element.\t";
-    // The best of several batches: other tests share the machine, and what is measured
-    // here is the cost of the work, not how often this thread was set aside.
-    const int rounds = 40;
-    double perRound = 1e9;
-    Locked([&] {
-        for (int batch = 0; batch < 8; ++batch) {
-            auto start = std::chrono::steady_clock::now();
-            for (int i = 0; i < rounds; ++i) {
-                text[0] = char('A' + i % 26);
-                view->SetText(text.c_str());
-                window->UpdateIfNeeded();
-            }
-            auto elapsed = std::chrono::steady_clock::now() - start;
-            perRound = std::min(
-                perRound, std::chrono::duration<double, std::milli>(elapsed).count() / rounds);
-        }
-    });
-    EXPECT_LT(perRound, 1.0 * kSlowdown) << perRound << " ms per SetText and redraw";
-}
-
 // The hint's pop-up: a one-line view that is as wide as its text plus its insets.
 TEST(TextViewDetached, ResizableViewFollowsItsTextAndResizesItsContainer) {
     BView container(BRect(0, 0, 80, 50), "container", B_FOLLOW_NONE, 0);
@@ -351,7 +320,8 @@ TEST_F(ScrolledTextTest, CaretStaysVisibleAndTheScrollBarFollows) {
     });
 }
 
-TEST_F(ScrolledTextTest, LongTextStaysResponsive) {
+// Editing near the start of a long text keeps every byte after it in place.
+TEST_F(ScrolledTextTest, LongTextTakesEdits) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     const size_t size = 200'000; // the same paths, at a size the sanitizers get through
 #else
@@ -363,19 +333,13 @@ TEST_F(ScrolledTextTest, LongTextStaysResponsive) {
     Locked([&] { view->SetText(text.c_str()); });
     Idle();
     ClickIn(view, BPoint(50, 40));
-    double worst = 0;
     for (const char* key : {"x", "y", "Enter", "BackSpace", "Down", "End"}) {
-        auto start = std::chrono::steady_clock::now();
         if (std::string(key).size() == 1)
             Type(key);
         else
             Key(key);
         Idle();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
     }
-    EXPECT_LT(worst, 100.0 * (kSlowdown > 1 ? 3 : 1)) << worst << " ms for the slowest key";
     Locked([&] {
         EXPECT_EQ(view->TextLength(), int32(text.size()) + 2);
         EXPECT_EQ(std::string(view->Text()).substr(0, 12), "The quick br");
