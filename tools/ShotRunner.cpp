@@ -39,6 +39,17 @@ bool IsShownInTree(const BView* view) {
     return true;
 }
 
+// The window as a T, looked at under its lock: a window from an earlier snapshot of the
+// window list may have gone since, and locking one that has fails safely.
+template <class T>
+T* LockedCast(BWindow* window) {
+    if (window == nullptr || !window->Lock())
+        return nullptr;
+    T* result = dynamic_cast<T*>(window);
+    window->Unlock();
+    return result;
+}
+
 } // namespace
 
 ShotRunner::ShotRunner() {
@@ -72,7 +83,7 @@ int ShotRunner::CountShownAlerts() const {
     int count = 0;
     for (const ScreenWindow& entry : WindowsFrontToBack()) {
         const std::optional<HeadlessWindowInfo> info = Screen().Window(entry.id);
-        if (info && info->shown && dynamic_cast<BAlert*>(entry.window) != nullptr)
+        if (info && info->shown && LockedCast<BAlert>(entry.window) != nullptr)
             ++count;
     }
     return count;
@@ -80,15 +91,27 @@ int ShotRunner::CountShownAlerts() const {
 
 WindowPTEC* ShotRunner::MainWindow() const {
     for (BWindow* window : fDriver.Windows()) {
-        if (auto* main = dynamic_cast<WindowPTEC*>(window))
+        if (auto* main = LockedCast<WindowPTEC>(window))
             return main;
     }
     return nullptr;
 }
 
 NativeWindowId ShotRunner::MainWindowId() const {
-    WindowPTEC* window = MainWindow();
-    return window != nullptr ? fDriver.NativeId(window) : 0;
+    return NativeIdOf(MainWindow());
+}
+
+NativeWindowId ShotRunner::NativeIdOf(BWindow* window) const {
+    if (window == nullptr || !window->Lock())
+        return 0;
+    NativeWindowId id = 0;
+    try {
+        id = fDriver.NativeId(window);
+    } catch (const DriverError&) {
+        // It has left the application's list since: it is going away.
+    }
+    window->Unlock();
+    return id;
 }
 
 std::vector<ShotRunner::ScreenWindow> ShotRunner::WindowsFrontToBack() const {
@@ -99,7 +122,7 @@ std::vector<ShotRunner::ScreenWindow> ShotRunner::WindowsFrontToBack() const {
     for (auto info = infos.rbegin(); info != infos.rend(); ++info) {
         ScreenWindow entry{info->id, nullptr};
         for (BWindow* window : windows) {
-            if (fDriver.NativeId(window) == info->id)
+            if (NativeIdOf(window) == info->id)
                 entry.window = window;
         }
         result.push_back(entry);

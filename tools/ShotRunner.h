@@ -49,7 +49,8 @@ public:
     NativeWindowId MainWindowId() const;
 
     // The windows on the screen, front to back, with the application's window for each
-    // (null for a native window the application no longer knows).
+    // (null for a native window the application no longer knows). A window may go away
+    // at any time: lock it before use.
     struct ScreenWindow {
         NativeWindowId id;
         BWindow* window;
@@ -67,6 +68,8 @@ public:
 private:
     void Click(BPoint screenPoint);
     int CountShownAlerts() const;
+    // The display's id of a window; 0 when it has gone.
+    NativeWindowId NativeIdOf(BWindow* window) const;
     bool Close(std::string* error);
 
     HeadlessDriver fDriver;

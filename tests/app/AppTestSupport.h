@@ -34,6 +34,17 @@ protected:
     ShotRunner runner;
 };
 
+// The window as a T, looked at under its lock, since it may have gone since the list
+// that named it was taken; null when it has or is no T.
+template <class T>
+T* LockedAs(BWindow* window) {
+    if (window == nullptr || !window->Lock())
+        return nullptr;
+    T* result = dynamic_cast<T*>(window);
+    window->Unlock();
+    return result;
+}
+
 // Finding things the way a user reads them: by page, label and area, without the
 // window's own references.
 TabViewC* TabsOf(WindowPTEC* window);

@@ -88,7 +88,7 @@ TEST_F(ShotTest, ClosingWhileTheHintShowsEndsEveryWindow) {
     bool shown = false;
     while (!shown && std::chrono::steady_clock::now() < deadline) {
         for (const ShotRunner::ScreenWindow& window : runner.WindowsFrontToBack())
-            shown = shown || dynamic_cast<VEKTipsWindow*>(window.window) != nullptr;
+            shown = shown || LockedAs<VEKTipsWindow>(window.window) != nullptr;
         if (!shown)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -151,7 +151,7 @@ TEST_F(ShotTest, AboutShowsTheCreditsAndThanksClosesThemQuietly) {
     Press("About");
     const std::vector<ShotRunner::ScreenWindow> windows = runner.WindowsFrontToBack();
     ASSERT_GE(windows.size(), 2u);
-    auto* alert = dynamic_cast<BAlert*>(windows.front().window);
+    auto* alert = LockedAs<BAlert>(windows.front().window);
     ASSERT_NE(alert, nullptr);
     ASSERT_TRUE(alert->Lock());
     const std::string credits = alert->TextView()->Text();
@@ -162,7 +162,7 @@ TEST_F(ShotTest, AboutShowsTheCreditsAndThanksClosesThemQuietly) {
 
     Press("Thanks...");
     for (const ShotRunner::ScreenWindow& window : runner.WindowsFrontToBack())
-        EXPECT_EQ(dynamic_cast<BAlert*>(window.window), nullptr);
+        EXPECT_EQ(LockedAs<BAlert>(window.window), nullptr);
     WithWindow([](WindowPTEC* window) {
         TabGeneralC* general = TabsOf(window)->General();
         EXPECT_STREQ(general->Name()->Text(), "trivial name");
