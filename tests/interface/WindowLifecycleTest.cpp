@@ -225,6 +225,15 @@ TEST_F(WindowLifecycleTest, ApplicationQuitEndsEveryOpenWindow) {
         << "the application's quit path does not ask the windows";
 }
 
+TEST_F(WindowLifecycleTest, SystemQuitRequestReachesTheApplication) {
+    MakeWindow("First", 100);
+    MakeWindow("Second", 250);
+    driver.Screen().RequestQuit();
+    ASSERT_TRUE(driver.WaitForEnd());
+    EXPECT_EQ(deaths, 4);
+    EXPECT_TRUE(driver.Screen().Windows().empty());
+}
+
 TEST_F(WindowLifecycleTest, AWindowThatClosesItselfWhileTheApplicationQuits) {
     TrackedWindow* window = MakeWindow("Racing");
     driver.WithLock(

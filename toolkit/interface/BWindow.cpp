@@ -238,6 +238,11 @@ void BWindow::CreateNativeWindow() {
     const bool fixedHeight = (fFlags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0;
     spec.resizable = !(fixedWidth && fixedHeight);
     spec.parent = fSubsetParent;
+    // The system's request that the program quit (SIGTERM under SDL) reaches the
+    // application whose windows are on the display. The messenger stays safe to use
+    // after the application has gone.
+    const BMessenger application = be_app_messenger;
+    display->SetQuitHandler([application] { application.SendMessage(B_QUIT_REQUESTED); });
     std::shared_ptr<WindowEventSink> sink = fSink;
     fNativeId =
         display->CreateWindow(spec, [sink](const DisplayEvent& event) { sink->Deliver(event); });
