@@ -547,33 +547,28 @@ BView* BWindow::CurrentFocus() const {
     return fFocus;
 }
 
+// Whether `v` is `ancestor` or stands below it.
+bool BWindow::IsWithin(const BView* v, const BView* ancestor) {
+    for (; v != nullptr; v = v->fParent) {
+        if (v == ancestor)
+            return true;
+    }
+    return false;
+}
+
 void BWindow::ViewLeaving(BView* view) {
-    auto within = [view](const BView* v) {
-        for (; v != nullptr; v = v->fParent) {
-            if (v == view)
-                return true;
-        }
-        return false;
-    };
-    if (within(fFocus))
+    if (IsWithin(fFocus, view))
         fFocus = nullptr;
-    if (within(fPointerView))
+    if (IsWithin(fPointerView, view))
         fPointerView = nullptr;
-    if (within(fMouseDownView))
+    if (IsWithin(fMouseDownView, view))
         fMouseDownView = nullptr;
 }
 
 void BWindow::ViewHidden(BView* view) {
     // A hidden focus view keeps the focus, as the platform has it; it only stops
     // being the view under the pointer.
-    auto within = [view](const BView* v) {
-        for (; v != nullptr; v = v->fParent) {
-            if (v == view)
-                return true;
-        }
-        return false;
-    };
-    if (within(fPointerView))
+    if (IsWithin(fPointerView, view))
         fPointerView = nullptr;
 }
 

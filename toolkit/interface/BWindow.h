@@ -119,6 +119,7 @@ private:
     bool Contains(const BView* view) const;
 
     void NavigateFocus(bool forward);
+    static bool IsWithin(const BView* v, const BView* ancestor);
     // A view (with its subtree) is leaving the window or hiding: forget it as focus,
     // as the view under the pointer and as the view that took the last mouse-down.
     void ViewLeaving(BView* view);

@@ -1,4 +1,6 @@
 #include "toolkit/display/headless/HeadlessDisplay.h"
+#include "toolkit/display/DisplayShared.h"
+#include "toolkit/kernel/SystemTime.h"
 
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/RequestQueue.h"
@@ -7,50 +9,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <thread>
 #include <utility>
 
-namespace {
-
-bigtime_t Now() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-// Stacking layers: pop-ups above alerts above ordinary windows.
-int Layer(DisplayWindowKind kind) {
-    switch (kind) {
-    case DisplayWindowKind::Titled:
-        return 0;
-    case DisplayWindowKind::Modal:
-        return 1;
-    case DisplayWindowKind::Floating:
-        return 2;
-    }
-    return 0;
-}
-
-// Splits a UTF-8 string into its characters; a stray byte stands alone.
-std::vector<std::string> Characters(const std::string& text) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = text[i];
-        size_t n = c < 0x80           ? 1
-                   : (c >> 5) == 0x6  ? 2
-                   : (c >> 4) == 0xe  ? 3
-                   : (c >> 3) == 0x1e ? 4
-                                      : 1;
-        n = std::min(n, text.size() - i);
-        out.push_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
-}
-
-} // namespace
+namespace {} // namespace
 
 struct HeadlessDisplay::State {
     struct Win {
@@ -138,7 +102,8 @@ struct HeadlessDisplay::State {
     // Keeps each layer above the one below it without changing the order inside a layer.
     void Restack() {
         std::stable_sort(windows.begin(), windows.end(), [](const Win& a, const Win& b) {
-            return Layer(a.spec.kind) < Layer(b.spec.kind);
+            return display_shared::StackingLayer(a.spec.kind) <
+                   display_shared::StackingLayer(b.spec.kind);
         });
     }
 
@@ -186,7 +151,7 @@ struct HeadlessDisplay::State {
         e.buttons = buttons;
         e.modifiers = modifiers;
         e.frame = w.Frame();
-        e.when = Now();
+        e.when = system_time();
         return e;
     }
 
@@ -263,7 +228,7 @@ struct HeadlessDisplay::State {
         e.modifiers |= extraModifiers;
         Send(out, *target, e);
         e.type = DisplayEvent::Type::KeyUp;
-        e.when = Now();
+        e.when = system_time();
         Send(out, *target, e);
     }
 };
@@ -477,10 +442,11 @@ void HeadlessDisplay::SetModifiers(uint32 modifiers) {
 }
 
 void HeadlessDisplay::TypeText(const std::string& utf8) {
-    fState->Post([s = fState.get(), chars = Characters(utf8)](State::Outbox& out) {
-        for (const std::string& c : chars)
-            s->Key(out, c, 0);
-    });
+    fState->Post(
+        [s = fState.get(), chars = display_shared::SplitCharacters(utf8)](State::Outbox& out) {
+            for (const std::string& c : chars)
+                s->Key(out, c, 0);
+        });
 }
 
 void HeadlessDisplay::PressKey(const std::string& bytes, uint32 modifiers) {
@@ -528,7 +494,7 @@ bool HeadlessDisplay::ParseKeyName(const std::string& combo, std::string* bytes,
                               [&](const auto& k) { return rest == k.first; });
     if (named != std::end(kKeys)) {
         key = std::string(1, char(named->second));
-    } else if (Characters(rest).size() == 1) {
+    } else if (display_shared::SplitCharacters(rest).size() == 1) {
         key = rest;
         // Shortcuts carry the plain letter, as the key's unshifted character.
         if ((mods & (B_COMMAND_KEY | B_OPTION_KEY)) && key.size() == 1 && key[0] >= 'A' &&
@@ -650,9 +616,9 @@ HeadlessImage HeadlessDisplay::ScreenImage() const {
 }
 
 bool HeadlessDisplay::WaitUntilIdle(bigtime_t timeoutMicros) {
-    bigtime_t deadline = Now() + timeoutMicros;
+    bigtime_t deadline = system_time() + timeoutMicros;
     for (;;) {
-        bigtime_t left = deadline - Now();
+        bigtime_t left = deadline - system_time();
         if (left <= 0 || !IdleTracker::Default().WaitUntilIdle(left))
             return false;
         if (fState->queue.IsQuiet())

@@ -1,4 +1,6 @@
 #include "toolkit/display/sdl/SdlDisplay.h"
+#include "toolkit/display/DisplayShared.h"
+#include "toolkit/kernel/SystemTime.h"
 
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/RequestQueue.h"
@@ -12,7 +14,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -68,39 +69,6 @@ void RemoveSignalForwarding() {
             sigaction(kQuitSignals[i], &gPrevious[i], nullptr);
     }
     gDisplayTid = 0;
-}
-
-bigtime_t Now() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
-
-int Layer(DisplayWindowKind kind) {
-    switch (kind) {
-    case DisplayWindowKind::Titled:
-        return 0;
-    case DisplayWindowKind::Modal:
-        return 1;
-    case DisplayWindowKind::Floating:
-        return 2;
-    }
-    return 0;
-}
-
-std::vector<std::string> Characters(const std::string& text) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = text[i];
-        size_t n = c < 0x80           ? 1
-                   : (c >> 5) == 0x6  ? 2
-                   : (c >> 4) == 0xe  ? 3
-                   : (c >> 3) == 0x1e ? 4
-                                      : 1;
-        n = std::min(n, text.size() - i);
-        out.push_back(text.substr(i, n));
-        i += n;
-    }
-    return out;
 }
 
 uint32 ButtonBit(uint8 sdlButton) {
@@ -182,7 +150,7 @@ struct SdlDisplay::Impl {
     void Main(std::promise<std::string>& started) {
         threadId = int(syscall(SYS_gettid));
         threadKey = std::this_thread::get_id();
-        initStart = Now();
+        initStart = system_time();
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_SetHint(SDL_HINT_APP_NAME, "atomarium");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -293,7 +261,7 @@ struct SdlDisplay::Impl {
         e.buttons = buttons;
         e.modifiers = modifiers;
         e.frame = w.Frame();
-        e.when = Now();
+        e.when = system_time();
         return e;
     }
 
@@ -357,7 +325,8 @@ struct SdlDisplay::Impl {
     // order: without a window manager nothing else keeps pop-ups and alerts on top.
     void Restack() {
         std::stable_sort(windows.begin(), windows.end(), [](const Win& a, const Win& b) {
-            return Layer(a.spec.kind) < Layer(b.spec.kind);
+            return display_shared::StackingLayer(a.spec.kind) <
+                   display_shared::StackingLayer(b.spec.kind);
         });
         for (Win& w : windows)
             if (w.mapped && w.spec.kind != DisplayWindowKind::Titled)
@@ -414,7 +383,7 @@ struct SdlDisplay::Impl {
         }
         SDL_UpdateWindowSurface(w.sdl);
         if (f.pixels && firstFrame == 0)
-            firstFrame = std::max<bigtime_t>(Now() - initStart, 1);
+            firstFrame = std::max<bigtime_t>(system_time() - initStart, 1);
     }
 
     // Maps or unmaps the native window to match what the toolkit asked for: a window
@@ -588,7 +557,7 @@ struct SdlDisplay::Impl {
             // text SDL also makes for Alt ones would type the letter a second time.
             if (SDL_GetModState() & (KMOD_ALT | KMOD_CTRL))
                 break;
-            std::vector<std::string> chars = Characters(ev.text.text);
+            std::vector<std::string> chars = display_shared::SplitCharacters(ev.text.text);
             if (chars.size() == 1 && textScancode >= 0) {
                 KeyDown(chars[0], textScancode);
             } else {
