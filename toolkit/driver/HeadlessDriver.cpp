@@ -9,6 +9,7 @@
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/kernel/IdleTracker.h"
+#include "toolkit/render/FontConfiguration.h"
 
 #include <chrono>
 #include <cmath>
@@ -42,6 +43,8 @@ struct HeadlessDriver::RunState {
 };
 
 HeadlessDriver::HeadlessDriver(int screenWidth, int screenHeight) {
+    // The font set-up changes the environment, which is safe only before threads start.
+    FontConfiguration::Prepare();
     auto display = std::make_unique<HeadlessDisplay>(screenWidth, screenHeight);
     fDisplay = display.get();
     Display::Install(std::move(display));
