@@ -1,0 +1,111 @@
+#include "tests/e2e/AppProcess.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+// The test's environment with the settings applied, as "NAME=value" strings.
+std::vector<std::string> Environment(const std::vector<std::string>& settings) {
+    std::vector<std::string> result;
+    for (char** e = environ; *e != nullptr; e++)
+        result.emplace_back(*e);
+    for (const std::string& setting : settings) {
+        const std::string name = setting.substr(0, setting.find('='));
+        std::erase_if(result, [&](const std::string& entry) {
+            return entry.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (setting.find('=') != std::string::npos)
+            result.push_back(setting);
+    }
+    return result;
+}
+
+} // namespace
+
+AppProcess::~AppProcess() {
+    Kill();
+}
+
+bool AppProcess::Start(const std::string& path, const std::vector<std::string>& settings,
+                       const std::string& logPath, std::string* error) {
+    // Everything the child needs is prepared here: between fork and exec it only calls
+    // functions that are safe there.
+    std::vector<std::string> environment = Environment(settings);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string program = path;
+    char* argv[] = {program.data(), nullptr};
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log < 0) {
+        *error = "cannot open " + logPath + ": " + std::strerror(errno);
+        return false;
+    }
+    const pid_t parent = getpid();
+    fStartTime = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        *error = std::string("fork failed: ") + std::strerror(errno);
+        close(log);
+        return false;
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(126);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(log, 1);
+        dup2(log, 2);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    close(log);
+    fPid = pid;
+    fLogPath = logPath;
+    return true;
+}
+
+bool AppProcess::WaitForExit(std::chrono::milliseconds timeout, int* status) {
+    if (fPid <= 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const pid_t done = waitpid(fPid, status, WNOHANG);
+        if (done == fPid) {
+            fPid = -1;
+            return true;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void AppProcess::Kill() {
+    if (fPid <= 0)
+        return;
+    kill(fPid, SIGKILL);
+    int status = 0;
+    waitpid(fPid, &status, 0);
+    fPid = -1;
+}
+
+std::string AppProcess::Log() const {
+    std::ifstream in(fLogPath);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
