@@ -308,6 +308,18 @@ TEST_F(AtomariumX11Test, WindowHasItsTitleClassPlaceAndSize) {
     EXPECT_EQ(fX.MappedTopLevels(), std::vector<unsigned long>{fWindow});
 }
 
+// A user's session ending takes the X server away under the program: it must end, and
+// say so by its status, without crashing on the way out.
+TEST_F(AtomariumX11Test, LosingTheServerEndsTheProgramWithoutACrash) {
+    fX.Close();
+    fServer.Stop();
+    int status = 0;
+    ASSERT_TRUE(fApp.WaitForExit(kExitTimeout, &status))
+        << "still running " << kExitTimeout.count() << " s after the server went";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << fApp.Log();
+    EXPECT_NE(WEXITSTATUS(status), 0);
+}
+
 class ResizeTest : public AtomariumX11Test,
                    public ::testing::WithParamInterface<std::pair<int, int>> {};
 

@@ -826,6 +826,13 @@ std::unique_ptr<SdlDisplay> SdlDisplay::Open(std::string* error) {
 SdlDisplay::SdlDisplay(std::unique_ptr<Impl> impl) : fImpl(std::move(impl)) {}
 
 SdlDisplay::~SdlDisplay() {
+    // Xlib calls exit() on this display's own thread when the X server goes away. That
+    // thread cannot wait for itself, and other threads may still post to the display,
+    // so it is left as it is for the ending process.
+    if (fImpl->thread.get_id() == std::this_thread::get_id()) {
+        static_cast<void>(fImpl.release());
+        return;
+    }
     fImpl->stopping = true;
     fImpl->queue.Close();
     fImpl->thread.join();
