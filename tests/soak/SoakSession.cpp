@@ -11,11 +11,13 @@
 #include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BView.h"
+#include "toolkit/kernel/IdleTracker.h"
 #include "tools/ShotRunner.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -115,7 +117,7 @@ SoakSession::~SoakSession() {
         return;
     for (int tries = 0; tries < 3 && ModalWindows() > 0; ++tries) {
         ClickAlertButton();
-        fRunner->WaitUntilIdle();
+        WaitUntilSettled();
     }
 }
 
@@ -236,9 +238,27 @@ bool SoakSession::Execute(const SoakAction& action, double* plannedMs, std::stri
         else
             display.PressKeyNamed(action.a == 1 ? "Enter" : "Space");
         break;
-    case K::Type:
-        display.TypeText(action.text);
+    case K::Type: {
+        // A tab moves the focus on: the text before it goes to one view, the rest to the
+        // next, so every view that had the focus on the way may change.
+        size_t from = 0;
+        for (size_t tab = action.text.find('\t'); tab != std::string::npos;
+             tab = action.text.find('\t', from)) {
+            display.TypeText(action.text.substr(from, tab + 1 - from));
+            from = tab + 1;
+            if (!WaitUntilSettled()) {
+                *error = "the application did not become idle within 10 s";
+                return false;
+            }
+            if (window->LockWithTimeout(kLockTimeout) == B_OK) {
+                if (auto* focus = dynamic_cast<BTextView*>(window->CurrentFocus()))
+                    fFocusedOnTheWay.push_back(focus);
+                window->Unlock();
+            }
+        }
+        display.TypeText(action.text.substr(from));
         break;
+    }
     case K::Paste:
         display.SetClipboardText(action.text);
         display.PressKeyNamed("Ctrl+V");
@@ -255,7 +275,7 @@ bool SoakSession::Execute(const SoakAction& action, double* plannedMs, std::stri
     case K::HintPress:
     case K::HintLeave: {
         display.MovePointer(fSpot1);
-        if (!fRunner->WaitUntilIdle()) {
+        if (!WaitUntilSettled()) {
             *error = "the application did not become idle";
             return false;
         }
@@ -278,6 +298,37 @@ bool SoakSession::Execute(const SoakAction& action, double* plannedMs, std::stri
     return true;
 }
 
+bool SoakSession::WaitUntilSettled() {
+    // While an alert is up, the looper that opened it waits in its Go(), and the message
+    // it handles counts as pending work. Keys can push the About button twice before the
+    // first alert takes the keyboard; the second push then waits behind the first alert,
+    // pending too. So with alerts up the application has settled once nothing but such
+    // messages is pending and the count holds still.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int64 last = -1;
+    int still = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (fRunner->Driver().TryWaitUntilIdle(20'000))
+            return true;
+        const int alerts = ModalWindows();
+        const int64 pending = IdleTracker::Default().Pending();
+        if (alerts > 0 && pending <= alerts + 2 && pending == last) {
+            if (++still >= 3) {
+                if (pending > alerts) {
+                    if (std::getenv("SOAK_TRACE") != nullptr)
+                        std::fprintf(stderr, "soak: pushes wait behind the alert\n");
+                    fQueuedAlerts = true;
+                }
+                return true;
+            }
+        } else {
+            still = 0;
+        }
+        last = pending;
+    }
+    return false;
+}
+
 bool SoakSession::Perform(const SoakAction& action, std::string* error) {
     using K = SoakAction::Kind;
     WindowPTEC* window = fRunner->MainWindow();
@@ -286,9 +337,11 @@ bool SoakSession::Perform(const SoakAction& action, std::string* error) {
         return false;
     }
     // Keys reach only the focus view of the active window; while the alert is up they go
-    // to the alert.
-    const bool keysReachMain = IsKeyboard(action.kind) && !fAlertOpen &&
-                               fRunner->Screen().ActiveWindow() == fRunner->MainWindowId();
+    // to the alert, until they answer it.
+    // An alert that keys answer gives the keyboard back to the main window mid-action.
+    const bool keysReachMain =
+        IsKeyboard(action.kind) &&
+        (fAlertOpen || fRunner->Screen().ActiveWindow() == fRunner->MainWindowId());
     std::vector<BTextView*> mayChange;
     BView* focusBefore = window->CurrentFocus();
     if (keysReachMain) {
@@ -318,19 +371,13 @@ bool SoakSession::Perform(const SoakAction& action, std::string* error) {
             alertActive |= info.id == active && info.spec.kind == DisplayWindowKind::Modal;
     }
 
+    fFocusedOnTheWay.clear();
     const double start = NowMs();
     double planned = 0;
     if (!Execute(action, &planned, error))
         return false;
-    // A push of the About button queued behind an alert that is up waits, and counts as
-    // pending work, until that alert is answered: keys can push it twice before the
-    // first alert takes the keyboard. Such a queue is let be; anything else must settle.
-    bool idle = fRunner->Driver().TryWaitUntilIdle(2'000'000);
-    if (!idle && (fAlertOpen || IsKeyboard(action.kind) || fQueuedAlerts) && ModalWindows() == 1) {
-        fQueuedAlerts = true;
-        idle = true;
-    }
-    if (!idle && !fRunner->Driver().TryWaitUntilIdle(8'000'000)) {
+    const bool idle = WaitUntilSettled();
+    if (!idle) {
         *error = "the application did not become idle within 10 s";
         std::fprintf(stderr, "soak: not idle after: %s; the threads are:\n",
                      action.Describe().c_str());
@@ -352,13 +399,15 @@ bool SoakSession::Perform(const SoakAction& action, std::string* error) {
             return false;
         }
         BView* focusAfter = window->CurrentFocus();
+        mayChange.insert(mayChange.end(), fFocusedOnTheWay.begin(), fFocusedOnTheWay.end());
+        keysPushButtons = !fFocusedOnTheWay.empty();
         if (auto* focus = dynamic_cast<BTextView*>(focusAfter))
             mayChange.push_back(focus);
         window->Unlock();
         // Space and Enter push a focused button, and keys move the focus: an element
         // button may then fill the pages and the About button bring up its alert.
-        keysPushButtons =
-            focusBefore != focusAfter || dynamic_cast<BTextView*>(focusBefore) == nullptr;
+        keysPushButtons = keysPushButtons || focusBefore != focusAfter ||
+                          dynamic_cast<BTextView*>(focusBefore) == nullptr;
     }
 
     // The alert.
@@ -383,7 +432,10 @@ bool SoakSession::Perform(const SoakAction& action, std::string* error) {
         fAlertOpen = modal != 0;
         fQueuedAlerts = fQueuedAlerts && fAlertOpen;
     } else if (IsKeyboard(action.kind) && (fAlertOpen || keysPushButtons)) {
-        fAlertOpen = modal == 1; // Enter or Space answer it
+        // Enter or Space answer it; keys that bring it up may push About more than once.
+        if (!fAlertOpen && modal == 1)
+            fQueuedAlerts = true;
+        fAlertOpen = modal == 1;
     } else if (modal != (fAlertOpen ? 1 : 0)) {
         *error = fAlertOpen ? "the alert went away unanswered" : "an alert came up unasked";
         return false;
@@ -458,7 +510,7 @@ bool SoakSession::Check(const SoakAction&, const std::vector<BTextView*>& mayCha
 
 void SoakSession::StartHint() {
     fRunner->Screen().MovePointer(fSpot1);
-    fRunner->WaitUntilIdle();
+    WaitUntilSettled();
     fRunner->Screen().MovePointer(fSpot2);
 }
 

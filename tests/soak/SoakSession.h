@@ -55,6 +55,9 @@ public:
     ShotRunner& Runner() { return *fRunner; }
 
 private:
+    // Waits until the application is idle, or idle but for work held up behind an
+    // alert; false after 10 s.
+    bool WaitUntilSettled();
     bool Execute(const SoakAction& action, double* plannedMs, std::string* error);
     bool Check(const SoakAction& action, const std::vector<BTextView*>& mayChange, bool filled,
                int filledOrdinal, std::string* error);
@@ -70,6 +73,7 @@ private:
     BPoint fSpot1, fSpot2, fOutside;
     std::map<const BTextView*, std::string> fTexts;
     bool fAlertOpen = false;
-    bool fQueuedAlerts = false; // more pushes of About may wait behind the alert
+    bool fQueuedAlerts = false;               // more pushes of About may wait behind the alert
+    std::vector<BTextView*> fFocusedOnTheWay; // text views a typed tab passed through
     std::map<std::string, Timing> fTimings;
 };
