@@ -46,6 +46,10 @@ struct ShrinkCase {
     std::vector<int> culprits;
 };
 
+void PrintTo(const ShrinkCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class SoakShrinkerTest : public ::testing::TestWithParam<ShrinkCase> {};
 
 TEST_P(SoakShrinkerTest, KeepsOnlyTheStepsTheFailureNeeds) {
