@@ -173,6 +173,11 @@ void Painter::StrokeLine(BPoint from, BPoint to, rgb_color color) {
     if (fImpl->ClipEmpty())
         return;
     int x0 = Snap(from.x), y0 = Snap(from.y), x1 = Snap(to.x), y1 = Snap(to.y);
+    // A slanted line is drawn pixel by pixel, so one wholly outside the clip would still
+    // cost a path element per pixel; views redraw often with a small clip.
+    if (!IsVisible(BRect(float(std::min(x0, x1)), float(std::min(y0, y1)), float(std::max(x0, x1)),
+                         float(std::max(y0, y1)))))
+        return;
     cairo_t* cr = fImpl->cr;
     fImpl->SetSource(color);
     if (x0 == x1 || y0 == y1) {
