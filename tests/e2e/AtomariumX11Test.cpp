@@ -282,6 +282,10 @@ protected:
 
     // Sends the close request and waits for the program to end; its exit status.
     void CloseAndExpectCleanExit() {
+        // The ids of the windows up at the close, for an X error that names one.
+        std::ostringstream shown;
+        for (unsigned long window : fX.MappedTopLevels())
+            shown << " 0x" << std::hex << window << (window == fWindow ? " (main)" : "");
         const Clock::time_point asked = Clock::now();
         ASSERT_TRUE(fX.RequestClose(fWindow));
         int status = 0;
@@ -289,7 +293,8 @@ protected:
             << "still running " << kExitTimeout.count() << " s after the close request";
         std::cout << "close request to exit: " << Milliseconds(Clock::now() - asked) << " ms\n";
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 0) << fApp.Log();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "windows up at the close:" << shown.str() << "\n"
+                                          << fApp.Log();
         EXPECT_TRUE(fX.MappedTopLevels().empty());
         EXPECT_EQ(ProcessesOnDisplay(fServer.Name()), std::vector<int>());
     }

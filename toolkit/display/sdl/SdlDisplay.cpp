@@ -5,6 +5,7 @@
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/sdl/SdlKeys.h"
+#include "toolkit/display/sdl/SdlX11Errors.h"
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <SDL.h>
@@ -157,6 +158,9 @@ struct SdlDisplay::Impl {
         // Closing the last window is the application's business, not a quit request.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        // Before SDL_Init: SDL puts back the handler it found when it quits, and its
+        // last wake-ups may still be answered then.
+        SdlX11Errors::Install();
         if (SDL_Init(SDL_INIT_VIDEO) != 0) {
             started.set_value(std::string("cannot open a display: ") + SDL_GetError());
             return;
