@@ -85,9 +85,27 @@ double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-// The pids of processes other than this one whose environment names the display, such
-// as a helper the program might have left behind.
-std::vector<int> ProcessesOnDisplay(const std::string& display) {
+// When the process started, in clock ticks since boot; -1 when it has gone.
+long long StartTicks(int pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    // The fields after the command name, which may hold blanks and parentheses itself;
+    // the start time is the 20th of them.
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    for (int i = 0; i < 20 && fields >> field; i++) {
+    }
+    return fields ? std::atoll(field.c_str()) : -1;
+}
+
+// The pids of processes started since `sinceTicks`, other than this one, whose
+// environment names the display: a helper the program might have left behind. Older
+// ones are left out, as a shell that once had a server of that number would be.
+std::vector<int> ProcessesOnDisplay(const std::string& display, long long sinceTicks) {
     std::vector<int> found;
     const std::string needle = "DISPLAY=" + display;
     DIR* proc = opendir("/proc");
@@ -95,7 +113,7 @@ std::vector<int> ProcessesOnDisplay(const std::string& display) {
         return found;
     while (dirent* entry = readdir(proc)) {
         const int pid = std::atoi(entry->d_name);
-        if (pid <= 0 || pid == getpid())
+        if (pid <= 0 || pid == getpid() || StartTicks(pid) < sinceTicks)
             continue;
         std::ifstream in(std::string("/proc/") + entry->d_name + "/environ", std::ios::binary);
         std::string variable;
@@ -179,6 +197,8 @@ protected:
     std::string fDir;
     unsigned long fWindow = 0;
     RgbImage fStartImage;
+    RgbImage fLastGrab;
+    long long fAppStartTicks = 0;
 
     void SetUp() override {
         if (!XvfbServer::Available())
@@ -202,6 +222,7 @@ protected:
         ASSERT_TRUE(fApp.Start(ATOMARIUM_PATH, {"DISPLAY=" + fServer.Name(), "WAYLAND_DISPLAY"},
                                fDir + "atomarium.log", &error))
             << error;
+        fAppStartTicks = StartTicks(fApp.Pid());
         fWindow = fX.WaitForMapped("Atomarium", kStartTimeout);
         const Clock::time_point mapped = Clock::now();
         ASSERT_NE(fWindow, 0u) << "no window titled Atomarium was mapped; the program said:\n"
@@ -280,7 +301,8 @@ protected:
         }
     }
 
-    // Sends the close request and waits for the program to end; its exit status.
+    // Sends the close request; the program must end soon with status 0, leaving no
+    // window and no helper process behind.
     void CloseAndExpectCleanExit() {
         // The ids of the windows up at the close, for an X error that names one.
         std::ostringstream shown;
@@ -296,10 +318,8 @@ protected:
         EXPECT_EQ(WEXITSTATUS(status), 0) << "windows up at the close:" << shown.str() << "\n"
                                           << fApp.Log();
         EXPECT_TRUE(fX.MappedTopLevels().empty());
-        EXPECT_EQ(ProcessesOnDisplay(fServer.Name()), std::vector<int>());
+        EXPECT_EQ(ProcessesOnDisplay(fServer.Name(), fAppStartTicks), std::vector<int>());
     }
-
-    RgbImage fLastGrab;
 };
 
 TEST_F(AtomariumX11Test, WindowHasItsTitleClassPlaceAndSize) {
