@@ -309,7 +309,7 @@ protected:
         for (unsigned long window : fX.MappedTopLevels())
             shown << " 0x" << std::hex << window << (window == fWindow ? " (main)" : "");
         const Clock::time_point asked = Clock::now();
-        ASSERT_TRUE(fX.RequestClose(fWindow));
+        ASSERT_TRUE(fServer.SendDeleteWindow(fWindow));
         int status = 0;
         ASSERT_TRUE(fApp.WaitForExit(kExitTimeout, &status))
             << "still running " << kExitTimeout.count() << " s after the close request";

@@ -1,6 +1,5 @@
 #include "tests/e2e/XInspector.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
@@ -173,18 +172,4 @@ RgbImage XInspector::Grab(int x, int y, int width, int height) {
     }
     XDestroyImage(image);
     return result;
-}
-
-bool XInspector::RequestClose(unsigned long window) {
-    Display* x = fX->display;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    const Status sent = XSendEvent(x, window, False, NoEventMask, &event);
-    XSync(x, False);
-    return sent != 0;
 }

@@ -8,8 +8,7 @@
 #include <vector>
 
 // The test's own connection to the X server: it watches top-level windows come and go
-// and reads what a user or a window manager could read of them. It never changes a
-// window, except to ask one to close.
+// and reads what a user or a window manager could read of them. It changes nothing.
 class XInspector {
 public:
     XInspector();
@@ -50,9 +49,6 @@ public:
 
     // What the screen shows in the rectangle, pop-ups on top included.
     RgbImage Grab(int x, int y, int width, int height);
-
-    // Sends WM_DELETE_WINDOW, as a window manager's close button does.
-    bool RequestClose(unsigned long window);
 
 private:
     struct Connection;
