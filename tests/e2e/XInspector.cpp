@@ -4,7 +4,6 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 
-#include <cstring>
 
 namespace {
 
