@@ -80,7 +80,10 @@ std::string SoakGenerator::SomeText() {
         } else if (pick < 90) {
             text += kWords[Uniform(0, int(std::size(kWords)) - 1)];
         } else {
-            text += std::string(size_t(Uniform(50, 300)), char('a' + Uniform(0, 25)));
+            // A long line; short where megabytes are about, since every key then lays
+            // out a long text (atomarium-soak --bad-text-timing measures that).
+            text += std::string(size_t(fBadText ? Uniform(20, 40) : Uniform(50, 300)),
+                                char('a' + Uniform(0, 25)));
         }
     }
     return text;

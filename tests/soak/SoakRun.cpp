@@ -1,17 +1,24 @@
 #include "tests/soak/SoakRun.h"
 
+#include "app/WindowPTEC.h"
+#include "bench/AppProbe.h"
+#include "bench/Samples.h"
 #include "tests/soak/SoakGenerator.h"
 #include "tests/soak/SoakSession.h"
 #include "tests/soak/SoakShrinker.h"
 #include "tests/soak/Watchdog.h"
+#include "toolkit/interface/BTextView.h"
 #include "tools/ShotRunner.h"
 
 #include <dirent.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -102,6 +109,90 @@ SoakRun::Result SoakRun::Actions(const Options& options) {
     return result;
 }
 
+std::string SoakRun::BadTextTimings(std::string* table, Watchdog* watchdog) {
+    using K = SoakAction::Kind;
+    SoakSession session;
+    std::string error;
+    auto act = [&](K kind, const std::string& text = {}, int a = 0) {
+        SoakAction action;
+        action.kind = kind;
+        action.text = text;
+        action.a = a;
+        Beat(watchdog, "bad text: " + action.Describe());
+        if (!session.Perform(action, &error))
+            throw std::runtime_error(action.Describe() + ": " + error);
+        if (std::getenv("SOAK_TRACE") != nullptr)
+            std::fprintf(stderr, "  %8.1f ms  %s\n", session.LastDuration(),
+                         action.Describe().c_str());
+        return session.LastDuration();
+    };
+    std::string oneLine, manyLines;
+    while (oneLine.size() < (1u << 20))
+        oneLine += "Helium \xc3\xbc\xe2\x82\xac ";
+    for (size_t i = 0; manyLines.size() < (1u << 20); ++i)
+        manyLines += i % 400 == 399 ? "line\n" : "Helium ";
+    const std::string bad = std::string("ab\xff\xfe\xc3\0\0cd\xed\xa0\x80\xc0\xaf", 15);
+    char line[240];
+    try {
+        for (int page = 0; page < 5; ++page) {
+            act(K::ClickTab, {}, page);
+            WindowPTEC* window = session.Runner().MainWindow();
+            std::vector<BTextView*> views;
+            std::vector<std::string> names;
+            if (!window->Lock())
+                return "cannot lock the main window";
+            BView* shown = AppProbe::Page(window, page);
+            std::vector<int> editable;
+            std::function<void(BView*)> collect = [&](BView* view) {
+                for (int32 i = 0; i < view->CountChildren(); ++i) {
+                    BView* child = view->ChildAt(i);
+                    if (auto* text = dynamic_cast<BTextView*>(child)) {
+                        RecordField field{};
+                        if (text->IsEditable())
+                            editable.push_back(int(views.size()));
+                        names.push_back(AppProbe::FieldOfView(window, text, &field)
+                                            ? TargetOf(field).fieldName
+                                            : "other");
+                        views.push_back(text);
+                    }
+                    collect(child);
+                }
+            };
+            collect(shown);
+            window->Unlock();
+            for (int index : editable) {
+                Samples keys;
+                act(K::ClickField, {}, index);
+                act(K::Key, "Ctrl+A");
+                const double pasteLine = act(K::Paste, oneLine);
+                for (int k = 0; k < 3; ++k)
+                    keys.Add(act(K::Type, "z"));
+                act(K::Key, "End");
+                for (int k = 0; k < 2; ++k)
+                    keys.Add(act(K::Key, "BackSpace"));
+                act(K::Key, "Ctrl+A");
+                const double pasteLines = act(K::Paste, manyLines);
+                for (int k = 0; k < 4; ++k)
+                    keys.Add(act(K::Type, k % 2 == 0 ? "y" : std::string(1, '\0')));
+                const double pasteBad = act(K::Paste, bad);
+                const double typeBad = act(K::Type, bad);
+                act(K::Key, "Ctrl+A");
+                const double clear = act(K::Key, "Delete");
+                std::snprintf(
+                    line, sizeof line,
+                    "  page %d %-22s paste 1 MB line %7.1f, 1 MB lines %7.1f, keys "
+                    "median %6.1f max %6.1f, bad bytes paste %5.1f type %5.1f, clear %6.1f ms\n",
+                    page, names[size_t(index)].c_str(), pasteLine, pasteLines, keys.Median(),
+                    keys.Max(), pasteBad, typeBad, clear);
+                *table += line;
+            }
+        }
+    } catch (const std::runtime_error& failure) {
+        return failure.what();
+    }
+    return {};
+}
+
 std::string SoakRun::QuitAtRandom(uint64_t seed, std::string* scenario, Watchdog* watchdog) {
     std::mt19937_64 random(seed);
     auto uniform = [&](int low, int high) {
@@ -151,7 +242,7 @@ std::string SoakRun::QuitAtRandom(uint64_t seed, std::string* scenario, Watchdog
                 return "before the close: " + error;
             break;
         }
-        if (session.AlertOpen())
+        if (session.AlertOpen() && moment != 4)
             *scenario += ", alert up";
         *scenario += systemQuit ? ", system quit" : ", close request";
         Beat(watchdog, "quit run: close " + *scenario);

@@ -43,6 +43,11 @@ public:
     // thread of it may be left behind. Empty when all went well.
     static std::string QuitAtRandom(uint64_t seed, std::string* scenario, Watchdog* watchdog);
 
+    // Puts bad text into every editable field and area of every page: a megabyte in
+    // one line and in many, invalid UTF-8, NUL bytes, keys typed after each; prints how
+    // long each took from input to idle. Empty when every check held.
+    static std::string BadTextTimings(std::string* table, Watchdog* watchdog);
+
     // The number of threads the process has now.
     static int ThreadCount();
 

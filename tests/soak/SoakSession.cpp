@@ -247,7 +247,7 @@ bool SoakSession::Execute(const SoakAction& action, double* plannedMs, std::stri
             display.TypeText(action.text.substr(from, tab + 1 - from));
             from = tab + 1;
             if (!WaitUntilSettled()) {
-                *error = "the application did not become idle within 10 s";
+                *error = "the application did not become idle within 8 s";
                 return false;
             }
             if (window->LockWithTimeout(kLockTimeout) == B_OK) {
@@ -304,7 +304,8 @@ bool SoakSession::WaitUntilSettled() {
     // first alert takes the keyboard; the second push then waits behind the first alert,
     // pending too. So with alerts up the application has settled once nothing but such
     // messages is pending and the count holds still.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Under the watchdog's 10 s, so that a stuck action is reported here, with its name.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
     int64 last = -1;
     int still = 0;
     while (std::chrono::steady_clock::now() < deadline) {
@@ -378,13 +379,14 @@ bool SoakSession::Perform(const SoakAction& action, std::string* error) {
         return false;
     const bool idle = WaitUntilSettled();
     if (!idle) {
-        *error = "the application did not become idle within 10 s";
+        *error = "the application did not become idle within 8 s";
         std::fprintf(stderr, "soak: not idle after: %s; the threads are:\n",
                      action.Describe().c_str());
         Watchdog::DumpStacks();
         return false;
     }
     const double took = NowMs() - start - planned;
+    fLastDuration = took;
     Timing& timing = fTimings[KindName(action.kind)];
     ++timing.count;
     timing.total += took;

@@ -51,12 +51,15 @@ public:
     // starts the hint when the window is active; does not wait for it.
     void StartHint();
 
+    // The time the last action took from its input to idle, in milliseconds.
+    double LastDuration() const { return fLastDuration; }
+
     bool AlertOpen() const { return fAlertOpen; }
     ShotRunner& Runner() { return *fRunner; }
 
 private:
     // Waits until the application is idle, or idle but for work held up behind an
-    // alert; false after 10 s.
+    // alert; false after 8 s.
     bool WaitUntilSettled();
     bool Execute(const SoakAction& action, double* plannedMs, std::string* error);
     bool Check(const SoakAction& action, const std::vector<BTextView*>& mayChange, bool filled,
@@ -72,6 +75,7 @@ private:
     BPoint fAbout;
     BPoint fSpot1, fSpot2, fOutside;
     std::map<const BTextView*, std::string> fTexts;
+    double fLastDuration = 0;
     bool fAlertOpen = false;
     bool fQueuedAlerts = false;               // more pushes of About may wait behind the alert
     std::vector<BTextView*> fFocusedOnTheWay; // text views a typed tab passed through

@@ -2,12 +2,14 @@
 //
 //     atomarium-soak [--seed S] [--actions N] [--bad-text] [--replays N]
 //     atomarium-soak --quit-runs N [--seed S]
+//     atomarium-soak --bad-text-timing
 //
 // The first form performs N random actions (2,000 by default) and checks the model after
 // each; on a failure it prints the seed and the shortest failing action list it finds.
-// The second makes N runs that each close the application at a random moment. A run
-// that stops progressing for 10 s is failed with every thread's stack. Exit status 0
-// when everything held.
+// The second makes N runs that each close the application at a random moment. The
+// third puts bad text into every editable field and prints how long each step took. A
+// run that stops progressing for 10 s is failed with every thread's stack. Exit status
+// 0 when everything held.
 
 #include "tests/soak/SoakRun.h"
 #include "tests/soak/Watchdog.h"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
     SoakRun::Options options;
     options.seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
     int quitRuns = 0;
+    bool timing = false;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--seed") == 0 && hasValue)
@@ -34,11 +37,26 @@ int main(int argc, char** argv) {
             quitRuns = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--bad-text") == 0)
             options.badText = true;
+        else if (std::strcmp(argv[i], "--bad-text-timing") == 0)
+            timing = true;
         else {
             std::fprintf(stderr, "usage: atomarium-soak [--seed S] [--actions N] [--bad-text] "
                                  "[--replays N] | --quit-runs N [--seed S]\n");
             return 2;
         }
+    }
+
+    if (timing) {
+        std::string table;
+        std::string error;
+        {
+            Watchdog watchdog;
+            error = SoakRun::BadTextTimings(&table, &watchdog);
+        }
+        std::printf("bad text in every editable field, time from input to idle:\n%s%s\n",
+                    table.c_str(),
+                    error.empty() ? "every check held" : ("FAILED: " + error).c_str());
+        return error.empty() ? 0 : 1;
     }
 
     if (quitRuns > 0) {
