@@ -16,9 +16,17 @@ public:
     Reader(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
     bool AtEnd() const { return fAt >= fSize; }
     uint8_t Byte() { return fAt < fSize ? fData[fAt++] : 0; }
-    int32 Number(int32 limit) { return limit <= 0 ? 0 : int32((Byte() << 8 | Byte()) % limit); }
+    int32 Number(int32 limit) {
+        if (limit <= 0)
+            return 0;
+        const int32 high = Byte();
+        const int32 low = Byte();
+        return int32((high << 8 | low) % limit);
+    }
     std::string Bytes() {
-        const size_t length = std::min<size_t>(Byte(), fSize - std::min(fAt, fSize));
+        // The length byte is read first: it moves fAt, which bounds the length.
+        const size_t wanted = Byte();
+        const size_t length = std::min<size_t>(wanted, fSize - std::min(fAt, fSize));
         std::string text(reinterpret_cast<const char*>(fData + fAt), length);
         fAt += length;
         return text;
