@@ -527,26 +527,28 @@ bool SoakSession::Close(bool systemQuit, std::string* error) {
         fRunner->Screen().RequestQuit();
     else
         driver.RequestClose(window);
-    if (driver.WaitForEnd(fAlertOpen ? 300'000 : 20'000'000))
-        return true;
-    if (!fAlertOpen) {
-        *error = "the application did not end within 20 s of the close request";
-        return false;
+    // Every wait stays under the watchdog's 10 s. Keys may have pushed About more than
+    // once, so one answered alert can make way for the next.
+    for (int round = 0; round < 6; ++round) {
+        const bool alertUp = ModalWindows() > 0;
+        if (driver.WaitForEnd(alertUp ? 300'000 : 8'000'000))
+            return true;
+        if (!alertUp && ModalWindows() == 0) {
+            *error = "the application did not end within 8 s of the close request";
+            return false;
+        }
+        // While an alert is up the main window takes no close request and the
+        // application thread waits in the alert: answer it, then ask again.
+        if (!ClickAlertButton()) {
+            *error = "the application did not end and its alert has no button";
+            return false;
+        }
+        fAlertOpen = false;
+        WaitUntilSettled();
+        if (!systemQuit && !fRunner->HasEnded() && driver.IsRunning() && ModalWindows() == 0 &&
+            driver.HasWindow(window))
+            driver.RequestClose(window);
     }
-    // While the alert is up the main window takes no close request and the application
-    // thread waits in the alert: answer it, then ask again.
-    if (!ClickAlertButton()) {
-        *error = "the application did not end and its alert has no button";
-        return false;
-    }
-    fAlertOpen = false;
-    if (!systemQuit && driver.WaitForEnd(300'000))
-        return true;
-    if (!systemQuit && driver.HasWindow(window))
-        driver.RequestClose(window);
-    if (!driver.WaitForEnd(20'000'000)) {
-        *error = "the application did not end after the alert was answered";
-        return false;
-    }
-    return true;
+    *error = "the application did not end after its alerts were answered";
+    return false;
 }
