@@ -55,7 +55,7 @@ struct PopUpState {
 PopUpState PopUp(HeadlessDisplay& screen) {
     PopUpState state;
     for (const HeadlessWindowInfo& info : screen.Windows()) {
-        if (info.spec.kind != DisplayWindowKind::Floating)
+        if (info.windowSpec.kind != DisplayWindowKind::Floating)
             continue;
         state.id = info.id;
         state.shown = info.shown;

@@ -13,11 +13,11 @@ constexpr uint32 kChildResizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP;
 constexpr uint32 kChildFlags = B_WILL_DRAW | B_NAVIGABLE;
 } // namespace
 
-BTextControl* NewDataField(const DataFieldSpec& spec) {
+BTextControl* NewDataField(const DataFieldSpec& fieldSpec) {
     BMessage* message = new BMessage(SelectionCodeFor(kNoElementOrdinal));
-    BTextControl* control = new BTextControl(spec.frame, "tc", spec.label, spec.text, message,
-                                             kChildResizingMode, kChildFlags);
-    control->SetDivider(spec.divider);
+    BTextControl* control = new BTextControl(fieldSpec.frame, "tc", fieldSpec.label, fieldSpec.text,
+                                             message, kChildResizingMode, kChildFlags);
+    control->SetDivider(fieldSpec.divider);
     VEKFontAware_BTextControl(control);
     return control;
 }
@@ -26,11 +26,11 @@ BStringView* NewPageText(BRect frame, const char* text) {
     return new BStringView(frame, "StringView", text, kChildResizingMode, kChildFlags);
 }
 
-BScrollView* NewTextArea(const TextAreaSpec& spec, BTextView** textView) {
-    *textView =
-        new BTextView(spec.frame, "View", spec.textRect, B_FOLLOW_ALL_SIDES, spec.textViewFlags);
-    return new BScrollView("View", *textView, kChildResizingMode, spec.scrollViewFlags, false, true,
-                           B_FANCY_BORDER);
+BScrollView* NewTextArea(const TextAreaSpec& areaSpec, BTextView** textView) {
+    *textView = new BTextView(areaSpec.frame, "View", areaSpec.textRect, B_FOLLOW_ALL_SIDES,
+                              areaSpec.textViewFlags);
+    return new BScrollView("View", *textView, kChildResizingMode, areaSpec.scrollViewFlags, false,
+                           true, B_FANCY_BORDER);
 }
 
 void AddPageChildren(BView* page, std::span<BView* const> children) {

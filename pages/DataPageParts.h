@@ -35,13 +35,13 @@ struct TextAreaSpec {
 };
 
 // Makes the control with its "bx00" message, sets its divider and fits it to its font.
-BTextControl* NewDataField(const DataFieldSpec& spec);
+BTextControl* NewDataField(const DataFieldSpec& fieldSpec);
 
 // A unit label or caption.
 BStringView* NewPageText(BRect frame, const char* text);
 
 // Makes the text view, then the scroll view that holds it; returns the scroll view.
-BScrollView* NewTextArea(const TextAreaSpec& spec, BTextView** textView);
+BScrollView* NewTextArea(const TextAreaSpec& areaSpec, BTextView** textView);
 
 // Adds the children to the page in the given order.
 void AddPageChildren(BView* page, std::span<BView* const> children);

@@ -42,12 +42,12 @@ protected:
     NativeWindowId Make(BRect frame, DisplayWindowKind kind = DisplayWindowKind::Titled,
                         NativeWindowId parent = 0, bool show = true) {
         EventRecorder& recorder = fRecorders.emplace_back();
-        DisplayWindowSpec spec;
-        spec.frame = frame;
-        spec.title = "window";
-        spec.kind = kind;
-        spec.parent = parent;
-        NativeWindowId id = fDisplay.CreateWindow(spec, recorder.Sink());
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = frame;
+        windowSpec.title = "window";
+        windowSpec.kind = kind;
+        windowSpec.parent = parent;
+        NativeWindowId id = fDisplay.CreateWindow(windowSpec, recorder.Sink());
         fById[id] = &recorder;
         if (show)
             fDisplay.ShowWindow(id);
@@ -449,9 +449,9 @@ TEST(HeadlessIdle, TrackerReachesZeroAfterABurstOfInput) {
     HeadlessDisplay display;
     PostingWorker worker(display);
     NativeWindowId id = 0;
-    DisplayWindowSpec spec;
-    spec.frame = BRect(0, 0, 99, 99);
-    id = display.CreateWindow(spec, worker.Sink(&id));
+    DisplayWindowSpec windowSpec;
+    windowSpec.frame = BRect(0, 0, 99, 99);
+    id = display.CreateWindow(windowSpec, worker.Sink(&id));
     display.ShowWindow(id);
 
     // Injected from several threads at once.

@@ -81,13 +81,13 @@ protected:
                         DisplayWindowKind kind = DisplayWindowKind::Titled, bool resizable = true,
                         NativeWindowId parent = 0) {
         recorder = &fRecorders.emplace_back();
-        DisplayWindowSpec spec;
-        spec.frame = frame;
-        spec.title = title;
-        spec.kind = kind;
-        spec.resizable = resizable;
-        spec.parent = parent;
-        return fDisplay->CreateWindow(spec, recorder->Sink());
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = frame;
+        windowSpec.title = title;
+        windowSpec.kind = kind;
+        windowSpec.resizable = resizable;
+        windowSpec.parent = parent;
+        return fDisplay->CreateWindow(windowSpec, recorder->Sink());
     }
 
     static void Settle() { ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle()); }
@@ -187,12 +187,12 @@ TEST_F(SdlX11Test, PresentedFrameIsWhatTheScreenShows) {
 
     // The same windows composed by the headless display.
     HeadlessDisplay headless;
-    DisplayWindowSpec spec;
-    spec.frame = frame;
-    NativeWindowId hid = headless.CreateWindow(spec, [](const DisplayEvent&) {});
-    spec.frame = BRect(300, 300, 369, 319);
-    spec.kind = DisplayWindowKind::Floating;
-    NativeWindowId hpop = headless.CreateWindow(spec, [](const DisplayEvent&) {});
+    DisplayWindowSpec windowSpec;
+    windowSpec.frame = frame;
+    NativeWindowId hid = headless.CreateWindow(windowSpec, [](const DisplayEvent&) {});
+    windowSpec.frame = BRect(300, 300, 369, 319);
+    windowSpec.kind = DisplayWindowKind::Floating;
+    NativeWindowId hpop = headless.CreateWindow(windowSpec, [](const DisplayEvent&) {});
     headless.PresentFrame(hid, pixels);
     headless.PresentFrame(hpop, popPixels);
     headless.ShowWindow(hid);

@@ -214,8 +214,8 @@ TEST_F(DrawingTest, WindowMayBeZeroHighAndUnrollsWithItsChildren) {
     const uint32 id = driver.NativeId(popup);
     std::optional<HeadlessWindowInfo> info = driver.Screen().Window(id);
     ASSERT_TRUE(info.has_value());
-    EXPECT_EQ(info->spec.kind, DisplayWindowKind::Floating);
-    EXPECT_EQ(info->spec.parent, driver.NativeId(main));
+    EXPECT_EQ(info->windowSpec.kind, DisplayWindowKind::Floating);
+    EXPECT_EQ(info->windowSpec.parent, driver.NativeId(main));
     EXPECT_EQ(info->frame.Height(), 0);
 
     // Shrinking below nothing is held at the limit; growing moves the bottom edge only.

@@ -25,7 +25,7 @@ constexpr bigtime_t kSecond = 1'000'000;
 
 std::optional<HeadlessWindowInfo> ShownPopUp(const HeadlessDisplay& screen) {
     for (const HeadlessWindowInfo& info : screen.Windows()) {
-        if (info.spec.kind == DisplayWindowKind::Floating && info.shown)
+        if (info.windowSpec.kind == DisplayWindowKind::Floating && info.shown)
             return info;
     }
     return std::nullopt;

@@ -127,7 +127,7 @@ protected:
 
     bool AlertShown() const {
         for (const HeadlessWindowInfo& info : fDriver.Screen().Windows()) {
-            if (info.spec.kind == DisplayWindowKind::Modal && info.shown)
+            if (info.windowSpec.kind == DisplayWindowKind::Modal && info.shown)
                 return true;
         }
         return false;

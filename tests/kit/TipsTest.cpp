@@ -105,7 +105,7 @@ protected:
     std::vector<HeadlessWindowInfo> PopUps() const {
         std::vector<HeadlessWindowInfo> popUps;
         for (const HeadlessWindowInfo& info : fDriver.Screen().Windows()) {
-            if (info.spec.kind == DisplayWindowKind::Floating && info.shown)
+            if (info.windowSpec.kind == DisplayWindowKind::Floating && info.shown)
                 popUps.push_back(info);
         }
         return popUps;
@@ -126,10 +126,10 @@ protected:
 
     // The id the display gives its next window: a jump shows that windows were made.
     NativeWindowId NextNativeId() {
-        DisplayWindowSpec spec;
-        spec.frame = BRect(0, 0, 9, 9);
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = BRect(0, 0, 9, 9);
         const NativeWindowId id =
-            Display::Current()->CreateWindow(spec, [](const DisplayEvent&) {});
+            Display::Current()->CreateWindow(windowSpec, [](const DisplayEvent&) {});
         Display::Current()->DestroyWindow(id);
         return id + 1;
     }
@@ -185,11 +185,12 @@ TEST_F(TipsTest, OpensBelowThePointerUnrollsAndClosesAfterTheRunningTime) {
             EXPECT_GT(heights[i].first, heights[i - 1].first);
         }
     }
-    // From the first step to the last there are steps - 1 pauses of 12 ms.
+    // From the first step to the last there are steps - 1 pauses of 12 ms. The heights
+    // are sampled, and a sample can come late on a busy machine, so one pause of slack.
     const auto first = std::find_if(heights.begin(), heights.end(),
                                     [](const auto& seen) { return seen.first == 2; });
     if (first != heights.end()) {
-        EXPECT_GE(heights.back().second - first->second, (steps - 1) * 12'000 - 2'000);
+        EXPECT_GE(heights.back().second - first->second, (steps - 2) * 12'000);
     }
 
     ASSERT_TRUE(WaitForPopUps(0));

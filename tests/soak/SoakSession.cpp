@@ -137,7 +137,7 @@ std::vector<BTextView*> SoakSession::TextViews(WindowPTEC* window) const {
 int SoakSession::ModalWindows() const {
     int count = 0;
     for (const HeadlessWindowInfo& info : fRunner->Screen().Windows()) {
-        if (info.spec.kind == DisplayWindowKind::Modal && info.shown)
+        if (info.windowSpec.kind == DisplayWindowKind::Modal && info.shown)
             ++count;
     }
     return count;
@@ -146,7 +146,8 @@ int SoakSession::ModalWindows() const {
 int SoakSession::ShownPopUps() const {
     int count = 0;
     for (const HeadlessWindowInfo& info : fRunner->Screen().Windows()) {
-        if (info.spec.kind == DisplayWindowKind::Floating && info.shown && info.frame.Height() >= 0)
+        if (info.windowSpec.kind == DisplayWindowKind::Floating && info.shown &&
+            info.frame.Height() >= 0)
             ++count;
     }
     return count;
@@ -369,7 +370,7 @@ bool SoakSession::Perform(const SoakAction& action, std::string* error) {
     if (fAlertOpen) {
         const NativeWindowId active = fRunner->Screen().ActiveWindow();
         for (const HeadlessWindowInfo& info : fRunner->Screen().Windows())
-            alertActive |= info.id == active && info.spec.kind == DisplayWindowKind::Modal;
+            alertActive |= info.id == active && info.windowSpec.kind == DisplayWindowKind::Modal;
     }
 
     fFocusedOnTheWay.clear();

@@ -93,7 +93,8 @@ public:
     // Ends the current display (its thread, its native windows).
     static void Shutdown();
 
-    virtual NativeWindowId CreateWindow(const DisplayWindowSpec& spec, DisplayEventSink sink) = 0;
+    virtual NativeWindowId CreateWindow(const DisplayWindowSpec& windowSpec,
+                                        DisplayEventSink sink) = 0;
     virtual void DestroyWindow(NativeWindowId id) = 0;
     virtual void ShowWindow(NativeWindowId id) = 0;
     virtual void HideWindow(NativeWindowId id) = 0;

@@ -78,11 +78,11 @@ void BFont::SetFace(uint16 face) {
 }
 
 FontSpec BFont::RenderSpec() const {
-    FontSpec spec;
-    spec.family = fFamily != nullptr ? fFamily : kSansFamily;
-    spec.size = fSize;
-    spec.bold = IsBold();
-    return spec;
+    FontSpec fontSpec;
+    fontSpec.family = fFamily != nullptr ? fFamily : kSansFamily;
+    fontSpec.size = fSize;
+    fontSpec.bold = IsBold();
+    return fontSpec;
 }
 
 void BFont::GetHeight(font_height* height) const {

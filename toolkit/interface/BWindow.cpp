@@ -230,22 +230,22 @@ void BWindow::CreateNativeWindow() {
     Display* display = Display::Current();
     if (display == nullptr)
         return;
-    DisplayWindowSpec spec;
-    spec.frame = fFrame;
-    spec.title = fTitle;
-    spec.kind = KindFor(fLook, fFeel);
+    DisplayWindowSpec windowSpec;
+    windowSpec.frame = fFrame;
+    windowSpec.title = fTitle;
+    windowSpec.kind = KindFor(fLook, fFeel);
     const bool fixedWidth = (fFlags & (B_NOT_RESIZABLE | B_NOT_H_RESIZABLE)) != 0;
     const bool fixedHeight = (fFlags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0;
-    spec.resizable = !(fixedWidth && fixedHeight);
-    spec.parent = fSubsetParent;
+    windowSpec.resizable = !(fixedWidth && fixedHeight);
+    windowSpec.parent = fSubsetParent;
     // The system's request that the program quit (SIGTERM under SDL) reaches the
     // application whose windows are on the display. The messenger stays safe to use
     // after the application has gone.
     const BMessenger application = be_app_messenger;
     display->SetQuitHandler([application] { application.SendMessage(B_QUIT_REQUESTED); });
     std::shared_ptr<WindowEventSink> sink = fSink;
-    fNativeId =
-        display->CreateWindow(spec, [sink](const DisplayEvent& event) { sink->Deliver(event); });
+    fNativeId = display->CreateWindow(windowSpec,
+                                      [sink](const DisplayEvent& event) { sink->Deliver(event); });
 }
 
 Display* BWindow::NativeDisplay() const {

@@ -19,7 +19,7 @@ namespace {} // namespace
 struct HeadlessDisplay::State {
     struct Win {
         NativeWindowId id = 0;
-        DisplayWindowSpec spec;
+        DisplayWindowSpec windowSpec;
         int x = 0, y = 0, width = 0, height = 0;
         bool shown = false;
         std::shared_ptr<DisplayEventSink> sink;
@@ -27,7 +27,7 @@ struct HeadlessDisplay::State {
 
         bool Visible() const { return shown && width > 0 && height > 0; }
         int Border() const {
-            return spec.kind == DisplayWindowKind::Floating ? kFloatingBorderWidth : 0;
+            return windowSpec.kind == DisplayWindowKind::Floating ? kFloatingBorderWidth : 0;
         }
         // The pixels it covers on the screen, its border included.
         bool Covers(BPoint p) const {
@@ -102,8 +102,8 @@ struct HeadlessDisplay::State {
     // Keeps each layer above the one below it without changing the order inside a layer.
     void Restack() {
         std::stable_sort(windows.begin(), windows.end(), [](const Win& a, const Win& b) {
-            return display_shared::StackingLayer(a.spec.kind) <
-                   display_shared::StackingLayer(b.spec.kind);
+            return display_shared::StackingLayer(a.windowSpec.kind) <
+                   display_shared::StackingLayer(b.windowSpec.kind);
         });
     }
 
@@ -120,18 +120,18 @@ struct HeadlessDisplay::State {
 
     bool ModalShown() const {
         return std::any_of(windows.begin(), windows.end(), [](const Win& w) {
-            return w.shown && w.spec.kind == DisplayWindowKind::Modal;
+            return w.shown && w.windowSpec.kind == DisplayWindowKind::Modal;
         });
     }
 
     bool TakesInput(const Win& w) const {
         if (!ModalShown())
             return true;
-        if (w.spec.kind == DisplayWindowKind::Modal)
+        if (w.windowSpec.kind == DisplayWindowKind::Modal)
             return w.shown;
-        if (w.spec.kind == DisplayWindowKind::Floating) {
-            const Win* parent = Find(w.spec.parent);
-            return parent && parent->shown && parent->spec.kind == DisplayWindowKind::Modal;
+        if (w.windowSpec.kind == DisplayWindowKind::Floating) {
+            const Win* parent = Find(w.windowSpec.parent);
+            return parent && parent->shown && parent->windowSpec.kind == DisplayWindowKind::Modal;
         }
         return false;
     }
@@ -188,7 +188,7 @@ struct HeadlessDisplay::State {
     }
 
     bool CanActivate(const Win& w) const {
-        return w.shown && w.spec.kind != DisplayWindowKind::Floating && TakesInput(w);
+        return w.shown && w.windowSpec.kind != DisplayWindowKind::Floating && TakesInput(w);
     }
 
     // After the active window went away, the focus passes to the topmost window that can
@@ -238,17 +238,19 @@ HeadlessDisplay::HeadlessDisplay(int screenWidth, int screenHeight)
 
 HeadlessDisplay::~HeadlessDisplay() = default;
 
-NativeWindowId HeadlessDisplay::CreateWindow(const DisplayWindowSpec& spec, DisplayEventSink sink) {
+NativeWindowId HeadlessDisplay::CreateWindow(const DisplayWindowSpec& windowSpec,
+                                             DisplayEventSink sink) {
     NativeWindowId id = fState->nextId++;
     auto shared = std::make_shared<DisplayEventSink>(std::move(sink));
-    fState->Post([s = fState.get(), id, spec, shared](State::Outbox&) {
+    fState->Post([s = fState.get(), id, windowSpec, shared](State::Outbox&) {
         State::Win w;
         w.id = id;
-        w.spec = spec;
-        w.x = int(std::lround(spec.frame.left));
-        w.y = int(std::lround(spec.frame.top));
-        w.width = std::max(0, int(std::lround(spec.frame.right - spec.frame.left)) + 1);
-        w.height = std::max(0, int(std::lround(spec.frame.bottom - spec.frame.top)) + 1);
+        w.windowSpec = windowSpec;
+        w.x = int(std::lround(windowSpec.frame.left));
+        w.y = int(std::lround(windowSpec.frame.top));
+        w.width = std::max(0, int(std::lround(windowSpec.frame.right - windowSpec.frame.left)) + 1);
+        w.height =
+            std::max(0, int(std::lround(windowSpec.frame.bottom - windowSpec.frame.top)) + 1);
         w.sink = shared;
         s->windows.push_back(std::move(w));
         s->Restack();
@@ -299,7 +301,7 @@ void HeadlessDisplay::HideWindow(NativeWindowId id) {
 void HeadlessDisplay::SetTitle(NativeWindowId id, const std::string& title) {
     fState->Post([s = fState.get(), id, title](State::Outbox&) {
         if (State::Win* w = s->Find(id))
-            w->spec.title = title;
+            w->windowSpec.title = title;
     });
 }
 
@@ -558,7 +560,7 @@ std::vector<HeadlessWindowInfo> HeadlessDisplay::Windows() const {
     for (const State::Win& w : fState->windows) {
         HeadlessWindowInfo info;
         info.id = w.id;
-        info.spec = w.spec;
+        info.windowSpec = w.windowSpec;
         info.frame = w.Frame();
         info.shown = w.shown;
         info.z = z++;

@@ -12,8 +12,8 @@
 // What the headless display knows of one window.
 struct HeadlessWindowInfo {
     NativeWindowId id = 0;
-    DisplayWindowSpec spec; // as created, with the latest title
-    BRect frame;            // the content frame now (bottom = top - 1 when 0 high)
+    DisplayWindowSpec windowSpec; // as created, with the latest title
+    BRect frame;                  // the content frame now (bottom = top - 1 when 0 high)
     bool shown = false;
     int z = 0; // place in the stacking order, 0 at the bottom
     bool active = false;
@@ -37,7 +37,8 @@ public:
     ~HeadlessDisplay() override;
 
     // Display.
-    NativeWindowId CreateWindow(const DisplayWindowSpec& spec, DisplayEventSink sink) override;
+    NativeWindowId CreateWindow(const DisplayWindowSpec& windowSpec,
+                                DisplayEventSink sink) override;
     void DestroyWindow(NativeWindowId id) override;
     void ShowWindow(NativeWindowId id) override;
     void HideWindow(NativeWindowId id) override;

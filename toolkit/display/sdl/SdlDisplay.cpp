@@ -89,7 +89,7 @@ uint32 ButtonBit(uint8 sdlButton) {
 struct SdlDisplay::Impl {
     struct Win {
         NativeWindowId id = 0;
-        DisplayWindowSpec spec;
+        DisplayWindowSpec windowSpec;
         SDL_Window* sdl = nullptr;
         int x = 0, y = 0, width = 0, height = 0; // the content, in screen pixels
         bool wanted = false;                     // shown, as far as the toolkit knows
@@ -98,7 +98,7 @@ struct SdlDisplay::Impl {
         DisplayFrame frame;
 
         int Border() const {
-            return spec.kind == DisplayWindowKind::Floating ? kFloatingBorderWidth : 0;
+            return windowSpec.kind == DisplayWindowKind::Floating ? kFloatingBorderWidth : 0;
         }
         bool Covers(BPoint p) const {
             int b = Border();
@@ -271,24 +271,24 @@ struct SdlDisplay::Impl {
 
     bool ModalShown() const {
         return std::any_of(windows.begin(), windows.end(), [](const Win& w) {
-            return w.mapped && w.spec.kind == DisplayWindowKind::Modal;
+            return w.mapped && w.windowSpec.kind == DisplayWindowKind::Modal;
         });
     }
 
     bool TakesInput(const Win& w) {
         if (!ModalShown())
             return true;
-        if (w.spec.kind == DisplayWindowKind::Modal)
+        if (w.windowSpec.kind == DisplayWindowKind::Modal)
             return w.mapped;
-        if (w.spec.kind == DisplayWindowKind::Floating) {
-            const Win* parent = Find(w.spec.parent);
-            return parent && parent->mapped && parent->spec.kind == DisplayWindowKind::Modal;
+        if (w.windowSpec.kind == DisplayWindowKind::Floating) {
+            const Win* parent = Find(w.windowSpec.parent);
+            return parent && parent->mapped && parent->windowSpec.kind == DisplayWindowKind::Modal;
         }
         return false;
     }
 
     bool CanActivate(Win& w) {
-        return w.mapped && w.spec.kind != DisplayWindowKind::Floating && TakesInput(w);
+        return w.mapped && w.windowSpec.kind != DisplayWindowKind::Floating && TakesInput(w);
     }
 
     void SetActive(NativeWindowId id) {
@@ -329,11 +329,11 @@ struct SdlDisplay::Impl {
     // order: without a window manager nothing else keeps pop-ups and alerts on top.
     void Restack() {
         std::stable_sort(windows.begin(), windows.end(), [](const Win& a, const Win& b) {
-            return display_shared::StackingLayer(a.spec.kind) <
-                   display_shared::StackingLayer(b.spec.kind);
+            return display_shared::StackingLayer(a.windowSpec.kind) <
+                   display_shared::StackingLayer(b.windowSpec.kind);
         });
         for (Win& w : windows)
-            if (w.mapped && w.spec.kind != DisplayWindowKind::Titled)
+            if (w.mapped && w.windowSpec.kind != DisplayWindowKind::Titled)
                 SDL_RaiseWindow(w.sdl);
     }
 
@@ -349,7 +349,7 @@ struct SdlDisplay::Impl {
 
     void Raise(NativeWindowId id) {
         MoveToTop(id);
-        if (Win* w = Find(id); w && w->mapped && w->spec.kind == DisplayWindowKind::Titled)
+        if (Win* w = Find(id); w && w->mapped && w->windowSpec.kind == DisplayWindowKind::Titled)
             SDL_RaiseWindow(w->sdl);
         Restack();
     }
@@ -397,7 +397,7 @@ struct SdlDisplay::Impl {
         if (want && !w.mapped) {
             SDL_ShowWindow(w.sdl);
             w.mapped = true;
-            if (w.spec.kind == DisplayWindowKind::Floating) {
+            if (w.windowSpec.kind == DisplayWindowKind::Floating) {
                 // Without a window manager SDL hands the keyboard focus to every window
                 // it shows; a pop-up must never hold it, so give it straight back.
                 if (Win* a = Find(active))
@@ -413,7 +413,7 @@ struct SdlDisplay::Impl {
                 SetHover(0);
             if (capture == w.id)
                 capture = 0;
-        } else if (want && w.spec.kind == DisplayWindowKind::Floating) {
+        } else if (want && w.windowSpec.kind == DisplayWindowKind::Floating) {
             Restack();
         }
     }
@@ -585,7 +585,7 @@ struct SdlDisplay::Impl {
         int b = w->Border();
         // Nobody but this display moves or resizes a pop-up, and while it grows step by
         // step X reports sizes it has already left behind.
-        bool ownGeometry = w->spec.kind == DisplayWindowKind::Floating;
+        bool ownGeometry = w->windowSpec.kind == DisplayWindowKind::Floating;
         switch (ev.event) {
         case SDL_WINDOWEVENT_CLOSE:
             if (TakesInput(*w))
@@ -653,14 +653,14 @@ struct SdlDisplay::Impl {
             SetActive(0);
             return;
         }
-        if (f->spec.kind == DisplayWindowKind::Floating) {
+        if (f->windowSpec.kind == DisplayWindowKind::Floating) {
             if (Win* a = Find(active))
                 Focus(*a);
             return;
         }
         if (!TakesInput(*f)) {
             for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-                if (it->mapped && it->spec.kind == DisplayWindowKind::Modal) {
+                if (it->mapped && it->windowSpec.kind == DisplayWindowKind::Modal) {
                     NativeWindowId id = it->id;
                     Focus(*it);
                     SetActive(id);
@@ -674,32 +674,34 @@ struct SdlDisplay::Impl {
 
     // Requests, run on the display thread.
 
-    void Create(NativeWindowId id, const DisplayWindowSpec& spec,
+    void Create(NativeWindowId id, const DisplayWindowSpec& windowSpec,
                 std::shared_ptr<DisplayEventSink> sink) {
         Win w;
         w.id = id;
-        w.spec = spec;
-        w.x = int(std::lround(spec.frame.left));
-        w.y = int(std::lround(spec.frame.top));
-        w.width = std::max(0, int(std::lround(spec.frame.right - spec.frame.left)) + 1);
-        w.height = std::max(0, int(std::lround(spec.frame.bottom - spec.frame.top)) + 1);
+        w.windowSpec = windowSpec;
+        w.x = int(std::lround(windowSpec.frame.left));
+        w.y = int(std::lround(windowSpec.frame.top));
+        w.width = std::max(0, int(std::lround(windowSpec.frame.right - windowSpec.frame.left)) + 1);
+        w.height =
+            std::max(0, int(std::lround(windowSpec.frame.bottom - windowSpec.frame.top)) + 1);
         w.sink = std::move(sink);
         uint32 flags = SDL_WINDOW_HIDDEN;
-        bool fixed = !spec.resizable || spec.kind == DisplayWindowKind::Modal;
-        if (spec.kind == DisplayWindowKind::Floating)
+        bool fixed = !windowSpec.resizable || windowSpec.kind == DisplayWindowKind::Modal;
+        if (windowSpec.kind == DisplayWindowKind::Floating)
             flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
         else if (!fixed)
             flags |= SDL_WINDOW_RESIZABLE;
         int b = w.Border();
-        w.sdl = SDL_CreateWindow(spec.title.c_str(), w.x - b, w.y - b, std::max(w.width, 1) + 2 * b,
-                                 std::max(w.height, 1) + 2 * b, flags);
+        w.sdl =
+            SDL_CreateWindow(windowSpec.title.c_str(), w.x - b, w.y - b,
+                             std::max(w.width, 1) + 2 * b, std::max(w.height, 1) + 2 * b, flags);
         if (!w.sdl) {
             std::fprintf(stderr, "atomarium: cannot create a window: %s\n", SDL_GetError());
         } else {
-            if (fixed && spec.kind != DisplayWindowKind::Floating)
+            if (fixed && windowSpec.kind != DisplayWindowKind::Floating)
                 FixSize(w);
-            if (spec.kind == DisplayWindowKind::Modal)
-                if (Win* parent = Find(spec.parent); parent && parent->sdl)
+            if (windowSpec.kind == DisplayWindowKind::Modal)
+                if (Win* parent = Find(windowSpec.parent); parent && parent->sdl)
                     SDL_SetWindowModalFor(w.sdl, parent->sdl);
         }
         windows.push_back(std::move(w));
@@ -707,8 +709,8 @@ struct SdlDisplay::Impl {
     }
 
     static bool IsFixed(const Win& w) {
-        return w.spec.kind != DisplayWindowKind::Floating &&
-               (!w.spec.resizable || w.spec.kind == DisplayWindowKind::Modal);
+        return w.windowSpec.kind != DisplayWindowKind::Floating &&
+               (!w.windowSpec.resizable || w.windowSpec.kind == DisplayWindowKind::Modal);
     }
 
     static void FixSize(Win& w) {
@@ -779,8 +781,8 @@ struct SdlDisplay::Impl {
         w->width = std::max(width, 0);
         w->height = std::max(height, 0);
         if (w->width > 0 && w->height > 0) {
-            bool fixed = !w->spec.resizable || w->spec.kind == DisplayWindowKind::Modal;
-            if (fixed && w->spec.kind != DisplayWindowKind::Floating)
+            bool fixed = !w->windowSpec.resizable || w->windowSpec.kind == DisplayWindowKind::Modal;
+            if (fixed && w->windowSpec.kind != DisplayWindowKind::Floating)
                 FixSize(*w);
             int b = w->Border();
             SDL_SetWindowSize(w->sdl, w->width + 2 * b, w->height + 2 * b);
@@ -843,10 +845,11 @@ SdlDisplay::~SdlDisplay() {
     gOpen = false;
 }
 
-NativeWindowId SdlDisplay::CreateWindow(const DisplayWindowSpec& spec, DisplayEventSink sink) {
+NativeWindowId SdlDisplay::CreateWindow(const DisplayWindowSpec& windowSpec,
+                                        DisplayEventSink sink) {
     NativeWindowId id = fImpl->nextId++;
     auto shared = std::make_shared<DisplayEventSink>(std::move(sink));
-    fImpl->Post([p = fImpl.get(), id, spec, shared] { p->Create(id, spec, shared); });
+    fImpl->Post([p = fImpl.get(), id, windowSpec, shared] { p->Create(id, windowSpec, shared); });
     return id;
 }
 
@@ -865,7 +868,7 @@ void SdlDisplay::HideWindow(NativeWindowId id) {
 void SdlDisplay::SetTitle(NativeWindowId id, const std::string& title) {
     fImpl->Post([p = fImpl.get(), id, title] {
         if (Impl::Win* w = p->Find(id)) {
-            w->spec.title = title;
+            w->windowSpec.title = title;
             if (w->sdl)
                 SDL_SetWindowTitle(w->sdl, title.c_str());
         }

@@ -22,7 +22,8 @@ public:
     static std::unique_ptr<SdlDisplay> Open(std::string* error);
     ~SdlDisplay() override;
 
-    NativeWindowId CreateWindow(const DisplayWindowSpec& spec, DisplayEventSink sink) override;
+    NativeWindowId CreateWindow(const DisplayWindowSpec& windowSpec,
+                                DisplayEventSink sink) override;
     void DestroyWindow(NativeWindowId id) override;
     void ShowWindow(NativeWindowId id) override;
     void HideWindow(NativeWindowId id) override;
