@@ -40,11 +40,11 @@ Ink InkOf(const Canvas& c, int fromX = 0, int toX = -1) {
 }
 
 TEST(FontTest, InterfaceFontsHaveTheLayoutMetrics) {
-    FontMetrics::Heights plain = FontMetrics::HeightsOf(FontSpec::Plain());
+    FontMetrics::Heights plain = FontMetrics::HeightsOf(FontChoice::Plain());
     EXPECT_EQ(plain.ascent, 10);
     EXPECT_EQ(plain.descent, 3);
     EXPECT_EQ(plain.leading, 0);
-    FontMetrics::Heights bold = FontMetrics::HeightsOf(FontSpec::Bold());
+    FontMetrics::Heights bold = FontMetrics::HeightsOf(FontChoice::Bold());
     EXPECT_EQ(bold.ascent + bold.descent, 13);
 
     struct Case {
@@ -52,7 +52,7 @@ TEST(FontTest, InterfaceFontsHaveTheLayoutMetrics) {
         float width;
     } cases[] = {{" ", 3}, {"0", 6}, {"7", 6}, {"18", 12}, {"", 0}, {"     ", 15}};
     for (const Case& c : cases)
-        EXPECT_EQ(FontMetrics::StringWidth(FontSpec::Plain(), c.text), c.width) << c.text;
+        EXPECT_EQ(FontMetrics::StringWidth(FontChoice::Plain(), c.text), c.width) << c.text;
 }
 
 TEST(FontTest, PrivateConfigurationIsInForce) {
@@ -69,14 +69,14 @@ TEST(FontTest, PrivateConfigurationIsInForce) {
 
 TEST(FontTest, LengthLimitsTheMeasuredText) {
     const char* text = "Helium";
-    EXPECT_EQ(FontMetrics::StringWidth(FontSpec::Plain(), text, 2),
-              FontMetrics::StringWidth(FontSpec::Plain(), "He"));
-    EXPECT_EQ(FontMetrics::StringWidth(FontSpec::Plain(), nullptr, 4), 0);
+    EXPECT_EQ(FontMetrics::StringWidth(FontChoice::Plain(), text, 2),
+              FontMetrics::StringWidth(FontChoice::Plain(), "He"));
+    EXPECT_EQ(FontMetrics::StringWidth(FontChoice::Plain(), nullptr, 4), 0);
 }
 
 TEST(FontTest, BoldIsWiderThanPlain) {
-    EXPECT_GT(FontMetrics::StringWidth(FontSpec::Bold(), "Elements"),
-              FontMetrics::StringWidth(FontSpec::Plain(), "Elements"));
+    EXPECT_GT(FontMetrics::StringWidth(FontChoice::Bold(), "Elements"),
+              FontMetrics::StringWidth(FontChoice::Plain(), "Elements"));
 }
 
 // The group legend was laid out with runs of blanks for these metrics: each number stands
@@ -87,8 +87,8 @@ TEST(FontTest, GroupLegendNumbersStandOverTheirColumns) {
     for (int g = 1; g <= 18; ++g) {
         legend += std::string(size_t(blanks[g - 1]), ' ');
         std::string number = std::to_string(g);
-        float start = 10 + FontMetrics::StringWidth(FontSpec::Plain(), legend);
-        float centre = start + FontMetrics::StringWidth(FontSpec::Plain(), number) / 2;
+        float start = 10 + FontMetrics::StringWidth(FontChoice::Plain(), legend);
+        float centre = start + FontMetrics::StringWidth(FontChoice::Plain(), number) / 2;
         legend += number;
         float column = (g <= 2 ? 50 + 30 * g : 75 + 30 * g) + 12.5f;
         EXPECT_LE(std::fabs(centre - column), g <= 16 ? 3.5 : 6.5) << "group " << g;
@@ -101,7 +101,7 @@ TEST(FontTest, StringWidthIsTheDrawnAdvance) {
     // at x + StringWidth lands.
     for (const char* text : {"Groups:", "He", "Lanthanoides", "g/cm\xc2\xb3", "1  2"}) {
         for (bool bold : {false, true}) {
-            FontSpec font = bold ? FontSpec::Bold() : FontSpec::Plain();
+            FontChoice font = bold ? FontChoice::Bold() : FontChoice::Plain();
             float width = FontMetrics::StringWidth(font, text);
             Canvas together(200, 20), apart(200, 20);
             together.Fill(kWhite);
@@ -127,19 +127,19 @@ TEST(FontTest, TextSitsOnTheBaselineInsideItsLineBox) {
     c.Fill(kWhite);
     {
         Painter p(c);
-        p.DrawString("H", BPoint(10, 20), FontSpec::Plain(), kBlack);
+        p.DrawString("H", BPoint(10, 20), FontChoice::Plain(), kBlack);
     }
     Ink h = InkOf(c);
     ASSERT_FALSE(h.Empty());
     EXPECT_EQ(h.bottom, 19) << "letters end on the row above the baseline";
     EXPECT_GE(h.top, 10) << "and stay below baseline - ascent";
     EXPECT_GE(h.left, 10);
-    EXPECT_LT(h.right, 10 + FontMetrics::StringWidth(FontSpec::Plain(), "H"));
+    EXPECT_LT(h.right, 10 + FontMetrics::StringWidth(FontChoice::Plain(), "H"));
 
     c.Fill(kWhite);
     {
         Painter p(c);
-        p.DrawString("gjpq", BPoint(10, 20), FontSpec::Plain(), kBlack);
+        p.DrawString("gjpq", BPoint(10, 20), FontChoice::Plain(), kBlack);
     }
     Ink g = InkOf(c);
     EXPECT_GE(g.bottom, 20) << "descenders reach below the baseline";
@@ -151,7 +151,7 @@ TEST(FontTest, ClippedStringStaysInItsClip) {
     c.Fill(kWhite);
     {
         Painter p(c);
-        p.DrawString("Thermodynamical", BPoint(2, 14), FontSpec::Plain(), kBlack,
+        p.DrawString("Thermodynamical", BPoint(2, 14), FontChoice::Plain(), kBlack,
                      BRect(0, 0, 30, 19));
     }
     Ink ink = InkOf(c);
@@ -161,11 +161,11 @@ TEST(FontTest, ClippedStringStaysInItsClip) {
 
 TEST(FontTest, InvalidUtf8IsMeasuredAndDrawnWithoutHarm) {
     const std::string bad = std::string("a\xff\xc3") + '\0' + "b\xed\xa0\x80";
-    float width = FontMetrics::StringWidth(FontSpec::Plain(), bad);
-    EXPECT_EQ(width, FontMetrics::StringWidth(FontSpec::Plain(), "a???b???"));
+    float width = FontMetrics::StringWidth(FontChoice::Plain(), bad);
+    EXPECT_EQ(width, FontMetrics::StringWidth(FontChoice::Plain(), "a???b???"));
     Canvas c(80, 20);
     Painter p(c);
-    p.DrawString(bad, BPoint(2, 14), FontSpec::Plain(), kBlack);
+    p.DrawString(bad, BPoint(2, 14), FontChoice::Plain(), kBlack);
 }
 
 // Window threads measure and draw at the same time; each result must equal the one drawn
@@ -174,7 +174,7 @@ TEST(FontTest, ThreadsMeasureAndDrawAtOnce) {
     auto draw = [](Canvas& c, int i) {
         c.Fill(kWhite);
         Painter p(c);
-        FontSpec font = i % 2 ? FontSpec::Bold() : FontSpec::Plain();
+        FontChoice font = i % 2 ? FontChoice::Bold() : FontChoice::Plain();
         p.FillRect(BRect(0, 0, 5, 5), make_color(uint8(i * 20), 0, 0));
         p.DrawString("Atomic Data " + std::to_string(i), BPoint(2, 14), font, kBlack);
     };
@@ -183,7 +183,8 @@ TEST(FontTest, ThreadsMeasureAndDrawAtOnce) {
     std::vector<float> widths(kThreads);
     for (int i = 0; i < kThreads; ++i) {
         draw(expected[size_t(i)], i);
-        widths[size_t(i)] = FontMetrics::StringWidth(FontSpec::Plain(), std::to_string(i) + "xyz");
+        widths[size_t(i)] =
+            FontMetrics::StringWidth(FontChoice::Plain(), std::to_string(i) + "xyz");
     }
     std::vector<Canvas> got(kThreads, Canvas(90, 20));
     std::vector<int> mismatches(kThreads, 0);
@@ -192,10 +193,10 @@ TEST(FontTest, ThreadsMeasureAndDrawAtOnce) {
         threads.emplace_back([&, i] {
             for (int round = 0; round < 25; ++round) {
                 draw(got[size_t(i)], i);
-                if (FontMetrics::StringWidth(FontSpec::Plain(), std::to_string(i) + "xyz") !=
+                if (FontMetrics::StringWidth(FontChoice::Plain(), std::to_string(i) + "xyz") !=
                     widths[size_t(i)])
                     ++mismatches[size_t(i)];
-                (void)FontMetrics::HeightsOf(i % 2 ? FontSpec::Bold() : FontSpec::Plain());
+                (void)FontMetrics::HeightsOf(i % 2 ? FontChoice::Bold() : FontChoice::Plain());
             }
         });
     }

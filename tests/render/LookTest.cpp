@@ -40,10 +40,10 @@ Look::TextFieldState Field(bool enabled, bool focused) {
 
 TEST(LookMetricsTest, ButtonLabelIsCentred) {
     // A 25 × 25 element button (26 pixels a side) and the 50 × 30 About button.
-    EXPECT_EQ(Look::ButtonLabelBaseline(BRect(80, 60, 105, 85), "H", FontSpec::Plain()),
+    EXPECT_EQ(Look::ButtonLabelBaseline(BRect(80, 60, 105, 85), "H", FontChoice::Plain()),
               BPoint(80 + 9, 60 + 16));
-    float about = FontMetrics::StringWidth(FontSpec::Plain(), "About");
-    EXPECT_EQ(Look::ButtonLabelBaseline(BRect(722, 322, 772, 352), "About", FontSpec::Plain()),
+    float about = FontMetrics::StringWidth(FontChoice::Plain(), "About");
+    EXPECT_EQ(Look::ButtonLabelBaseline(BRect(722, 322, 772, 352), "About", FontChoice::Plain()),
               BPoint(722 + std::floor((51 - about) / 2), 322 + 19));
 }
 
@@ -67,7 +67,7 @@ TEST(LookMetricsTest, BoxInteriorLiesInsideBorderAndBelowLabel) {
 TEST(LookMetricsTest, TabWidthsFollowTheWidthMode) {
     const std::vector<std::string> labels = {"General", "Physical", "Thermodynamical"};
     BRect bounds(0, 0, 770, 154);
-    const FontSpec font = FontSpec::Plain();
+    const FontChoice font = FontChoice::Plain();
     float widest = std::ceil(FontMetrics::StringWidth(font, "Thermodynamical")) + 20;
     struct Case {
         button_width mode;
@@ -171,7 +171,7 @@ TEST(LookPixelsTest, ButtonOutlineBevelAndFocusUnderline) {
     EXPECT_EQ(c.PixelAt(30, 20), t.outline);
     EXPECT_EQ(c.PixelAt(6, 6), t.shine) << "lit top-left";
     EXPECT_EQ(c.PixelAt(29, 29), t.shadow) << "shaded bottom-right";
-    BPoint base = Look::ButtonLabelBaseline(BRect(5, 5, 30, 30), "H", FontSpec::Plain());
+    BPoint base = Look::ButtonLabelBaseline(BRect(5, 5, 30, 30), "H", FontChoice::Plain());
     EXPECT_EQ(c.PixelAt(int(base.x), int(base.y) + 2), t.navigation);
 }
 
@@ -238,7 +238,7 @@ TEST_F(LookGoldenTest, TextFields) {
     Start(220, 75, make_color(211, 211, 211));
     {
         Painter p(canvas);
-        const FontSpec font = FontSpec::Plain();
+        const FontChoice font = FontChoice::Plain();
         struct Entry {
             const char* label;
             const char* text;
@@ -281,7 +281,7 @@ TEST_F(LookGoldenTest, BoxesAndStringViews) {
         Look::DrawBox(p, BRect(170, 5, 325, 70), Box(B_PLAIN_BORDER, "Atomic Data"));
         Look::DrawBox(p, BRect(5, 78, 160, 145), Box(B_NO_BORDER, "No border"));
         Look::DrawBox(p, BRect(170, 78, 325, 145), Box(B_FANCY_BORDER, ""));
-        const FontSpec font = FontSpec::Plain();
+        const FontChoice font = FontChoice::Plain();
         Look::DrawStringViewText(p, BRect(15, 25, 150, 37), "Periods:", font, kBlack, B_ALIGN_LEFT);
         Look::DrawStringViewText(p, BRect(15, 40, 150, 52), "centred", font, kBlack,
                                  B_ALIGN_CENTER);
@@ -388,8 +388,8 @@ TEST_F(LookGoldenTest, Tooltip) {
         Painter p(canvas);
         const char* hint = "Push any elements' button to see the element's data in the fields "
                            "below !";
-        FontMetrics::Heights h = FontMetrics::HeightsOf(FontSpec::Plain());
-        float width = FontMetrics::StringWidth(FontSpec::Plain(), hint) + 6;
+        FontMetrics::Heights h = FontMetrics::HeightsOf(FontChoice::Plain());
+        float width = FontMetrics::StringWidth(FontChoice::Plain(), hint) + 6;
         BRect tip(4, 4, 4 + width, 4 + h.ascent + h.descent + 6);
         Look::DrawTooltip(p, tip, true);
         TextLayout text;

@@ -170,7 +170,7 @@ TEST_F(PainterTest, InvalidClipHidesEverything) {
     EXPECT_FALSE(p.ClipRect().IsValid());
     p.FillRect(BRect(0, 0, 23, 19), kRed);
     p.StrokeLine(BPoint(0, 0), BPoint(9, 9), kRed);
-    p.DrawString("Hi", BPoint(2, 12), FontSpec::Plain(), kRed);
+    p.DrawString("Hi", BPoint(2, 12), FontChoice::Plain(), kRed);
     EXPECT_TRUE(Painted().empty());
 }
 
@@ -214,7 +214,7 @@ TEST_F(PainterTest, ZeroSizedCanvasAcceptsEveryCall) {
     Canvas empty(0, 0);
     Painter p(empty);
     p.FillRect(BRect(0, 0, 9, 9), kRed);
-    p.DrawString("x", BPoint(0, 10), FontSpec::Plain(), kRed);
+    p.DrawString("x", BPoint(0, 10), FontChoice::Plain(), kRed);
     EXPECT_FALSE(p.ClipRect().IsValid());
     EXPECT_EQ(empty.ByteSize(), 0u);
 }

@@ -15,7 +15,7 @@ constexpr rgb_color kWhite = {255, 255, 255, 255};
 constexpr rgb_color kBlack = {0, 0, 0, 255};
 
 float Width(const std::string& s) {
-    return FontMetrics::StringWidth(FontSpec::Plain(), s);
+    return FontMetrics::StringWidth(FontChoice::Plain(), s);
 }
 
 // Every caret offset, found by stepping with NextOffset from the start.

@@ -111,7 +111,7 @@ void BAlert::LayOut(const char* text) {
     // The buttons' sizes come first: they fix the alert's least width.
     font_height fh;
     be_plain_font->GetHeight(&fh);
-    FontSpec font = be_plain_font->RenderSpec();
+    FontChoice font = be_plain_font->RenderSpec();
     float buttonHeight = ClassicLook::ButtonPreferredHeight(font) + 1;
     float widths[3] = {0, 0, 0};
     float widest = 0;

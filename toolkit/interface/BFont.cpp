@@ -1,7 +1,7 @@
 #include "toolkit/interface/BFont.h"
 
+#include "toolkit/render/FontChoice.h"
 #include "toolkit/render/FontMetrics.h"
-#include "toolkit/render/FontSpec.h"
 
 #include <cstring>
 #include <mutex>
@@ -77,8 +77,8 @@ void BFont::SetFace(uint16 face) {
     fFace = face != 0 ? face : uint16(B_REGULAR_FACE);
 }
 
-FontSpec BFont::RenderSpec() const {
-    FontSpec fontSpec;
+FontChoice BFont::RenderSpec() const {
+    FontChoice fontSpec;
     fontSpec.family = fFamily != nullptr ? fFamily : kSansFamily;
     fontSpec.size = fSize;
     fontSpec.bold = IsBold();

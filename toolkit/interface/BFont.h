@@ -2,7 +2,7 @@
 
 #include "toolkit/support/SupportDefs.h"
 
-struct FontSpec;
+struct FontChoice;
 
 struct font_height {
     float ascent = 0;
@@ -44,7 +44,7 @@ public:
     float StringWidth(const char* string, int32 length) const;
 
     // The render layer's description of this font, which draws and measures it.
-    FontSpec RenderSpec() const;
+    FontChoice RenderSpec() const;
 
     bool operator==(const BFont& other) const;
     bool operator!=(const BFont& other) const { return !(*this == other); }

@@ -9,7 +9,7 @@
 
 namespace {
 
-FontSpec FontOf(const BView* view) {
+FontChoice FontOf(const BView* view) {
     BFont font;
     view->GetFont(&font);
     return font.RenderSpec();
@@ -177,7 +177,7 @@ std::vector<std::string> BTabView::Labels() const {
 
 BRect BTabView::ContainerFrame() const {
     // A tab height of its own moves the content frame down (or up) by the difference.
-    FontSpec font = FontOf(this);
+    FontChoice font = FontOf(this);
     BRect frame = ClassicLook::TabContainerFrame(Bounds(), font);
     frame.top += fTabHeight - ClassicLook::TabHeight(font);
     return frame;

@@ -2,7 +2,7 @@
 
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BWindow.h"
-#include "toolkit/render/FontSpec.h"
+#include "toolkit/render/FontChoice.h"
 #include "toolkit/render/Painter.h"
 
 #include <algorithm>

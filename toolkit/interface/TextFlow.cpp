@@ -38,7 +38,7 @@ void TextFlow::Invalidate() {
     fMeasured = false;
 }
 
-void TextFlow::SetFont(const FontSpec& font) {
+void TextFlow::SetFont(const FontChoice& font) {
     if (font == fFont)
         return;
     fFont = font;

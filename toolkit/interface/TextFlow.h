@@ -22,8 +22,8 @@ public:
     TextFlow(const TextFlow&) = delete;
     TextFlow& operator=(const TextFlow&) = delete;
 
-    void SetFont(const FontSpec& font);
-    const FontSpec& Font() const { return fFont; }
+    void SetFont(const FontChoice& font);
+    const FontChoice& Font() const { return fFont; }
     // The width lines wrap at and are aligned in; 0 or less: none.
     void SetWidth(float width);
     float LayoutWidth() const { return fWidth; }
@@ -77,7 +77,7 @@ private:
 
     const std::string* fText = nullptr;
     std::vector<Block> fBlocks;
-    FontSpec fFont;
+    FontChoice fFont;
     float fWidth = 0;
     bool fWrap = true;
     alignment fAlign = B_ALIGN_LEFT;

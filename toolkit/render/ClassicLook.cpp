@@ -12,7 +12,7 @@ const LookTable& T() {
     return LookTable::Classic();
 }
 
-float LineBoxHeight(const FontSpec& font) {
+float LineBoxHeight(const FontChoice& font) {
     FontMetrics::Heights h = FontMetrics::HeightsOf(font);
     return h.ascent + h.descent;
 }
@@ -50,7 +50,8 @@ bool ClassicLook::UsesTonedFace(rgb_color labelColor) {
     return Luminance(labelColor) >= T().lightLabelLuminance;
 }
 
-BPoint ClassicLook::ButtonLabelBaseline(BRect frame, std::string_view label, const FontSpec& font) {
+BPoint ClassicLook::ButtonLabelBaseline(BRect frame, std::string_view label,
+                                        const FontChoice& font) {
     FontMetrics::Heights h = FontMetrics::HeightsOf(font);
     float width = FontMetrics::StringWidth(font, label);
     float x = frame.left + std::floor((frame.Width() + 1 - width) / 2);
@@ -58,11 +59,11 @@ BPoint ClassicLook::ButtonLabelBaseline(BRect frame, std::string_view label, con
     return BPoint(x, y);
 }
 
-float ClassicLook::ButtonPreferredWidth(std::string_view label, const FontSpec& font) {
+float ClassicLook::ButtonPreferredWidth(std::string_view label, const FontChoice& font) {
     return std::max(std::ceil(FontMetrics::StringWidth(font, label)) + 24, 60.0f);
 }
 
-float ClassicLook::ButtonPreferredHeight(const FontSpec& font) {
+float ClassicLook::ButtonPreferredHeight(const FontChoice& font) {
     return LineBoxHeight(font) + 11;
 }
 
@@ -208,7 +209,7 @@ void ClassicLook::DrawBox(Painter& painter, BRect bounds, const BoxState& state)
 
 // String views.
 
-BPoint ClassicLook::StringViewBaseline(BRect bounds, std::string_view text, const FontSpec& font,
+BPoint ClassicLook::StringViewBaseline(BRect bounds, std::string_view text, const FontChoice& font,
                                        alignment align) {
     FontMetrics::Heights h = FontMetrics::HeightsOf(font);
     float y =
@@ -223,18 +224,18 @@ BPoint ClassicLook::StringViewBaseline(BRect bounds, std::string_view text, cons
 }
 
 void ClassicLook::DrawStringViewText(Painter& painter, BRect bounds, std::string_view text,
-                                     const FontSpec& font, rgb_color color, alignment align) {
+                                     const FontChoice& font, rgb_color color, alignment align) {
     painter.DrawString(text, StringViewBaseline(bounds, text, font, align), font, color, bounds);
 }
 
 // Tab views.
 
-float ClassicLook::TabHeight(const FontSpec& font) {
+float ClassicLook::TabHeight(const FontChoice& font) {
     return LineBoxHeight(font) + T().tabExtraHeight;
 }
 
 std::vector<BRect> ClassicLook::TabFrames(BRect bounds, const std::vector<std::string>& labels,
-                                          const FontSpec& font, button_width widthMode) {
+                                          const FontChoice& font, button_width widthMode) {
     const LookTable& t = T();
     std::vector<float> widths;
     float widest = 0;
@@ -258,11 +259,11 @@ std::vector<BRect> ClassicLook::TabFrames(BRect bounds, const std::vector<std::s
     return frames;
 }
 
-BRect ClassicLook::TabContentFrame(BRect bounds, const FontSpec& font) {
+BRect ClassicLook::TabContentFrame(BRect bounds, const FontChoice& font) {
     return BRect(bounds.left, bounds.top + TabHeight(font) - 1, bounds.right, bounds.bottom);
 }
 
-BRect ClassicLook::TabContainerFrame(BRect bounds, const FontSpec& font) {
+BRect ClassicLook::TabContainerFrame(BRect bounds, const FontChoice& font) {
     return TabContentFrame(bounds, font).InsetByCopy(2, 2);
 }
 

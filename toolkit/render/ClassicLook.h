@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/render/FontSpec.h"
+#include "toolkit/render/FontChoice.h"
 #include "toolkit/render/LookTable.h"
 #include "toolkit/support/BPoint.h"
 #include "toolkit/support/BRect.h"
@@ -30,7 +30,7 @@ public:
     // Push buttons.
     struct ButtonState {
         std::string_view label;
-        FontSpec font;
+        FontChoice font;
         rgb_color labelColor = {0, 0, 0, 255};       // the button's high colour
         rgb_color background = {216, 216, 216, 255}; // behind the button's rounded corners
         bool enabled = true;
@@ -40,11 +40,11 @@ public:
     };
     static void DrawButton(Painter& painter, BRect frame, const ButtonState& state);
     // Where the label's baseline starts: centred in the frame.
-    static BPoint ButtonLabelBaseline(BRect frame, std::string_view label, const FontSpec& font);
+    static BPoint ButtonLabelBaseline(BRect frame, std::string_view label, const FontChoice& font);
     // True when a label of this colour is drawn on the toned face.
     static bool UsesTonedFace(rgb_color labelColor);
-    static float ButtonPreferredWidth(std::string_view label, const FontSpec& font);
-    static float ButtonPreferredHeight(const FontSpec& font); // a frame height (bottom - top)
+    static float ButtonPreferredWidth(std::string_view label, const FontChoice& font);
+    static float ButtonPreferredHeight(const FontChoice& font); // a frame height (bottom - top)
 
     // Entry fields: the sunken white frame around a text view.
     struct TextFieldState {
@@ -61,7 +61,7 @@ public:
     struct BoxState {
         border_style border = B_FANCY_BORDER;
         std::string_view label; // empty: none
-        FontSpec font = FontSpec::Bold();
+        FontChoice font = FontChoice::Bold();
         rgb_color labelColor = {0, 0, 0, 255};
     };
     static void DrawBox(Painter& painter, BRect bounds, const BoxState& state);
@@ -73,30 +73,30 @@ public:
 
     // String views.
     static void DrawStringViewText(Painter& painter, BRect bounds, std::string_view text,
-                                   const FontSpec& font, rgb_color color, alignment align);
+                                   const FontChoice& font, rgb_color color, alignment align);
     // Left end of the baseline: the line box centred vertically, aligned horizontally.
-    static BPoint StringViewBaseline(BRect bounds, std::string_view text, const FontSpec& font,
+    static BPoint StringViewBaseline(BRect bounds, std::string_view text, const FontChoice& font,
                                      alignment align);
 
     // Tab views. The row of tabs stands at the top of the bounds; the content frame
     // below it holds the container of the selected tab's view.
-    static float TabHeight(const FontSpec& font); // pixels of the tab row
+    static float TabHeight(const FontChoice& font); // pixels of the tab row
     static std::vector<BRect> TabFrames(BRect bounds, const std::vector<std::string>& labels,
-                                        const FontSpec& font, button_width widthMode);
+                                        const FontChoice& font, button_width widthMode);
     struct TabRowState {
         std::vector<std::string> labels;
         int32 selected = 0;
         int32 focused = -1; // the tab with keyboard focus: underlined label
-        FontSpec font;
+        FontChoice font;
         button_width widthMode = B_WIDTH_AS_USUAL;
         bool enabled = true;
     };
     // Draws the tabs and the content frame.
     static void DrawTabView(Painter& painter, BRect bounds, const TabRowState& state);
     // The frame drawn around the content, its top line shared with the tabs' bottom.
-    static BRect TabContentFrame(BRect bounds, const FontSpec& font);
+    static BRect TabContentFrame(BRect bounds, const FontChoice& font);
     // Where the container view goes, inside the content frame.
-    static BRect TabContainerFrame(BRect bounds, const FontSpec& font);
+    static BRect TabContainerFrame(BRect bounds, const FontChoice& font);
     // The tab under `point`, or -1.
     static int32 TabAt(BRect bounds, const TabRowState& state, BPoint point);
 

@@ -2,7 +2,7 @@
 
 #include "toolkit/render/TextEngine.h"
 
-FontMetrics::Heights FontMetrics::HeightsOf(const FontSpec& font) {
+FontMetrics::Heights FontMetrics::HeightsOf(const FontChoice& font) {
     TextEngine& engine = TextEngine::Default();
     std::lock_guard lock(engine.Mutex());
     Heights h;
@@ -11,7 +11,7 @@ FontMetrics::Heights FontMetrics::HeightsOf(const FontSpec& font) {
     return h;
 }
 
-float FontMetrics::StringWidth(const FontSpec& font, std::string_view utf8) {
+float FontMetrics::StringWidth(const FontChoice& font, std::string_view utf8) {
     if (utf8.empty())
         return 0;
     std::string text = TextEngine::Sanitize(utf8);

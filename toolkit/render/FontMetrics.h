@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/render/FontSpec.h"
+#include "toolkit/render/FontChoice.h"
 
 #include <cstddef>
 #include <string_view>
@@ -16,10 +16,10 @@ public:
         float leading = 0; // extra space between lines; 0 for the interface fonts
     };
 
-    static Heights HeightsOf(const FontSpec& font);
+    static Heights HeightsOf(const FontChoice& font);
     // The advance of `utf8` in pixels. Invalid UTF-8 measures as '?' per bad byte.
-    static float StringWidth(const FontSpec& font, std::string_view utf8);
-    static float StringWidth(const FontSpec& font, const char* utf8, size_t length) {
+    static float StringWidth(const FontChoice& font, std::string_view utf8);
+    static float StringWidth(const FontChoice& font, const char* utf8, size_t length) {
         return StringWidth(font, std::string_view(utf8 ? utf8 : "", utf8 ? length : 0));
     }
 };

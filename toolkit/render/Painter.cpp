@@ -324,11 +324,11 @@ void Painter::StrokePolygon(const BPoint* points, int count, bool closed, rgb_co
         StrokeLine(points[0], points[0], color);
 }
 
-void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font) {
+void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontChoice& font) {
     DrawString(utf8, baseline, font, fImpl->state.high);
 }
 
-void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font,
+void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontChoice& font,
                          rgb_color color) {
     if (utf8.empty() || fImpl->ClipEmpty() || color.alpha == 0)
         return;
@@ -345,7 +345,7 @@ void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontSpec&
     cairo_new_path(cr);
 }
 
-void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font,
+void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontChoice& font,
                          rgb_color color, BRect clip) {
     PushState();
     ClipToRect(clip);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "toolkit/render/Canvas.h"
-#include "toolkit/render/FontSpec.h"
+#include "toolkit/render/FontChoice.h"
 #include "toolkit/support/BPoint.h"
 #include "toolkit/support/BRect.h"
 #include "toolkit/support/rgb_color.h"
@@ -75,10 +75,11 @@ public:
     // descender end on row baseline.y - 1, descenders start on row baseline.y. The text
     // starts at baseline.x; its advance is FontMetrics::StringWidth. Line feeds are not
     // obeyed (TextLayout lays out several lines).
-    void DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font);
-    void DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font, rgb_color color);
+    void DrawString(std::string_view utf8, BPoint baseline, const FontChoice& font);
+    void DrawString(std::string_view utf8, BPoint baseline, const FontChoice& font,
+                    rgb_color color);
     // The same, clipped to `clip` as well.
-    void DrawString(std::string_view utf8, BPoint baseline, const FontSpec& font, rgb_color color,
+    void DrawString(std::string_view utf8, BPoint baseline, const FontChoice& font, rgb_color color,
                     BRect clip);
 
     struct Impl;

@@ -28,7 +28,7 @@ TextEngine::TextEngine() {
     pango_context_set_language(fContext, pango_language_from_string("en"));
 }
 
-TextEngine::Entry& TextEngine::EntryFor(const FontSpec& font) {
+TextEngine::Entry& TextEngine::EntryFor(const FontChoice& font) {
     for (Entry& e : fEntries) {
         if (e.font == font)
             return e;
@@ -48,15 +48,15 @@ TextEngine::Entry& TextEngine::EntryFor(const FontSpec& font) {
     return e;
 }
 
-const PangoFontDescription* TextEngine::Description(const FontSpec& font) {
+const PangoFontDescription* TextEngine::Description(const FontChoice& font) {
     return EntryFor(font).description;
 }
 
-PangoLayout* TextEngine::ScratchLayout(const FontSpec& font) {
+PangoLayout* TextEngine::ScratchLayout(const FontChoice& font) {
     return EntryFor(font).layout;
 }
 
-float TextEngine::Advance(const FontSpec& font, const std::string& sanitized) {
+float TextEngine::Advance(const FontChoice& font, const std::string& sanitized) {
     constexpr size_t kLongest = 64, kMostRemembered = 1024;
     Entry& e = EntryFor(font);
     if (sanitized.size() <= kLongest) {
@@ -75,7 +75,7 @@ float TextEngine::Advance(const FontSpec& font, const std::string& sanitized) {
     return advance;
 }
 
-void TextEngine::LineHeights(const FontSpec& font, float* ascent, float* descent) {
+void TextEngine::LineHeights(const FontChoice& font, float* ascent, float* descent) {
     Entry& e = EntryFor(font);
     if (e.ascent < 0) {
         // The line box of a real one-line layout, not the font's nominal metrics: that

@@ -3,7 +3,7 @@
 // Internal to toolkit/render: the one place that holds Pango's objects. Nothing outside
 // this folder includes it.
 
-#include "toolkit/render/FontSpec.h"
+#include "toolkit/render/FontChoice.h"
 
 #include <pango/pangocairo.h>
 
@@ -25,15 +25,15 @@ public:
 
     // The following need Mutex() held.
     PangoContext* Context() const { return fContext; }
-    const PangoFontDescription* Description(const FontSpec& font);
+    const PangoFontDescription* Description(const FontChoice& font);
     // A layout for one-line measuring and drawing in `font`, shared; its text is
     // whatever the last caller set.
-    PangoLayout* ScratchLayout(const FontSpec& font);
+    PangoLayout* ScratchLayout(const FontChoice& font);
     // Ascent and descent of a one-line layout in `font`, in pixels, measured once.
-    void LineHeights(const FontSpec& font, float* ascent, float* descent);
+    void LineHeights(const FontChoice& font, float* ascent, float* descent);
     // The advance of already sanitized text, remembered for short strings: controls
     // measure the same labels at every redraw.
-    float Advance(const FontSpec& font, const std::string& sanitized);
+    float Advance(const FontChoice& font, const std::string& sanitized);
 
     // Makes `utf8` safe for Pango without moving any byte: each byte that is not part
     // of a well-formed character, and each NUL, becomes '?', and a carriage return
@@ -48,14 +48,14 @@ private:
     ~TextEngine() = default; // lives for the whole process
 
     struct Entry {
-        FontSpec font;
+        FontChoice font;
         PangoFontDescription* description = nullptr;
         PangoLayout* layout = nullptr;
         float ascent = -1; // below 0 until measured
         float descent = 0;
         std::unordered_map<std::string, float> advances;
     };
-    Entry& EntryFor(const FontSpec& font);
+    Entry& EntryFor(const FontChoice& font);
 
     std::mutex fMutex;
     PangoFontMap* fFontMap = nullptr;

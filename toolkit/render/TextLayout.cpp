@@ -12,7 +12,7 @@
 struct TextLayout::Impl {
     std::string text;      // as set
     std::string sanitized; // what Pango sees: same length, same offsets
-    FontSpec font;
+    FontChoice font;
     float width = 0;
     bool wrap = true;
     alignment align = B_ALIGN_LEFT;
@@ -135,14 +135,14 @@ const std::string& TextLayout::Text() const {
     return fImpl->text;
 }
 
-void TextLayout::SetFont(const FontSpec& font) {
+void TextLayout::SetFont(const FontChoice& font) {
     if (font == fImpl->font)
         return;
     fImpl->font = font;
     fImpl->dirty = true;
 }
 
-const FontSpec& TextLayout::Font() const {
+const FontChoice& TextLayout::Font() const {
     return fImpl->font;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/render/FontSpec.h"
+#include "toolkit/render/FontChoice.h"
 #include "toolkit/support/BPoint.h"
 #include "toolkit/support/BRect.h"
 #include "toolkit/support/InterfaceDefs.h"
@@ -46,8 +46,8 @@ public:
     void SetText(std::string_view utf8);
     // The text as set.
     const std::string& Text() const;
-    void SetFont(const FontSpec& font);
-    const FontSpec& Font() const;
+    void SetFont(const FontChoice& font);
+    const FontChoice& Font() const;
     // The width of the text rectangle, for wrapping and alignment; 0 or less: none.
     void SetWidth(float width);
     float LayoutWidth() const;

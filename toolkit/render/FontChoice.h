@@ -4,13 +4,13 @@
 
 // What a piece of text is drawn in: a family, an absolute size in pixels and a weight.
 // The interface's fonts are Liberation Sans at 10 pixels, plain and bold.
-struct FontSpec {
+struct FontChoice {
     std::string family = "Liberation Sans";
     float size = 10; // pixels, not points
     bool bold = false;
 
-    static FontSpec Plain() { return FontSpec{}; }
-    static FontSpec Bold() { return FontSpec{"Liberation Sans", 10, true}; }
+    static FontChoice Plain() { return FontChoice{}; }
+    static FontChoice Bold() { return FontChoice{"Liberation Sans", 10, true}; }
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const FontChoice&) const = default;
 };
