@@ -78,7 +78,7 @@ void BM_LayoutLongestText(benchmark::State& state) {
     const bool wrap = state.range(0) != 0;
     for (auto _ : state) {
         TextLayout layout;
-        layout.SetFont(FontSpec::Plain());
+        layout.SetFont(FontChoice::Plain());
         if (wrap) {
             layout.SetWidth(480);
             layout.SetWordWrap(true);
