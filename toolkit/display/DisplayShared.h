@@ -1,12 +1,32 @@
 #pragma once
 
 #include "toolkit/display/Display.h"
+#include "toolkit/display/DisplayLook.h"
 
 #include <string>
 #include <vector>
 
 // What the headless and the SDL display do alike.
 namespace display_shared {
+
+// Where a native window stands: its content in screen pixels, and a pop-up's border
+// drawn by the display around it.
+struct WindowPlacement {
+    DisplayWindowSpec windowSpec;
+    int x = 0, y = 0, width = 0, height = 0;
+
+    int Border() const {
+        return windowSpec.kind == DisplayWindowKind::Floating ? kFloatingBorderWidth : 0;
+    }
+    // The pixels it covers on the screen, its border included.
+    bool Covers(BPoint p) const {
+        const int b = Border();
+        return p.x >= x - b && p.x < x + width + b && p.y >= y - b && p.y < y + height + b;
+    }
+    BRect Frame() const {
+        return BRect(float(x), float(y), float(x + width - 1), float(y + height - 1));
+    }
+};
 
 // Stacking layers: pop-ups above alerts above ordinary windows.
 int StackingLayer(DisplayWindowKind kind);

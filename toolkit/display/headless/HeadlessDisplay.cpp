@@ -17,26 +17,13 @@
 namespace {} // namespace
 
 struct HeadlessDisplay::State {
-    struct Win {
+    struct Win : display_shared::WindowPlacement {
         NativeWindowId id = 0;
-        DisplayWindowSpec windowSpec;
-        int x = 0, y = 0, width = 0, height = 0;
         bool shown = false;
         std::shared_ptr<DisplayEventSink> sink;
         DisplayFrame frame;
 
         bool Visible() const { return shown && width > 0 && height > 0; }
-        int Border() const {
-            return windowSpec.kind == DisplayWindowKind::Floating ? kFloatingBorderWidth : 0;
-        }
-        // The pixels it covers on the screen, its border included.
-        bool Covers(BPoint p) const {
-            int b = Border();
-            return p.x >= x - b && p.x < x + width + b && p.y >= y - b && p.y < y + height + b;
-        }
-        BRect Frame() const {
-            return BRect(float(x), float(y), float(x + width - 1), float(y + height - 1));
-        }
     };
 
     using Outbox = std::vector<std::pair<std::shared_ptr<DisplayEventSink>, DisplayEvent>>;

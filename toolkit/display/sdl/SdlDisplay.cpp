@@ -87,26 +87,13 @@ uint32 ButtonBit(uint8 sdlButton) {
 } // namespace
 
 struct SdlDisplay::Impl {
-    struct Win {
+    struct Win : display_shared::WindowPlacement {
         NativeWindowId id = 0;
-        DisplayWindowSpec windowSpec;
         SDL_Window* sdl = nullptr;
-        int x = 0, y = 0, width = 0, height = 0; // the content, in screen pixels
-        bool wanted = false;                     // shown, as far as the toolkit knows
-        bool mapped = false;                     // on the screen
+        bool wanted = false; // shown, as far as the toolkit knows
+        bool mapped = false; // on the screen
         std::shared_ptr<DisplayEventSink> sink;
         DisplayFrame frame;
-
-        int Border() const {
-            return windowSpec.kind == DisplayWindowKind::Floating ? kFloatingBorderWidth : 0;
-        }
-        bool Covers(BPoint p) const {
-            int b = Border();
-            return p.x >= x - b && p.x < x + width + b && p.y >= y - b && p.y < y + height + b;
-        }
-        BRect Frame() const {
-            return BRect(float(x), float(y), float(x + width - 1), float(y + height - 1));
-        }
     };
 
     RequestQueue queue{[this] { Wake(); }};
