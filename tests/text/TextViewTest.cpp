@@ -4,6 +4,7 @@
 #include "toolkit/interface/BScrollBar.h"
 #include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BTextView.h"
+#include "toolkit/support/InterfaceDefs.h"
 
 #include <cmath>
 #include <string>
@@ -108,6 +109,35 @@ TEST_F(TextViewTest, ShiftArrowSelectionCopyAndPasteRoundTrip) {
     Type("new");
     Idle();
     EXPECT_EQ(Text(), "new") << "select all, then typing replaces everything";
+}
+
+// Shortcuts go by the key's Latin letter, not by the text it types: on a Russian layout
+// Ctrl plus the keys of Ф, С, Ч and М select, copy, cut and paste; a layout's own Latin
+// letter wins over the US one (the key typing "a" on a French keyboard selects all).
+TEST_F(TextViewTest, ShortcutsFollowTheKeysLatinLetterOnEveryLayout) {
+    const uint32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+    HeadlessDisplay& screen = driver->Screen();
+    SetText("hello");
+    Focus();
+    screen.PressKey("\xd1\x84", ctrl, 'a'); // Ф
+    screen.PressKey("\xd1\x81", ctrl, 'c'); // С
+    Idle();
+    EXPECT_EQ(Clipboard(), "hello");
+    EXPECT_EQ(Text(), "hello") << "a shortcut types nothing";
+    screen.PressKey("\xd1\x87", ctrl, 'x'); // Ч
+    Idle();
+    EXPECT_EQ(Text(), "");
+    screen.PressKey("\xd0\xbc", ctrl, 'v'); // М
+    screen.PressKey("\xd0\xbc", ctrl, 'v');
+    Idle();
+    EXPECT_EQ(Text(), "hellohello");
+    screen.PressKey("a", ctrl, 'a');
+    Type("x");
+    Idle();
+    EXPECT_EQ(Text(), "x");
+    screen.PressKey("\xd1\x84", ctrl, 0); // a key without a Latin letter: no shortcut
+    Idle();
+    EXPECT_EQ(Text(), "x");
 }
 
 TEST_F(TextViewTest, ClipboardMessagesActLikeTheirKeys) {

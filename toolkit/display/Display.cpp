@@ -50,3 +50,11 @@ void Display::Install(std::unique_ptr<Display> display) {
 void Display::Shutdown() {
     Install(nullptr);
 }
+
+void Display::RequestClipboardText(std::function<void(std::optional<std::string>)> done) {
+    std::string text = ClipboardText();
+    if (text.empty())
+        done(std::nullopt);
+    else
+        done(std::move(text));
+}

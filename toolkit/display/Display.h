@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,8 +72,13 @@ struct DisplayEvent {
     uint32 modifiers = 0;
     int32 clicks = 1; // click count of a MouseDown
     float wheelX = 0, wheelY = 0;
-    std::string bytes;  // KeyDown/KeyUp: the UTF-8 text of the key, or one key byte (B_TAB...)
-    int32 key = 0;      // a physical key code, when known
+    std::string bytes; // KeyDown/KeyUp: the UTF-8 text of the key, or one key byte (B_TAB...)
+    int32 key = 0;     // a physical key code, when known
+    // KeyDown/KeyUp: the key's Latin letter or digit, lower-case ASCII; 0 when it has
+    // none. That is the active layout's own character where it is one (the key labelled A
+    // on a French layout is 'a'), else the same key's character in the US layout (the key
+    // of Cyrillic С is 'c'). Shortcuts match on it, so they work on every layout.
+    char latin = 0;
     BRect frame;        // Moved/Resized
     bigtime_t when = 0; // microseconds, monotonic
 };
@@ -109,6 +115,11 @@ public:
     virtual BRect ScreenFrame() const = 0;
     virtual std::string ClipboardText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
+    // Asks for the clipboard's text without waiting for it: `done` gets the text, or
+    // nullopt when there is none or its owner did not answer in time. It may run on any
+    // thread, the display's or the caller's before this returns, so it must only post a
+    // message and never touch a view. The default answers at once from ClipboardText().
+    virtual void RequestClipboardText(std::function<void(std::optional<std::string>)> done);
 
     // Called on the display thread when the system asks the whole program to quit
     // (SIGINT/SIGTERM under SDL); the toolkit posts B_QUIT_REQUESTED to the application.

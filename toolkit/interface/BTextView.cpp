@@ -6,6 +6,7 @@
 #include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/interface/KeyShortcut.h"
 #include "toolkit/interface/TextBuffer.h"
 #include "toolkit/interface/TextFlow.h"
 #include "toolkit/render/LookTable.h"
@@ -234,23 +235,24 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
     const uint32 modifiers = CurrentModifiers(this);
     const bool shift = (modifiers & B_SHIFT_KEY) != 0;
     if ((modifiers & B_COMMAND_KEY) != 0) {
-        if (numBytes == 1) {
-            switch (bytes[0] | 0x20) {
-            case 'a':
-                SelectAll();
-                return;
-            case 'c':
-                Copy();
-                return;
-            case 'x':
-                Cut();
-                return;
-            case 'v':
-                Paste();
-                return;
-            default:
-                break;
-            }
+        // Matched by the key's Latin meaning, so the text it typed (Cyrillic, say) may be
+        // longer than one byte.
+        BWindow* window = Window();
+        switch (ShortcutCharacter(window != nullptr ? window->CurrentMessage() : nullptr)) {
+        case 'a':
+            SelectAll();
+            return;
+        case 'c':
+            Copy();
+            return;
+        case 'x':
+            Cut();
+            return;
+        case 'v':
+            Paste();
+            return;
+        default:
+            break;
         }
         BView::KeyDown(bytes, numBytes);
         return;

@@ -64,6 +64,8 @@ std::unique_ptr<BMessage> WindowEventSink::MessageFor(const DisplayEvent& event)
         // The character the key makes without modifiers; for a letter typed with
         // Shift that is its lower case.
         message->AddInt32("raw_char", first < 0x80 ? std::tolower(first) : first);
+        if (event.latin != 0)
+            message->AddInt32("be:latin", event.latin);
         message->AddInt64("when", event.when);
         break;
     }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -206,13 +207,18 @@ struct HeadlessDisplay::State {
         }
     }
 
-    void Key(Outbox& out, const std::string& bytes, uint32 extraModifiers) {
+    void Key(Outbox& out, const std::string& bytes, uint32 extraModifiers, char latin = 0) {
         const Win* target = Find(active);
         if (!target || !TakesInput(*target))
             return;
         DisplayEvent e = MakeEvent(DisplayEvent::Type::KeyDown, *target);
         e.bytes = bytes;
         e.modifiers |= extraModifiers;
+        // Unless told otherwise the virtual keyboard has the US layout: a letter or digit
+        // is its own Latin key.
+        e.latin = latin;
+        if (latin == 0 && bytes.size() == 1 && std::isalnum(uint8(bytes[0])))
+            e.latin = char(std::tolower(uint8(bytes[0])));
         Send(out, *target, e);
         e.type = DisplayEvent::Type::KeyUp;
         e.when = system_time();
@@ -438,9 +444,9 @@ void HeadlessDisplay::TypeText(const std::string& utf8) {
         });
 }
 
-void HeadlessDisplay::PressKey(const std::string& bytes, uint32 modifiers) {
-    fState->Post([s = fState.get(), bytes, modifiers](State::Outbox& out) {
-        s->Key(out, bytes, modifiers);
+void HeadlessDisplay::PressKey(const std::string& bytes, uint32 modifiers, char latin) {
+    fState->Post([s = fState.get(), bytes, modifiers, latin](State::Outbox& out) {
+        s->Key(out, bytes, modifiers, latin);
     });
 }
 

@@ -65,7 +65,9 @@ public:
     // One KeyDown and one KeyUp per character, carrying the character's UTF-8 bytes.
     void TypeText(const std::string& utf8);
     // A KeyDown and KeyUp carrying `bytes`: a key byte (std::string(1, B_TAB)) or text.
-    void PressKey(const std::string& bytes, uint32 modifiers = 0);
+    // `latin` is the key's Latin letter (see DisplayEvent::latin); 0 takes it from
+    // `bytes`, as a US keyboard would. A Russian С key is PressKey("\xd1\x81", mods, 'c').
+    void PressKey(const std::string& bytes, uint32 modifiers = 0, char latin = 0);
     // A key by name, as scripts write it: "Tab", "Shift+Tab", "Enter", "Escape",
     // "BackSpace", "Delete", "Left", "Right", "Up", "Down", "Home", "End", "Space",
     // "PageUp", "PageDown", "Ctrl+C", or a single character. False when unknown.

@@ -424,6 +424,13 @@ struct SdlDisplay::Impl {
         DisplayEvent e = MakeEvent(type, *w);
         e.bytes = bytes;
         e.key = scancode;
+        // Scancodes name physical keys by their US meaning, whatever the layout.
+        if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+            e.latin = char('a' + (scancode - SDL_SCANCODE_A));
+        else if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+            e.latin = char('1' + (scancode - SDL_SCANCODE_1));
+        else if (scancode == SDL_SCANCODE_0)
+            e.latin = '0';
         Send(*w, e);
     }
 
