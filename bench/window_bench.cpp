@@ -5,7 +5,7 @@
 #include "elements/ElementRecord.h"
 #include "elements/SelectionCode.h"
 #include "toolkit/app/BMessage.h"
-#include "toolkit/render/TextLayout.h"
+#include "toolkit/text/TextLayout.h"
 #include "tools/ShotRunner.h"
 
 #include <benchmark/benchmark.h>

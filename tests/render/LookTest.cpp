@@ -3,7 +3,7 @@
 #include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/FontMetrics.h"
 #include "toolkit/render/Painter.h"
-#include "toolkit/render/TextLayout.h"
+#include "toolkit/text/TextLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "toolkit/render/TextLayout.h"
+#include "toolkit/text/TextLayout.h"
 #include "toolkit/render/Canvas.h"
 #include "toolkit/render/FontMetrics.h"
 #include "toolkit/render/LookTable.h"

@@ -1,4 +1,4 @@
-#include "toolkit/interface/TextBuffer.h"
+#include "toolkit/text/TextBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "toolkit/interface/TextFlow.h"
-#include "toolkit/interface/TextBuffer.h"
+#include "toolkit/text/TextFlow.h"
+#include "toolkit/text/TextBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
                 bounds.bottom - kFieldFrame);
     fText =
         new BTextView(entry, "_input_", BRect(), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
-    fText->SetEntryControl(this);
+    fText->SetEntryHost(this);
     fText->SetText(text);
     AddChild(fText);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/interface/BControl.h"
+#include "toolkit/interface/TextEntryHost.h"
 
 #include <memory>
 
@@ -8,7 +9,7 @@ class BTextView;
 
 // A label left of the divider and a one-line entry field right of it. Committing an
 // edit (Enter, or leaving the field after a change) invokes the control's message.
-class BTextControl : public BControl {
+class BTextControl : public BControl, private TextEntryHost {
 public:
     BTextControl(BRect frame, const char* name, const char* label, const char* text,
                  BMessage* message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
@@ -38,13 +39,12 @@ public:
     BMessage* ModificationMessage() const;
 
 private:
-    friend class BTextView;
-
-    // Called by the entry field.
-    void EntryCommitted();
-    void EntryModified();
-    void EntryFocusChanged(bool focused);
-    void EntryTabbed(const char* bytes, int32 numBytes);
+    // What the entry field asks of its control.
+    void EntryCommitted() override;
+    void EntryModified() override;
+    void EntryFocusChanged(bool focused) override;
+    void EntryTabbed(const char* bytes, int32 numBytes) override;
+    bool EntryEnabled() const override { return IsEnabled(); }
 
     BRect FieldFrame() const;
 

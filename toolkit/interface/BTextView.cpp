@@ -4,13 +4,14 @@
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/BScrollBar.h"
 #include "toolkit/interface/BScrollView.h"
-#include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/interface/KeyShortcut.h"
-#include "toolkit/interface/TextBuffer.h"
-#include "toolkit/interface/TextFlow.h"
+#include "toolkit/interface/TextEntryHost.h"
 #include "toolkit/render/LookTable.h"
 #include "toolkit/render/Painter.h"
+#include "toolkit/text/EditCommand.h"
+#include "toolkit/text/TextBuffer.h"
+#include "toolkit/text/TextFlow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@ struct BTextView::Data {
     alignment align = B_ALIGN_LEFT;
     BView* container = nullptr;
     // The control whose entry field this view is: one line, Enter and Tab go to it.
-    BTextControl* control = nullptr;
+    TextEntryHost* host = nullptr;
     bool focused = false;
     bool tracking = false;
     float goalX = -1; // the column Up and Down keep to, while they repeat
@@ -70,8 +71,8 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
 
 BTextView::~BTextView() = default;
 
-void BTextView::SetEntryControl(BTextControl* control) {
-    fData->control = control;
+void BTextView::SetEntryHost(TextEntryHost* host) {
+    fData->host = host;
     fData->wrap = false;
     Prepare();
 }
@@ -82,7 +83,7 @@ void BTextView::SetEntryControl(BTextControl* control) {
 // not yet in a window, so it is derived afresh before each use.
 
 BRect BTextView::EffectiveTextRect() const {
-    if (fData->control == nullptr)
+    if (fData->host == nullptr)
         return fData->textRect;
     BRect bounds = Bounds().OffsetToCopy(0, 0);
     float inset = LookTable::Classic().entryTextInset;
@@ -96,7 +97,7 @@ void BTextView::Prepare() const {
     BFont font;
     GetFont(&font);
     d.flow.SetFont(font.RenderSpec());
-    bool oneLine = d.control != nullptr || d.resizable;
+    bool oneLine = d.host != nullptr || d.resizable;
     d.flow.SetWordWrap(d.wrap && !oneLine);
     d.flow.SetAlignment(d.resizable ? B_ALIGN_LEFT : d.align);
     d.flow.SetWidth(d.resizable ? 0 : EffectiveTextRect().Width());
@@ -158,7 +159,7 @@ void BTextView::Draw(BRect updateRect) {
         to = d.buffer.SelectionEnd();
     }
     rgb_color textColor = HighColor();
-    if (d.control != nullptr && !d.control->IsEnabled())
+    if (d.host != nullptr && !d.host->EntryEnabled())
         textColor = look.disabledText;
     d.flow.Draw(*painter, rect.LeftTop(), textColor, from, to, look.selection);
     if (d.focused && d.editable && !d.buffer.HasSelection()) {
@@ -233,111 +234,97 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
     if (bytes == nullptr || numBytes <= 0)
         return;
     const uint32 modifiers = CurrentModifiers(this);
-    const bool shift = (modifiers & B_SHIFT_KEY) != 0;
-    if ((modifiers & B_COMMAND_KEY) != 0) {
-        // Matched by the key's Latin meaning, so the text it typed (Cyrillic, say) may be
-        // longer than one byte.
-        BWindow* window = Window();
-        switch (ShortcutCharacter(window != nullptr ? window->CurrentMessage() : nullptr)) {
-        case 'a':
-            SelectAll();
+    // Shortcuts go by the key's Latin meaning, so the text a shortcut key typed (Cyrillic,
+    // say) may be longer than one byte.
+    BWindow* window = Window();
+    const char shortcut = ShortcutCharacter(window != nullptr ? window->CurrentMessage() : nullptr);
+    const EditKey key = EditCommandFor(bytes, numBytes, shortcut, modifiers);
+    const bool movable = d.selectable || d.editable;
+    const bool extend = key.extend && d.selectable;
+    switch (key.command) {
+    case EditCommand::kNone:
+    case EditCommand::kUndo:
+    case EditCommand::kRedo:
+        BView::KeyDown(bytes, numBytes);
+        return;
+    case EditCommand::kSelectAll:
+        SelectAll();
+        return;
+    case EditCommand::kCopy:
+        Copy();
+        return;
+    case EditCommand::kCut:
+        Cut();
+        return;
+    case EditCommand::kPaste:
+        Paste();
+        return;
+    case EditCommand::kMoveLeft:
+    case EditCommand::kMoveRight:
+        if (!movable)
             return;
-        case 'c':
-            Copy();
+        if (key.command == EditCommand::kMoveLeft)
+            d.buffer.MoveLeft(extend);
+        else
+            d.buffer.MoveRight(extend);
+        d.goalX = -1;
+        SelectionChanged(true);
+        return;
+    case EditCommand::kMoveUp:
+    case EditCommand::kMoveDown:
+        if (movable)
+            MoveVertically(key.command == EditCommand::kMoveUp ? -1 : 1, extend);
+        return;
+    case EditCommand::kPageUp:
+    case EditCommand::kPageDown: {
+        if (!movable)
             return;
-        case 'x':
-            Cut();
+        int32 page = std::max(1, int32((Bounds().Height() + 1) / d.flow.LineHeight()) - 1);
+        MoveVertically(key.command == EditCommand::kPageUp ? -page : page, extend);
+        return;
+    }
+    case EditCommand::kLineStart:
+    case EditCommand::kLineEnd:
+        if (movable)
+            MoveToLineEdge(key.command == EditCommand::kLineEnd, extend);
+        return;
+    case EditCommand::kDeleteBackward:
+    case EditCommand::kDeleteForward: {
+        if (!d.editable)
             return;
-        case 'v':
-            Paste();
+        int32 from = 0, to = 0;
+        bool removed = key.command == EditCommand::kDeleteBackward
+                           ? d.buffer.DeleteBackward(&from, &to)
+                           : d.buffer.DeleteForward(&from, &to);
+        if (removed)
+            UserDeleted(from, to);
+        ScrollToOffset(d.buffer.Caret());
+        return;
+    }
+    case EditCommand::kNewLine:
+        if (d.host != nullptr) {
+            d.host->EntryCommitted();
             return;
-        default:
-            break;
+        }
+        if (d.editable)
+            ReplaceByUser("\n");
+        return;
+    case EditCommand::kTab:
+        if (d.host != nullptr) {
+            d.host->EntryTabbed(bytes, numBytes);
+            return;
+        }
+        if (d.editable && !key.extend) {
+            ReplaceByUser("\t");
+            return;
         }
         BView::KeyDown(bytes, numBytes);
         return;
-    }
-    if ((modifiers & (B_CONTROL_KEY | B_OPTION_KEY)) != 0 && numBytes == 1 &&
-        uint8(bytes[0]) >= 0x20) {
-        // A shortcut of some other kind, not text.
-        BView::KeyDown(bytes, numBytes);
+    case EditCommand::kType:
+        if (d.editable)
+            ReplaceByUser(std::string(bytes, size_t(numBytes)));
         return;
     }
-
-    if (numBytes == 1) {
-        const bool movable = d.selectable || d.editable;
-        switch (uint8(bytes[0])) {
-        case B_LEFT_ARROW:
-        case B_RIGHT_ARROW:
-            if (!movable)
-                return;
-            if (bytes[0] == B_LEFT_ARROW)
-                d.buffer.MoveLeft(shift && d.selectable);
-            else
-                d.buffer.MoveRight(shift && d.selectable);
-            d.goalX = -1;
-            SelectionChanged(true);
-            return;
-        case B_UP_ARROW:
-        case B_DOWN_ARROW:
-            if (movable)
-                MoveVertically(bytes[0] == B_UP_ARROW ? -1 : 1, shift && d.selectable);
-            return;
-        case B_PAGE_UP:
-        case B_PAGE_DOWN: {
-            if (!movable)
-                return;
-            int32 page = std::max(1, int32((Bounds().Height() + 1) / d.flow.LineHeight()) - 1);
-            MoveVertically(bytes[0] == B_PAGE_UP ? -page : page, shift && d.selectable);
-            return;
-        }
-        case B_HOME:
-        case B_END:
-            if (movable)
-                MoveToLineEdge(bytes[0] == B_END, shift && d.selectable);
-            return;
-        case B_BACKSPACE:
-        case B_DELETE: {
-            if (!d.editable)
-                return;
-            int32 from = 0, to = 0;
-            bool removed = bytes[0] == B_BACKSPACE ? d.buffer.DeleteBackward(&from, &to)
-                                                   : d.buffer.DeleteForward(&from, &to);
-            if (removed)
-                UserDeleted(from, to);
-            ScrollToOffset(d.buffer.Caret());
-            return;
-        }
-        case B_ENTER:
-            if (d.control != nullptr) {
-                d.control->EntryCommitted();
-                return;
-            }
-            if (d.editable)
-                ReplaceByUser("\n");
-            return;
-        case B_TAB:
-            if (d.control != nullptr) {
-                d.control->EntryTabbed(bytes, numBytes);
-                return;
-            }
-            if (d.editable && !shift) {
-                ReplaceByUser("\t");
-                return;
-            }
-            BView::KeyDown(bytes, numBytes);
-            return;
-        default:
-            break;
-        }
-        if (uint8(bytes[0]) < 0x20) {
-            // Escape, function keys and the like: nothing to type.
-            BView::KeyDown(bytes, numBytes);
-            return;
-        }
-    }
-    if (d.editable)
-        ReplaceByUser(std::string(bytes, size_t(numBytes)));
 }
 
 void BTextView::MakeFocus(bool focus) {
@@ -350,8 +337,8 @@ void BTextView::MakeFocus(bool focus) {
     if (!now)
         fData->tracking = false;
     Invalidate();
-    if (fData->control != nullptr)
-        fData->control->EntryFocusChanged(now);
+    if (fData->host != nullptr)
+        fData->host->EntryFocusChanged(now);
 }
 
 void BTextView::FrameResized(float newWidth, float newHeight) {
@@ -406,7 +393,7 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     if (text != nullptr && length > 0)
         bytes = std::string_view(text, strnlen(text, size_t(length)));
     Data& d = *fData;
-    d.buffer.SetText(d.control != nullptr ? std::string_view(OneLine(std::string(bytes))) : bytes);
+    d.buffer.SetText(d.host != nullptr ? std::string_view(OneLine(std::string(bytes))) : bytes);
     d.flow.SetText(d.buffer.Text());
     d.goalX = -1;
     FitToText();
@@ -434,7 +421,7 @@ void BTextView::Insert(int32 offset, const char* text, int32 length, const text_
     if (text == nullptr || length <= 0)
         return;
     std::string bytes(text, strnlen(text, size_t(length)));
-    if (fData->control != nullptr)
+    if (fData->host != nullptr)
         bytes = OneLine(std::move(bytes));
     offset = fData->buffer.Clamp(offset);
     int32 n = fData->buffer.Insert(offset, bytes);
@@ -469,20 +456,20 @@ void BTextView::DeleteText(int32 fromOffset, int32 toOffset) {
 void BTextView::UserInserted(int32 offset, int32 length) {
     TextChanged(offset, 0, length);
     InsertText(fData->buffer.Text().c_str() + offset, length, offset, nullptr);
-    if (fData->control != nullptr)
-        fData->control->EntryModified();
+    if (fData->host != nullptr)
+        fData->host->EntryModified();
 }
 
 void BTextView::UserDeleted(int32 from, int32 to) {
     TextChanged(from, to - from, 0);
     DeleteText(from, to);
-    if (fData->control != nullptr)
-        fData->control->EntryModified();
+    if (fData->host != nullptr)
+        fData->host->EntryModified();
 }
 
 void BTextView::ReplaceByUser(const std::string& bytes) {
     Data& d = *fData;
-    std::string text = d.control != nullptr ? OneLine(bytes) : bytes;
+    std::string text = d.host != nullptr ? OneLine(bytes) : bytes;
     int32 from = d.buffer.SelectionStart(), to = d.buffer.SelectionEnd();
     if (from != to) {
         d.buffer.Erase(from, to);

@@ -6,6 +6,7 @@
 #include <string>
 
 class BTextControl;
+class TextEntryHost;
 
 // A run of text with its own font and colour. The application passes none; runs are
 // accepted so callers can, and a text view given none draws in its own font.
@@ -98,8 +99,8 @@ private:
     friend class BTextControl;
     struct Data;
 
-    // Makes this view the one-line entry field of `control`.
-    void SetEntryControl(BTextControl* control);
+    // Makes this view the one-line entry field of `host`.
+    void SetEntryHost(TextEntryHost* host);
     // Shared tails of the editing paths.
     void Prepare() const;
     BRect EffectiveTextRect() const;

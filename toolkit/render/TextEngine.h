@@ -1,7 +1,7 @@
 #pragma once
 
-// Internal to toolkit/render: the one place that holds Pango's objects. Nothing outside
-// this folder includes it.
+// Internal to toolkit/render and the text layout in toolkit/text: the one place that
+// holds Pango's objects. Nothing else includes it.
 
 #include "toolkit/render/FontChoice.h"
 

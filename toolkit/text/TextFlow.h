@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/render/TextLayout.h"
+#include "toolkit/text/TextLayout.h"
 
 #include <memory>
 #include <string>

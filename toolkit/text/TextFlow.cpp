@@ -1,4 +1,4 @@
-#include "toolkit/interface/TextFlow.h"
+#include "toolkit/text/TextFlow.h"
 
 #include "toolkit/render/FontMetrics.h"
 #include "toolkit/render/Painter.h"
