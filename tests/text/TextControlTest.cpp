@@ -3,8 +3,10 @@
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BTextView.h"
+#include "toolkit/render/LookTable.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -192,6 +194,58 @@ TEST_F(TextControlTest, LongTextScrollsTheEntryToKeepTheCaretInside) {
     Key("Home");
     Idle();
     Locked([&] { EXPECT_EQ(first->TextView()->Bounds().left, 0); });
+}
+
+// Three fields with selections: only the one with the focus highlights its selection,
+// and a field the focus comes back to shows its own selection again.
+class TextControlSelections : public TextHarness {};
+
+TEST_F(TextControlSelections, OnlyTheFocusFieldHighlightsItsSelection) {
+    struct Field {
+        const char* text;
+        int32 from, to;
+    };
+    const Field fields[] = {{"Hydrogen", 0, 4}, {"Helium", 2, 6}, {"Lithium", 1, 3}};
+    std::vector<BTextControl*> controls;
+    Open([&](BWindow* w) {
+        for (int i = 0; i < 3; ++i) {
+            auto* control = new BTextControl(BRect(10, 10 + 30 * i, 200, 29 + 30 * i), "tc",
+                                             "field:", fields[i].text, new BMessage(kCommit));
+            control->SetDivider(50);
+            w->AddChild(control);
+            control->TextView()->Select(fields[i].from, fields[i].to);
+            controls.push_back(control);
+        }
+    });
+    const rgb_color selection = LookTable::Classic().selection;
+    auto highlighted = [&](int i) {
+        Canvas pixels = Pixels(InWindow(controls[size_t(i)]->TextView()));
+        int count = 0;
+        for (int y = 0; y < pixels.Height(); ++y) {
+            for (int x = 0; x < pixels.Width(); ++x) {
+                rgb_color c = pixels.PixelAt(x, y);
+                count += c.red == selection.red && c.green == selection.green &&
+                         c.blue == selection.blue;
+            }
+        }
+        return count;
+    };
+    for (int focus : {0, 2, 0, 1}) {
+        // The entry itself takes the focus, so that the selection is kept as it is (the
+        // control would select everything, as arriving by Tab does).
+        Locked([&] { controls[size_t(focus)]->TextView()->MakeFocus(true); });
+        Idle();
+        for (int i = 0; i < 3; ++i) {
+            int32 s = 0, e = 0;
+            Locked([&] { controls[size_t(i)]->TextView()->GetSelection(&s, &e); });
+            EXPECT_EQ(s, fields[i].from) << "field " << i << " keeps its selection";
+            EXPECT_EQ(e, fields[i].to) << "field " << i << " keeps its selection";
+            if (i == focus)
+                EXPECT_GT(highlighted(i), 20) << "the focus field " << i << " shows it";
+            else
+                EXPECT_EQ(highlighted(i), 0) << "field " << i << " without the focus";
+        }
+    }
 }
 
 } // namespace

@@ -61,6 +61,7 @@ TEST_F(TextLook, TextAreaWithSelection) {
         view->SetText("Isotope\tmass\tspin\n1H\t1.0078\t1/2\n2H\t2.0141\t1\n"
                       "A long line that wraps at the edge of the text rectangle.");
         view->Select(8, 30);
+        view->MakeFocus(true); // only the focus view highlights its selection
     });
     EXPECT_TRUE(MatchesGolden(Pixels(InWindow(scroll)), "textarea-selection"));
 }

@@ -153,8 +153,10 @@ void BTextView::Draw(BRect updateRect) {
     const Data& d = *fData;
     const LookTable& look = LookTable::Classic();
     BRect rect = EffectiveTextRect();
+    // Only the focus view shows its selection; the others keep it for when the focus
+    // comes back, so one highlight on screen always says where keys go.
     int32 from = 0, to = 0;
-    if (d.selectable && d.buffer.HasSelection()) {
+    if (d.selectable && d.focused && d.buffer.HasSelection()) {
         from = d.buffer.SelectionStart();
         to = d.buffer.SelectionEnd();
     }
