@@ -227,16 +227,17 @@ TEST_F(HeadlessDisplayTest, ModalWindowBlocksTheOthersUntilHidden) {
     fDisplay.Click(BPoint(120, 260)); // its pop-up
     fDisplay.ActivateWindow(main);
     fDisplay.RequestClose(main);
-    fDisplay.Click(BPoint(320, 160)); // the alert's pop-up takes the pointer
+    fDisplay.Click(BPoint(320, 160)); // the alert's pop-up, over nothing
+    fDisplay.Click(BPoint(320, 50));  // the alert
     fDisplay.PressKey("k");
     fDisplay.RequestClose(alert);
     Settle();
     EXPECT_TRUE(Events(main).Events().empty());
     EXPECT_TRUE(Events(mainPop).Events().empty());
-    EXPECT_EQ(Events(alertPop).TypesWithoutMoves(),
-              (std::vector<Type>{Type::MouseEntered, Type::MouseDown, Type::MouseUp}));
-    EXPECT_EQ(Events(alert).Types(),
-              (std::vector<Type>{Type::KeyDown, Type::KeyUp, Type::CloseRequested}));
+    EXPECT_TRUE(Events(alertPop).Events().empty());
+    EXPECT_EQ(Events(alert).TypesWithoutMoves(),
+              (std::vector<Type>{Type::MouseEntered, Type::MouseDown, Type::MouseUp, Type::KeyDown,
+                                 Type::KeyUp, Type::CloseRequested}));
     EXPECT_EQ(fDisplay.ActiveWindow(), alert);
 
     // Once the alert is gone the focus passes back and the main window takes input.
@@ -259,11 +260,39 @@ TEST_F(HeadlessDisplayTest, FloatingWindowNeverTakesTheFocus) {
     Settle();
 
     EXPECT_EQ(fDisplay.ActiveWindow(), main);
-    EXPECT_EQ(Events(pop).TypesWithoutMoves(),
-              (std::vector<Type>{Type::MouseEntered, Type::MouseDown, Type::MouseUp}));
+    EXPECT_TRUE(Events(pop).Events().empty());
     EXPECT_EQ(Events(main).TypesWithoutMoves(),
-              (std::vector<Type>{Type::Activated, Type::KeyDown, Type::KeyUp}));
+              (std::vector<Type>{Type::Activated, Type::MouseEntered, Type::MouseDown,
+                                 Type::MouseUp, Type::KeyDown, Type::KeyUp}));
     EXPECT_FALSE(fDisplay.Window(pop)->active);
+}
+
+// A pop-up is not there for the pointer: moving onto it is still moving over the
+// window beneath, and a click on it lands there, at the point under the pop-up.
+TEST_F(HeadlessDisplayTest, PointerPassesThroughAPopUpToTheWindowBeneath) {
+    NativeWindowId main = Make(BRect(10, 10, 209, 209));
+    NativeWindowId other = Make(BRect(300, 10, 399, 109));
+    Settle();
+    NativeWindowId pop = Make(BRect(150, 100, 349, 119), DisplayWindowKind::Floating, main);
+    fDisplay.MovePointer(BPoint(100, 90));
+    ClearAll();
+
+    fDisplay.MovePointer(BPoint(160, 105)); // onto the pop-up, over the main window
+    fDisplay.Click(BPoint(160, 110));
+    fDisplay.MovePointer(BPoint(340, 105)); // the pop-up, over the other window
+    fDisplay.MovePointer(BPoint(250, 105)); // the pop-up, over the desktop
+    Settle();
+
+    EXPECT_TRUE(Events(pop).Events().empty());
+    EXPECT_EQ(
+        Events(main).TypesWithoutMoves(),
+        (std::vector<Type>{Type::Activated, Type::MouseDown, Type::MouseUp, Type::MouseExited}));
+    EXPECT_EQ(Events(main).OfType(Type::MouseDown).at(0).where, BPoint(150, 100));
+    EXPECT_EQ(Events(other).TypesWithoutMoves(),
+              (std::vector<Type>{Type::Deactivated, Type::MouseEntered, Type::MouseExited}));
+    EXPECT_EQ(fDisplay.ActiveWindow(), main);
+    // What is seen there is still the pop-up.
+    EXPECT_EQ(fDisplay.WindowAtPoint(BPoint(160, 105)), pop);
 }
 
 TEST_F(HeadlessDisplayTest, ZeroHighPopUpIsOffTheScreenUntilItGrows) {

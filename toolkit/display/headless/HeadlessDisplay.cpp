@@ -1,5 +1,6 @@
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/display/DisplayShared.h"
+#include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/kernel/SystemTime.h"
 
 #include "toolkit/display/DisplayLook.h"
@@ -11,41 +12,20 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
 
-namespace {} // namespace
-
 struct HeadlessDisplay::State {
-    struct Win : display_shared::WindowPlacement {
-        NativeWindowId id = 0;
-        bool shown = false;
-        std::shared_ptr<DisplayEventSink> sink;
-        DisplayFrame frame;
-
-        bool Visible() const { return shown && width > 0 && height > 0; }
-    };
-
-    using Outbox = std::vector<std::pair<std::shared_ptr<DisplayEventSink>, DisplayEvent>>;
+    using Outbox = WindowManagerModel::Outbox;
 
     int screenWidth, screenHeight;
     std::atomic<NativeWindowId> nextId{1};
 
-    mutable std::mutex lock;  // guards everything below
-    std::vector<Win> windows; // the stacking order, bottom first
-    BPoint pointer;
-    uint32 buttons = 0;
-    uint32 modifiers = 0;
-    NativeWindowId capture = 0;
-    NativeWindowId hover = 0;
-    NativeWindowId active = 0;
-    NativeWindowId lastClickWindow = 0;
-    uint32 lastClickButtons = 0;
-    BPoint lastClickWhere;
-    bigtime_t lastClickWhen = 0;
-    int32 clicks = 0;
-    bigtime_t doubleClickTime = 500'000;
+    mutable std::mutex lock; // guards everything below
+    WindowManagerModel model;
+    std::map<NativeWindowId, DisplayFrame> frames; // the last frame of each window
     std::string clipboard;
     std::function<void()> quitHandler;
 
@@ -64,6 +44,18 @@ struct HeadlessDisplay::State {
         thread.join();
     }
 
+    // A key of the virtual keyboard. Unless told otherwise it has the US layout: a
+    // letter or digit is its own Latin key.
+    static DisplayEvent KeyOf(const std::string& bytes, uint32 modifiers, char latin) {
+        DisplayEvent key;
+        key.bytes = bytes;
+        key.modifiers = modifiers;
+        key.latin = latin;
+        if (latin == 0 && bytes.size() == 1 && std::isalnum(uint8(bytes[0])))
+            key.latin = char(std::tolower(uint8(bytes[0])));
+        return key;
+    }
+
     // Queues `work`, which runs on the display thread with the state locked and collects
     // the events it causes; they are delivered after the lock is let go, so a sink may
     // post more requests or read the state.
@@ -74,155 +66,8 @@ struct HeadlessDisplay::State {
                 std::lock_guard guard(lock);
                 work(out);
             }
-            for (auto& [sink, event] : out)
-                (*sink)(event);
+            WindowManagerModel::Deliver(out);
         });
-    }
-
-    Win* Find(NativeWindowId id) {
-        for (Win& w : windows)
-            if (w.id == id)
-                return &w;
-        return nullptr;
-    }
-    const Win* Find(NativeWindowId id) const { return const_cast<State*>(this)->Find(id); }
-
-    // Keeps each layer above the one below it without changing the order inside a layer.
-    void Restack() {
-        std::stable_sort(windows.begin(), windows.end(), [](const Win& a, const Win& b) {
-            return display_shared::StackingLayer(a.windowSpec.kind) <
-                   display_shared::StackingLayer(b.windowSpec.kind);
-        });
-    }
-
-    void Raise(NativeWindowId id) {
-        auto it =
-            std::find_if(windows.begin(), windows.end(), [id](const Win& w) { return w.id == id; });
-        if (it == windows.end())
-            return;
-        Win moved = std::move(*it);
-        windows.erase(it);
-        windows.push_back(std::move(moved));
-        Restack();
-    }
-
-    bool ModalShown() const {
-        return std::any_of(windows.begin(), windows.end(), [](const Win& w) {
-            return w.shown && w.windowSpec.kind == DisplayWindowKind::Modal;
-        });
-    }
-
-    bool TakesInput(const Win& w) const {
-        if (!ModalShown())
-            return true;
-        if (w.windowSpec.kind == DisplayWindowKind::Modal)
-            return w.shown;
-        if (w.windowSpec.kind == DisplayWindowKind::Floating) {
-            const Win* parent = Find(w.windowSpec.parent);
-            return parent && parent->shown && parent->windowSpec.kind == DisplayWindowKind::Modal;
-        }
-        return false;
-    }
-
-    const Win* TopmostAt(BPoint p) const {
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-            if (it->Visible() && it->Covers(p))
-                return &*it;
-        return nullptr;
-    }
-
-    DisplayEvent MakeEvent(DisplayEvent::Type type, const Win& w) const {
-        DisplayEvent e;
-        e.type = type;
-        e.screenWhere = pointer;
-        e.where = BPoint(pointer.x - float(w.x), pointer.y - float(w.y));
-        e.buttons = buttons;
-        e.modifiers = modifiers;
-        e.frame = w.Frame();
-        e.when = system_time();
-        return e;
-    }
-
-    void Send(Outbox& out, const Win& w, DisplayEvent e) { out.emplace_back(w.sink, std::move(e)); }
-    void Send(Outbox& out, const Win& w, DisplayEvent::Type type) {
-        Send(out, w, MakeEvent(type, w));
-    }
-
-    // Follows the pointer from window to window; nothing changes while one has it captured.
-    void UpdateHover(Outbox& out) {
-        if (capture)
-            return;
-        const Win* under = TopmostAt(pointer);
-        NativeWindowId now = under && TakesInput(*under) ? under->id : 0;
-        if (now == hover)
-            return;
-        if (const Win* old = Find(hover))
-            Send(out, *old, DisplayEvent::Type::MouseExited);
-        hover = now;
-        if (under && now)
-            Send(out, *under, DisplayEvent::Type::MouseEntered);
-    }
-
-    Win* PointerOwner() { return Find(capture ? capture : hover); }
-
-    void SetActive(Outbox& out, NativeWindowId id) {
-        if (id == active)
-            return;
-        if (const Win* old = Find(active))
-            Send(out, *old, DisplayEvent::Type::Deactivated);
-        active = id;
-        if (const Win* now = Find(active))
-            Send(out, *now, DisplayEvent::Type::Activated);
-    }
-
-    bool CanActivate(const Win& w) const {
-        return w.shown && w.windowSpec.kind != DisplayWindowKind::Floating && TakesInput(w);
-    }
-
-    // After the active window went away, the focus passes to the topmost window that can
-    // have it, as a window manager passes it.
-    void PassFocus(Outbox& out) {
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-            if (CanActivate(*it)) {
-                SetActive(out, it->id);
-                return;
-            }
-        }
-        SetActive(out, 0);
-    }
-
-    // A window that is going away or hiding lets go of the pointer and the focus.
-    void Withdraw(Outbox& out, Win& w, bool tellIt) {
-        if (hover == w.id) {
-            if (tellIt)
-                Send(out, w, DisplayEvent::Type::MouseExited);
-            hover = 0;
-        }
-        if (capture == w.id)
-            capture = 0;
-        if (active == w.id) {
-            if (tellIt)
-                Send(out, w, DisplayEvent::Type::Deactivated);
-            active = 0;
-        }
-    }
-
-    void Key(Outbox& out, const std::string& bytes, uint32 extraModifiers, char latin = 0) {
-        const Win* target = Find(active);
-        if (!target || !TakesInput(*target))
-            return;
-        DisplayEvent e = MakeEvent(DisplayEvent::Type::KeyDown, *target);
-        e.bytes = bytes;
-        e.modifiers |= extraModifiers;
-        // Unless told otherwise the virtual keyboard has the US layout: a letter or digit
-        // is its own Latin key.
-        e.latin = latin;
-        if (latin == 0 && bytes.size() == 1 && std::isalnum(uint8(bytes[0])))
-            e.latin = char(std::tolower(uint8(bytes[0])));
-        Send(out, *target, e);
-        e.type = DisplayEvent::Type::KeyUp;
-        e.when = system_time();
-        Send(out, *target, e);
     }
 };
 
@@ -234,106 +79,55 @@ HeadlessDisplay::~HeadlessDisplay() = default;
 NativeWindowId HeadlessDisplay::CreateWindow(const DisplayWindowSpec& windowSpec,
                                              DisplayEventSink sink) {
     NativeWindowId id = fState->nextId++;
-    auto shared = std::make_shared<DisplayEventSink>(std::move(sink));
-    fState->Post([s = fState.get(), id, windowSpec, shared](State::Outbox&) {
-        State::Win w;
-        w.id = id;
-        w.windowSpec = windowSpec;
-        w.x = int(std::lround(windowSpec.frame.left));
-        w.y = int(std::lround(windowSpec.frame.top));
-        w.width = std::max(0, int(std::lround(windowSpec.frame.right - windowSpec.frame.left)) + 1);
-        w.height =
-            std::max(0, int(std::lround(windowSpec.frame.bottom - windowSpec.frame.top)) + 1);
-        w.sink = shared;
-        s->windows.push_back(std::move(w));
-        s->Restack();
+    fState->Post([s = fState.get(), id, windowSpec, sink = std::move(sink)](State::Outbox&) {
+        s->model.Add(id, windowSpec, sink);
     });
     return id;
 }
 
 void HeadlessDisplay::DestroyWindow(NativeWindowId id) {
     fState->Post([s = fState.get(), id](State::Outbox& out) {
-        State::Win* w = s->Find(id);
-        if (!w)
-            return;
-        bool wasActive = s->active == id;
-        s->Withdraw(out, *w, false);
-        s->windows.erase(std::find_if(s->windows.begin(), s->windows.end(),
-                                      [id](const State::Win& x) { return x.id == id; }));
-        if (wasActive)
-            s->PassFocus(out);
+        s->model.Remove(id, out);
+        s->frames.erase(id);
     });
 }
 
 void HeadlessDisplay::ShowWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) {
-        State::Win* w = s->Find(id);
-        if (!w || w->shown)
-            return;
-        w->shown = true;
-        s->Raise(id);
-        w = s->Find(id);
-        if (s->CanActivate(*w))
-            s->SetActive(out, id);
-    });
+    fState->Post([s = fState.get(), id](State::Outbox& out) { s->model.Show(id, out); });
 }
 
 void HeadlessDisplay::HideWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) {
-        State::Win* w = s->Find(id);
-        if (!w || !w->shown)
-            return;
-        bool wasActive = s->active == id;
-        s->Withdraw(out, *w, true);
-        w->shown = false;
-        if (wasActive)
-            s->PassFocus(out);
-    });
+    fState->Post([s = fState.get(), id](State::Outbox& out) { s->model.Hide(id, out); });
 }
 
 void HeadlessDisplay::SetTitle(NativeWindowId id, const std::string& title) {
-    fState->Post([s = fState.get(), id, title](State::Outbox&) {
-        if (State::Win* w = s->Find(id))
-            w->windowSpec.title = title;
-    });
+    fState->Post([s = fState.get(), id, title](State::Outbox&) { s->model.SetTitle(id, title); });
 }
 
 void HeadlessDisplay::MoveWindow(NativeWindowId id, BPoint leftTop) {
     fState->Post([s = fState.get(), id, leftTop](State::Outbox&) {
-        if (State::Win* w = s->Find(id)) {
-            w->x = int(std::lround(leftTop.x));
-            w->y = int(std::lround(leftTop.y));
-        }
+        s->model.Move(id, int(std::lround(leftTop.x)), int(std::lround(leftTop.y)));
     });
 }
 
 void HeadlessDisplay::ResizeWindow(NativeWindowId id, int width, int height) {
     fState->Post([s = fState.get(), id, width, height](State::Outbox&) {
-        if (State::Win* w = s->Find(id)) {
-            w->width = std::max(width, 0);
-            w->height = std::max(height, 0);
-        }
+        s->model.Resize(id, width, height);
     });
 }
 
 void HeadlessDisplay::ActivateWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) {
-        State::Win* w = s->Find(id);
-        if (!w || !s->CanActivate(*w))
-            return;
-        s->Raise(id);
-        s->SetActive(out, id);
-    });
+    fState->Post([s = fState.get(), id](State::Outbox& out) { s->model.Activate(id, out); });
 }
 
 void HeadlessDisplay::RaiseWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox&) { s->Raise(id); });
+    fState->Post([s = fState.get(), id](State::Outbox&) { s->model.Raise(id); });
 }
 
 void HeadlessDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     fState->Post([s = fState.get(), id, frame = std::move(frame)](State::Outbox&) {
-        if (State::Win* w = s->Find(id))
-            w->frame = frame;
+        if (s->model.Find(id))
+            s->frames[id] = frame;
     });
 }
 
@@ -360,58 +154,18 @@ void HeadlessDisplay::SetQuitHandler(std::function<void()> handler) {
 }
 
 void HeadlessDisplay::MovePointer(BPoint where) {
-    fState->Post([s = fState.get(), where](State::Outbox& out) {
-        s->pointer = where;
-        s->UpdateHover(out);
-        if (const State::Win* w = s->PointerOwner())
-            s->Send(out, *w, DisplayEvent::Type::MouseMoved);
-    });
+    fState->Post(
+        [s = fState.get(), where](State::Outbox& out) { s->model.PointerMoved(where, out); });
 }
 
 void HeadlessDisplay::PressButton(uint32 buttons) {
-    fState->Post([s = fState.get(), buttons](State::Outbox& out) {
-        bool first = s->buttons == 0;
-        s->buttons |= buttons;
-        s->UpdateHover(out);
-        State::Win* w = s->PointerOwner();
-        if (!w)
-            return;
-        if (first)
-            s->capture = w->id;
-        // Click to focus, as window managers do; a pop-up takes the click, not the focus.
-        if (s->CanActivate(*w) && s->active != w->id) {
-            NativeWindowId id = w->id;
-            s->Raise(id);
-            s->SetActive(out, id);
-            w = s->Find(id);
-        }
-        DisplayEvent e = s->MakeEvent(DisplayEvent::Type::MouseDown, *w);
-        BPoint d = s->pointer - s->lastClickWhere;
-        bool again = s->lastClickWindow == w->id && s->lastClickButtons == s->buttons &&
-                     e.when - s->lastClickWhen < s->doubleClickTime && std::abs(d.x) <= 4 &&
-                     std::abs(d.y) <= 4;
-        s->clicks = again ? s->clicks + 1 : 1;
-        s->lastClickWindow = w->id;
-        s->lastClickButtons = s->buttons;
-        s->lastClickWhere = s->pointer;
-        s->lastClickWhen = e.when;
-        e.clicks = s->clicks;
-        s->Send(out, *w, e);
-    });
+    fState->Post(
+        [s = fState.get(), buttons](State::Outbox& out) { s->model.ButtonPressed(buttons, out); });
 }
 
 void HeadlessDisplay::ReleaseButton(uint32 buttons) {
-    fState->Post([s = fState.get(), buttons](State::Outbox& out) {
-        if ((s->buttons & buttons) == 0)
-            return;
-        s->buttons &= ~buttons;
-        if (const State::Win* w = s->PointerOwner())
-            s->Send(out, *w, DisplayEvent::Type::MouseUp);
-        if (s->buttons == 0) {
-            s->capture = 0;
-            s->UpdateHover(out);
-        }
-    });
+    fState->Post(
+        [s = fState.get(), buttons](State::Outbox& out) { s->model.ButtonReleased(buttons, out); });
 }
 
 void HeadlessDisplay::Click(BPoint where, uint32 buttons) {
@@ -421,32 +175,25 @@ void HeadlessDisplay::Click(BPoint where, uint32 buttons) {
 }
 
 void HeadlessDisplay::Wheel(float dx, float dy) {
-    fState->Post([s = fState.get(), dx, dy](State::Outbox& out) {
-        s->UpdateHover(out);
-        if (const State::Win* w = s->PointerOwner()) {
-            DisplayEvent e = s->MakeEvent(DisplayEvent::Type::MouseWheel, *w);
-            e.wheelX = dx;
-            e.wheelY = dy;
-            s->Send(out, *w, e);
-        }
-    });
+    fState->Post([s = fState.get(), dx, dy](State::Outbox& out) { s->model.Wheel(dx, dy, out); });
 }
 
 void HeadlessDisplay::SetModifiers(uint32 modifiers) {
-    fState->Post([s = fState.get(), modifiers](State::Outbox&) { s->modifiers = modifiers; });
+    fState->Post(
+        [s = fState.get(), modifiers](State::Outbox&) { s->model.SetModifiers(modifiers); });
 }
 
 void HeadlessDisplay::TypeText(const std::string& utf8) {
     fState->Post(
         [s = fState.get(), chars = display_shared::SplitCharacters(utf8)](State::Outbox& out) {
             for (const std::string& c : chars)
-                s->Key(out, c, 0);
+                s->model.KeyStroke(State::KeyOf(c, 0, 0), out);
         });
 }
 
 void HeadlessDisplay::PressKey(const std::string& bytes, uint32 modifiers, char latin) {
     fState->Post([s = fState.get(), bytes, modifiers, latin](State::Outbox& out) {
-        s->Key(out, bytes, modifiers, latin);
+        s->model.KeyStroke(State::KeyOf(bytes, modifiers, latin), out);
     });
 }
 
@@ -513,15 +260,11 @@ bool HeadlessDisplay::PressKeyNamed(const std::string& combo) {
 }
 
 void HeadlessDisplay::DeactivateAll() {
-    fState->Post([s = fState.get()](State::Outbox& out) { s->SetActive(out, 0); });
+    fState->Post([s = fState.get()](State::Outbox& out) { s->model.DeactivateAll(out); });
 }
 
 void HeadlessDisplay::RequestClose(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) {
-        const State::Win* w = s->Find(id);
-        if (w && s->TakesInput(*w))
-            s->Send(out, *w, DisplayEvent::Type::CloseRequested);
-    });
+    fState->Post([s = fState.get(), id](State::Outbox& out) { s->model.RequestClose(id, out); });
 }
 
 void HeadlessDisplay::RequestQuit() {
@@ -537,12 +280,13 @@ void HeadlessDisplay::RequestQuit() {
 }
 
 void HeadlessDisplay::SetDoubleClickTime(bigtime_t micros) {
-    fState->Post([s = fState.get(), micros](State::Outbox&) { s->doubleClickTime = micros; });
+    fState->Post(
+        [s = fState.get(), micros](State::Outbox&) { s->model.SetDoubleClickTime(micros); });
 }
 
 NativeWindowId HeadlessDisplay::WindowAtPoint(BPoint where) const {
     std::lock_guard guard(fState->lock);
-    const State::Win* w = fState->TopmostAt(where);
+    const WindowManagerModel::Window* w = fState->model.TopmostAt(where);
     return w ? w->id : 0;
 }
 
@@ -550,14 +294,14 @@ std::vector<HeadlessWindowInfo> HeadlessDisplay::Windows() const {
     std::lock_guard guard(fState->lock);
     std::vector<HeadlessWindowInfo> out;
     int z = 0;
-    for (const State::Win& w : fState->windows) {
+    for (const WindowManagerModel::Window& w : fState->model.Windows()) {
         HeadlessWindowInfo info;
         info.id = w.id;
         info.windowSpec = w.windowSpec;
         info.frame = w.Frame();
         info.shown = w.shown;
         info.z = z++;
-        info.active = fState->active == w.id;
+        info.active = fState->model.Active() == w.id;
         out.push_back(info);
     }
     return out;
@@ -572,20 +316,20 @@ std::optional<HeadlessWindowInfo> HeadlessDisplay::Window(NativeWindowId id) con
 
 NativeWindowId HeadlessDisplay::ActiveWindow() const {
     std::lock_guard guard(fState->lock);
-    return fState->active;
+    return fState->model.Active();
 }
 
 BPoint HeadlessDisplay::PointerPosition() const {
     std::lock_guard guard(fState->lock);
-    return fState->pointer;
+    return fState->model.Pointer();
 }
 
 HeadlessImage HeadlessDisplay::WindowImage(NativeWindowId id) const {
     std::lock_guard guard(fState->lock);
-    const State::Win* w = fState->Find(id);
-    if (!w || !w->frame.pixels)
+    auto it = fState->frames.find(id);
+    if (it == fState->frames.end() || !it->second.pixels)
         return {};
-    const DisplayFrame& f = w->frame;
+    const DisplayFrame& f = it->second;
     HeadlessImage image(f.width, f.height, kUnpaintedColor);
     image.Blit(0, 0, f.width, f.height, f.pixels->data(), f.stride);
     return image;
@@ -594,7 +338,7 @@ HeadlessImage HeadlessDisplay::WindowImage(NativeWindowId id) const {
 HeadlessImage HeadlessDisplay::ScreenImage() const {
     std::lock_guard guard(fState->lock);
     HeadlessImage screen(fState->screenWidth, fState->screenHeight, kDesktopColor);
-    for (const State::Win& w : fState->windows) {
+    for (const WindowManagerModel::Window& w : fState->model.Windows()) {
         if (!w.Visible())
             continue;
         int b = w.Border();
@@ -602,10 +346,12 @@ HeadlessImage HeadlessDisplay::ScreenImage() const {
             screen.FillRect(w.x - b, w.y - b, w.width + 2 * b, w.height + 2 * b,
                             kFloatingBorderColor);
         screen.FillRect(w.x, w.y, w.width, w.height, kUnpaintedColor);
-        const DisplayFrame& f = w.frame;
-        if (f.pixels)
+        auto it = fState->frames.find(w.id);
+        if (it != fState->frames.end() && it->second.pixels) {
+            const DisplayFrame& f = it->second;
             screen.Blit(w.x, w.y, std::min(f.width, w.width), std::min(f.height, w.height),
                         f.pixels->data(), f.stride);
+        }
     }
     return screen;
 }

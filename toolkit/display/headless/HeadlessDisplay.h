@@ -24,13 +24,10 @@ struct HeadlessWindowInfo {
 // read back what a user would see. Every injecting call is thread-safe and returns once
 // its work is queued; call WaitUntilIdle before looking at the outcome.
 //
-// Input follows one set of rules, the same as the SDL display's:
-// - the pointer belongs to the topmost shown window under it, a Floating pop-up
-//   included; while a button is held, the window that got the MouseDown keeps it;
-// - keys go to the active window; showing or clicking a Titled or Modal window makes
-//   it active, a Floating one never becomes active;
-// - while a Modal window is shown, only it and the pop-ups above it take the pointer,
-//   keys or close requests: the pointer over any other window counts as over none.
+// Input follows the rules of WindowManagerModel, as on every display: the pointer
+// belongs to the topmost shown window under it, pop-ups let it through to what lies
+// beneath, a held button keeps the window that took the MouseDown, keys go to the
+// active window, and a shown Modal window blocks the others.
 class HeadlessDisplay final : public Display {
 public:
     explicit HeadlessDisplay(int screenWidth = 1024, int screenHeight = 768);
@@ -85,8 +82,10 @@ public:
     void SetDoubleClickTime(bigtime_t micros);
 
     // Looking at the screen. These read the state as it is now; after injecting, wait.
-    NativeWindowId WindowAtPoint(BPoint where) const; // topmost shown; 0 when none
-    std::vector<HeadlessWindowInfo> Windows() const;  // bottom to top
+    // The topmost shown window that covers `where`, pop-ups included (what a user sees
+    // there, not where a click goes); 0 when none.
+    NativeWindowId WindowAtPoint(BPoint where) const;
+    std::vector<HeadlessWindowInfo> Windows() const; // bottom to top
     std::optional<HeadlessWindowInfo> Window(NativeWindowId id) const;
     NativeWindowId ActiveWindow() const;
     BPoint PointerPosition() const;

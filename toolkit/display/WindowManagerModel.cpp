@@ -1,0 +1,430 @@
+#include "toolkit/display/WindowManagerModel.h"
+
+#include "toolkit/kernel/SystemTime.h"
+
+#include <algorithm>
+#include <cmath>
+
+void WindowManagerModel::Deliver(Outbox& out) {
+    // A sink may post requests that remove the window; each pair holds its own sink.
+    for (auto& [sink, event] : out)
+        (*sink)(event);
+    out.clear();
+}
+
+WindowManagerModel::Window& WindowManagerModel::Add(NativeWindowId id,
+                                                    const DisplayWindowSpec& windowSpec,
+                                                    DisplayEventSink sink) {
+    Window w;
+    w.id = id;
+    w.windowSpec = windowSpec;
+    w.x = int(std::lround(windowSpec.frame.left));
+    w.y = int(std::lround(windowSpec.frame.top));
+    w.width = std::max(0, int(std::lround(windowSpec.frame.right - windowSpec.frame.left)) + 1);
+    w.height = std::max(0, int(std::lround(windowSpec.frame.bottom - windowSpec.frame.top)) + 1);
+    w.sink = std::make_shared<DisplayEventSink>(std::move(sink));
+    fWindows.push_back(std::move(w));
+    Restack();
+    return *Find(id);
+}
+
+void WindowManagerModel::Remove(NativeWindowId id, Outbox& out) {
+    Window* w = Find(id);
+    if (!w)
+        return;
+    const bool wasActive = fActive == id;
+    Withdraw(*w, false, out);
+    for (auto it = fKeysDown.begin(); it != fKeysDown.end();)
+        it = it->second.first == id ? fKeysDown.erase(it) : std::next(it);
+    if (fLastClickWindow == id)
+        fLastClickWindow = 0;
+    fWindows.erase(std::find_if(fWindows.begin(), fWindows.end(),
+                                [id](const Window& x) { return x.id == id; }));
+    if (wasActive)
+        PassFocus(out);
+}
+
+bool WindowManagerModel::Show(NativeWindowId id, Outbox& out) {
+    Window* w = Find(id);
+    if (!w || w->shown)
+        return false;
+    w->shown = true;
+    Raise(id);
+    w = Find(id);
+    if (CanActivate(*w))
+        SetActive(id, out);
+    return true;
+}
+
+bool WindowManagerModel::Hide(NativeWindowId id, Outbox& out) {
+    Window* w = Find(id);
+    if (!w || !w->shown)
+        return false;
+    const bool wasActive = fActive == id;
+    Withdraw(*w, true, out);
+    w->shown = false;
+    if (wasActive)
+        PassFocus(out);
+    return true;
+}
+
+void WindowManagerModel::SetTitle(NativeWindowId id, const std::string& title) {
+    if (Window* w = Find(id))
+        w->windowSpec.title = title;
+}
+
+void WindowManagerModel::Move(NativeWindowId id, int x, int y) {
+    if (Window* w = Find(id)) {
+        w->x = x;
+        w->y = y;
+    }
+}
+
+void WindowManagerModel::Resize(NativeWindowId id, int width, int height) {
+    if (Window* w = Find(id)) {
+        w->width = std::max(width, 0);
+        w->height = std::max(height, 0);
+    }
+}
+
+bool WindowManagerModel::Activate(NativeWindowId id, Outbox& out) {
+    Window* w = Find(id);
+    if (!w || !CanActivate(*w))
+        return false;
+    Raise(id);
+    SetActive(id, out);
+    return true;
+}
+
+void WindowManagerModel::Raise(NativeWindowId id) {
+    MoveToTop(id);
+    Restack();
+}
+
+void WindowManagerModel::MovedByManager(NativeWindowId id, int x, int y, Outbox& out) {
+    Window* w = Find(id);
+    if (!w || (w->x == x && w->y == y))
+        return;
+    w->x = x;
+    w->y = y;
+    Send(out, *w, DisplayEvent::Type::Moved);
+}
+
+void WindowManagerModel::ResizedByManager(NativeWindowId id, int width, int height, Outbox& out) {
+    Window* w = Find(id);
+    if (!w || (w->width == width && w->height == height))
+        return;
+    w->width = std::max(width, 0);
+    w->height = std::max(height, 0);
+    Send(out, *w, DisplayEvent::Type::Resized);
+}
+
+void WindowManagerModel::RequestClose(NativeWindowId id, Outbox& out) {
+    const Window* w = Find(id);
+    if (w && TakesInput(*w))
+        Send(out, *w, DisplayEvent::Type::CloseRequested);
+}
+
+NativeWindowId WindowManagerModel::NativeFocus(NativeWindowId id, Outbox& out) {
+    const Window* w = Find(id);
+    if (!w) {
+        SetActive(0, out);
+        return 0;
+    }
+    if (w->IsFloating())
+        return fActive;
+    if (!TakesInput(*w)) {
+        for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it) {
+            if (it->shown && it->IsModal()) {
+                const NativeWindowId modal = it->id;
+                SetActive(modal, out);
+                return modal;
+            }
+        }
+        return 0;
+    }
+    SetActive(id, out);
+    return 0;
+}
+
+void WindowManagerModel::DeactivateAll(Outbox& out) {
+    SetActive(0, out);
+}
+
+void WindowManagerModel::PointerMoved(BPoint where, Outbox& out,
+                                      std::optional<NativeWindowId> over) {
+    fPointer = where;
+    UpdateHover(over, out);
+    if (const Window* w = Find(fCapture ? fCapture : fHover))
+        Send(out, *w, DisplayEvent::Type::MouseMoved);
+}
+
+void WindowManagerModel::PointerLeft(Outbox& out) {
+    if (!fCapture)
+        SetHover(0, out);
+}
+
+void WindowManagerModel::ButtonPressed(uint32 button, Outbox& out,
+                                       std::optional<NativeWindowId> over, int32 clicks) {
+    const bool first = fButtons == 0;
+    fButtons |= button;
+    UpdateHover(over, out);
+    Window* w = Find(fCapture ? fCapture : fHover);
+    if (!w)
+        return;
+    if (first)
+        fCapture = w->id;
+    const NativeWindowId id = w->id;
+    // Click to focus, as window managers do; a pop-up is never under the pointer.
+    if (CanActivate(*w) && fActive != id) {
+        Raise(id);
+        SetActive(id, out);
+        w = Find(id);
+    }
+    DisplayEvent e = MakeEvent(DisplayEvent::Type::MouseDown, *w);
+    const BPoint d = fPointer - fLastClickWhere;
+    const bool again = fLastClickWindow == id && fLastClickButtons == fButtons &&
+                       e.when - fLastClickWhen < fDoubleClickTime && std::abs(d.x) <= 4 &&
+                       std::abs(d.y) <= 4;
+    fClicks = clicks > 0 ? clicks : again ? fClicks + 1 : 1;
+    fLastClickWindow = id;
+    fLastClickButtons = fButtons;
+    fLastClickWhere = fPointer;
+    fLastClickWhen = e.when;
+    e.clicks = fClicks;
+    Send(out, *w, e);
+}
+
+void WindowManagerModel::ButtonReleased(uint32 button, Outbox& out,
+                                        std::optional<NativeWindowId> over) {
+    if ((fButtons & button) == 0)
+        return;
+    fButtons &= ~button;
+    if (const Window* w = Find(fCapture ? fCapture : fHover))
+        Send(out, *w, DisplayEvent::Type::MouseUp);
+    if (fButtons == 0) {
+        fCapture = 0;
+        UpdateHover(over, out);
+    }
+}
+
+void WindowManagerModel::Wheel(float dx, float dy, Outbox& out,
+                               std::optional<NativeWindowId> over) {
+    UpdateHover(over, out);
+    if (const Window* w = Find(fCapture ? fCapture : fHover)) {
+        DisplayEvent e = MakeEvent(DisplayEvent::Type::MouseWheel, *w);
+        e.wheelX = dx;
+        e.wheelY = dy;
+        Send(out, *w, e);
+    }
+}
+
+void WindowManagerModel::KeyDown(DisplayEvent key, Outbox& out) {
+    const Window* target = Find(fActive);
+    if (!target || !TakesInput(*target))
+        return;
+    DisplayEvent e = KeyEvent(DisplayEvent::Type::KeyDown, *target, std::move(key));
+    if (e.key != 0)
+        fKeysDown[e.key] = {target->id, e};
+    Send(out, *target, e);
+}
+
+void WindowManagerModel::KeyUp(int32 keyCode, Outbox& out) {
+    auto it = fKeysDown.find(keyCode);
+    if (it == fKeysDown.end())
+        return;
+    auto [to, down] = std::move(it->second);
+    fKeysDown.erase(it);
+    const Window* w = Find(to);
+    if (!w || !TakesInput(*w))
+        return;
+    down.modifiers = 0;
+    DisplayEvent e = KeyEvent(DisplayEvent::Type::KeyUp, *w, std::move(down));
+    Send(out, *w, e);
+}
+
+void WindowManagerModel::KeyStroke(DisplayEvent key, Outbox& out) {
+    const Window* target = Find(fActive);
+    if (!target || !TakesInput(*target))
+        return;
+    DisplayEvent e = KeyEvent(DisplayEvent::Type::KeyDown, *target, std::move(key));
+    Send(out, *target, e);
+    e.type = DisplayEvent::Type::KeyUp;
+    e.when = system_time();
+    Send(out, *target, e);
+}
+
+WindowManagerModel::Window* WindowManagerModel::Find(NativeWindowId id) {
+    if (id == 0)
+        return nullptr;
+    for (Window& w : fWindows)
+        if (w.id == id)
+            return &w;
+    return nullptr;
+}
+
+const WindowManagerModel::Window* WindowManagerModel::Find(NativeWindowId id) const {
+    return const_cast<WindowManagerModel*>(this)->Find(id);
+}
+
+const WindowManagerModel::Window* WindowManagerModel::TopmostAt(BPoint where) const {
+    for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it)
+        if (it->Visible() && it->Covers(where))
+            return &*it;
+    return nullptr;
+}
+
+const WindowManagerModel::Window* WindowManagerModel::PointerWindowAt(BPoint where) const {
+    for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it)
+        if (!it->IsFloating() && it->Visible() && it->Covers(where))
+            return &*it;
+    return nullptr;
+}
+
+bool WindowManagerModel::ModalShown() const {
+    return std::any_of(fWindows.begin(), fWindows.end(),
+                       [](const Window& w) { return w.shown && w.IsModal(); });
+}
+
+bool WindowManagerModel::TakesInput(const Window& w) const {
+    if (!ModalShown())
+        return true;
+    if (w.IsModal())
+        return w.shown;
+    if (w.IsFloating()) {
+        const Window* parent = Find(w.windowSpec.parent);
+        return parent && parent->shown && parent->IsModal();
+    }
+    return false;
+}
+
+bool WindowManagerModel::CanActivate(const Window& w) const {
+    return w.shown && !w.IsFloating() && TakesInput(w);
+}
+
+NativeWindowId WindowManagerModel::FrontWindow() const {
+    for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it)
+        if (it->shown && it->windowSpec.kind == DisplayWindowKind::Titled)
+            return it->id;
+    return 0;
+}
+
+DisplayEvent WindowManagerModel::MakeEvent(DisplayEvent::Type type, const Window& w) const {
+    DisplayEvent e;
+    e.type = type;
+    e.screenWhere = fPointer;
+    e.where = BPoint(fPointer.x - float(w.x), fPointer.y - float(w.y));
+    e.buttons = fButtons;
+    e.modifiers = fModifiers;
+    e.frame = w.Frame();
+    e.when = system_time();
+    return e;
+}
+
+DisplayEvent WindowManagerModel::KeyEvent(DisplayEvent::Type type, const Window& w,
+                                          DisplayEvent key) const {
+    // The key's own fields (bytes, codes, its characters) ride along as they came.
+    const DisplayEvent made = MakeEvent(type, w);
+    key.type = made.type;
+    key.where = made.where;
+    key.screenWhere = made.screenWhere;
+    key.buttons = made.buttons;
+    key.modifiers |= made.modifiers;
+    key.frame = made.frame;
+    key.when = made.when;
+    return key;
+}
+
+void WindowManagerModel::Send(Outbox& out, const Window& w, DisplayEvent e) {
+    out.emplace_back(w.sink, std::move(e));
+}
+
+void WindowManagerModel::Send(Outbox& out, const Window& w, DisplayEvent::Type type) const {
+    Send(out, w, MakeEvent(type, w));
+}
+
+void WindowManagerModel::Restack() {
+    std::stable_sort(fWindows.begin(), fWindows.end(), [](const Window& a, const Window& b) {
+        return display_shared::StackingLayer(a.windowSpec.kind) <
+               display_shared::StackingLayer(b.windowSpec.kind);
+    });
+}
+
+void WindowManagerModel::MoveToTop(NativeWindowId id) {
+    auto it = std::find_if(fWindows.begin(), fWindows.end(),
+                           [id](const Window& w) { return w.id == id; });
+    if (it == fWindows.end())
+        return;
+    Window moved = std::move(*it);
+    fWindows.erase(it);
+    fWindows.push_back(std::move(moved));
+}
+
+void WindowManagerModel::SetActive(NativeWindowId id, Outbox& out) {
+    if (id == fActive)
+        return;
+    const NativeWindowId old = fActive;
+    fActive = id;
+    if (const Window* w = Find(old))
+        Send(out, *w, DisplayEvent::Type::Deactivated);
+    if (const Window* w = Find(id))
+        Send(out, *w, DisplayEvent::Type::Activated);
+}
+
+void WindowManagerModel::SetHover(NativeWindowId id, Outbox& out) {
+    if (id == fHover)
+        return;
+    const NativeWindowId old = fHover;
+    fHover = id;
+    if (const Window* w = Find(old))
+        Send(out, *w, DisplayEvent::Type::MouseExited);
+    if (const Window* w = Find(id))
+        Send(out, *w, DisplayEvent::Type::MouseEntered);
+}
+
+void WindowManagerModel::PassFocus(Outbox& out) {
+    for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it) {
+        if (CanActivate(*it)) {
+            SetActive(it->id, out);
+            return;
+        }
+    }
+    SetActive(0, out);
+}
+
+void WindowManagerModel::Withdraw(Window& w, bool tellIt, Outbox& out) {
+    if (fHover == w.id) {
+        if (tellIt)
+            Send(out, w, DisplayEvent::Type::MouseExited);
+        fHover = 0;
+    }
+    if (fCapture == w.id)
+        fCapture = 0;
+    if (fActive == w.id) {
+        if (tellIt)
+            Send(out, w, DisplayEvent::Type::Deactivated);
+        fActive = 0;
+    }
+}
+
+NativeWindowId WindowManagerModel::OwnerAt(std::optional<NativeWindowId> over) const {
+    const Window* under = nullptr;
+    if (over) {
+        under = Find(*over);
+        // A server that still sends events to a pop-up (no input shape) is overruled:
+        // the pointer is over what lies beneath it.
+        if (under && under->IsFloating())
+            under = PointerWindowAt(fPointer);
+        else if (under && !(under->Visible() && under->Covers(fPointer)))
+            under = nullptr;
+    } else {
+        under = PointerWindowAt(fPointer);
+    }
+    return under && TakesInput(*under) ? under->id : 0;
+}
+
+void WindowManagerModel::UpdateHover(std::optional<NativeWindowId> over, Outbox& out) {
+    if (fCapture)
+        return;
+    SetHover(OwnerAt(over), out);
+}

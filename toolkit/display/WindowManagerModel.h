@@ -1,0 +1,162 @@
+#pragma once
+
+#include "toolkit/display/Display.h"
+#include "toolkit/display/DisplayShared.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The rules by which the toolkit's windows share the screen and the input, kept once
+// for every display. A display owns one model, tells it what happened (its protocol's
+// events, the toolkit's requests) and carries out what the model decided (focus a
+// native window, restack it); the model makes the DisplayEvents for the windows.
+//
+// The rules:
+// - Stacking: pop-ups (Floating) above alerts (Modal) above ordinary windows (Titled);
+//   inside a layer the most recently shown, raised or activated window is on top.
+// - Activation: showing or clicking a Titled or Modal window makes it active; a
+//   Floating window never becomes active. When the active window hides or goes away,
+//   the focus passes to the topmost window that can take it.
+// - Modality: while a Modal window is shown, only it and the pop-ups that belong to it
+//   take keys or close requests; the pointer over any other window counts as over none.
+// - The pointer belongs to the topmost shown window under it. A Floating window is not
+//   there for the pointer: the pointer over it is over whatever lies beneath, so a
+//   click on a pop-up reaches the window under it. While a button is held, the window
+//   that got the MouseDown keeps the pointer (capture).
+// - Keys go to the active window; a KeyUp goes where its KeyDown went.
+//
+// Use: the model is not thread-safe; one thread (the display thread, or any thread
+// under the display's lock) calls it. Every call that may cause events takes an Outbox
+// and appends (sink, event) pairs to it; deliver them after letting go of any lock, in
+// order, since a sink may post requests back to the display:
+//
+//     WindowManagerModel::Outbox out;
+//     fModel.PointerMoved(BPoint(rootX, rootY), out, idUnderPointer);
+//     if (fModel.Active() != fFocused) ... // focus the native window the model chose
+//     WindowManagerModel::Deliver(out);
+//
+// A native display passes `over` to the pointer calls: the window its server says the
+// pointer is in (0 when it is in another program's window or on the desktop), as the
+// model cannot see other programs' windows. A headless display leaves it out and the
+// model finds the window from its own stacking. Positions are in screen pixels.
+class WindowManagerModel {
+public:
+    struct Window : display_shared::WindowPlacement {
+        NativeWindowId id = 0;
+        bool shown = false; // as the toolkit asked
+        std::shared_ptr<DisplayEventSink> sink;
+
+        // On the screen: shown and at least one pixel in each direction.
+        bool Visible() const { return shown && width > 0 && height > 0; }
+        bool IsFloating() const { return windowSpec.kind == DisplayWindowKind::Floating; }
+        bool IsModal() const { return windowSpec.kind == DisplayWindowKind::Modal; }
+        // A window whose size only the program changes: neither the window manager nor
+        // the user resizes it.
+        bool FixedSize() const { return !IsFloating() && (!windowSpec.resizable || IsModal()); }
+    };
+
+    using Outbox = std::vector<std::pair<std::shared_ptr<DisplayEventSink>, DisplayEvent>>;
+    static void Deliver(Outbox& out);
+
+    // The window list. Add puts a hidden window at the top of its layer.
+    Window& Add(NativeWindowId id, const DisplayWindowSpec& windowSpec, DisplayEventSink sink);
+    void Remove(NativeWindowId id, Outbox& out);
+    // Both return false when nothing changed (unknown id, or already so).
+    bool Show(NativeWindowId id, Outbox& out);
+    bool Hide(NativeWindowId id, Outbox& out);
+    void SetTitle(NativeWindowId id, const std::string& title);
+    // Where the program puts the window; no events, the program knows.
+    void Move(NativeWindowId id, int x, int y);
+    void Resize(NativeWindowId id, int width, int height);
+    // The program asks for the focus; refused (false) for a window that cannot take it.
+    bool Activate(NativeWindowId id, Outbox& out);
+    void Raise(NativeWindowId id);
+
+    // What the window manager or the user did outside the program. Moved and Resized
+    // are sent only when the geometry really changed.
+    void MovedByManager(NativeWindowId id, int x, int y, Outbox& out);
+    void ResizedByManager(NativeWindowId id, int width, int height, Outbox& out);
+    // A close request (a title bar's close button); dropped for a blocked window.
+    void RequestClose(NativeWindowId id, Outbox& out);
+    // The native keyboard focus moved to `id` (0: to another program). Returns the
+    // window the display should give the focus to instead, when the model refuses
+    // this one (a pop-up, or a window an alert blocks); 0 when it accepts.
+    NativeWindowId NativeFocus(NativeWindowId id, Outbox& out);
+    void DeactivateAll(Outbox& out);
+
+    // Input. `over`: see the class comment.
+    void PointerMoved(BPoint where, Outbox& out, std::optional<NativeWindowId> over = {});
+    // The pointer left every window of the program (while nothing is captured).
+    void PointerLeft(Outbox& out);
+    // `clicks` 0 lets the model count clicks by time and distance.
+    void ButtonPressed(uint32 button, Outbox& out, std::optional<NativeWindowId> over = {},
+                       int32 clicks = 0);
+    void ButtonReleased(uint32 button, Outbox& out, std::optional<NativeWindowId> over = {});
+    void Wheel(float dx, float dy, Outbox& out, std::optional<NativeWindowId> over = {});
+    void SetModifiers(uint32 modifiers) { fModifiers = modifiers; }
+    // A key went down: `key` carries bytes, key, latin and any modifiers beyond the
+    // held ones; the model fills in the rest and sends it to the active window. With a
+    // key code, the KeyUp of that code goes to the same window.
+    void KeyDown(DisplayEvent key, Outbox& out);
+    void KeyUp(int32 keyCode, Outbox& out);
+    // A KeyDown and its KeyUp at once (typed text, an input method's commit).
+    void KeyStroke(DisplayEvent key, Outbox& out);
+    void SetDoubleClickTime(bigtime_t micros) { fDoubleClickTime = micros; }
+
+    // Looking at the state.
+    Window* Find(NativeWindowId id);
+    const Window* Find(NativeWindowId id) const;
+    const std::vector<Window>& Windows() const { return fWindows; } // bottom to top
+    std::vector<Window>& Windows() { return fWindows; }
+    // The topmost visible window covering `where`, pop-ups included: what the eye sees.
+    const Window* TopmostAt(BPoint where) const;
+    // The window the pointer at `where` is over: pop-ups are not there for it.
+    const Window* PointerWindowAt(BPoint where) const;
+    NativeWindowId Active() const { return fActive; }
+    NativeWindowId Hover() const { return fHover; }
+    NativeWindowId Capture() const { return fCapture; }
+    BPoint Pointer() const { return fPointer; }
+    uint32 Buttons() const { return fButtons; }
+    uint32 Modifiers() const { return fModifiers; }
+    bool ModalShown() const;
+    bool TakesInput(const Window& w) const;
+    bool CanActivate(const Window& w) const;
+    // The topmost shown Titled window: what an alert stands over.
+    NativeWindowId FrontWindow() const;
+
+    DisplayEvent MakeEvent(DisplayEvent::Type type, const Window& w) const;
+    // `key` made into an event of `type` for `w`: the held modifiers join its own.
+    DisplayEvent KeyEvent(DisplayEvent::Type type, const Window& w, DisplayEvent key) const;
+    static void Send(Outbox& out, const Window& w, DisplayEvent e);
+    void Send(Outbox& out, const Window& w, DisplayEvent::Type type) const;
+
+private:
+    void Restack();
+    void MoveToTop(NativeWindowId id);
+    void SetActive(NativeWindowId id, Outbox& out);
+    void SetHover(NativeWindowId id, Outbox& out);
+    void PassFocus(Outbox& out);
+    void Withdraw(Window& w, bool tellIt, Outbox& out);
+    // The window that owns the pointer now, given what the server reported.
+    NativeWindowId OwnerAt(std::optional<NativeWindowId> over) const;
+    void UpdateHover(std::optional<NativeWindowId> over, Outbox& out);
+
+    std::vector<Window> fWindows; // the stacking order, bottom first
+    BPoint fPointer;
+    uint32 fButtons = 0;
+    uint32 fModifiers = 0;
+    NativeWindowId fCapture = 0;
+    NativeWindowId fHover = 0;
+    NativeWindowId fActive = 0;
+    NativeWindowId fLastClickWindow = 0;
+    uint32 fLastClickButtons = 0;
+    BPoint fLastClickWhere;
+    bigtime_t fLastClickWhen = 0;
+    int32 fClicks = 0;
+    bigtime_t fDoubleClickTime = 500'000;
+    // Key code -> the window its KeyDown went to, and that KeyDown.
+    std::map<int32, std::pair<NativeWindowId, DisplayEvent>> fKeysDown;
+};
