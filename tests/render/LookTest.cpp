@@ -16,6 +16,7 @@ using Look = ClassicLook;
 
 constexpr rgb_color kWhite = {255, 255, 255, 255};
 constexpr rgb_color kBlack = {0, 0, 0, 255};
+constexpr rgb_color kPanel = {216, 216, 216, 255};
 
 Look::BoxState Box(border_style border, std::string_view label) {
     Look::BoxState s;
@@ -189,214 +190,232 @@ TEST(LookPixelsTest, FocusedEntryFieldHasANavigationFrame) {
     EXPECT_EQ(Look::TextFieldTextRect(BRect(0, 2, 59, 21)), BRect(5, 4, 54, 19));
 }
 
-// Golden images: a few states of each control, on the panel grey.
-class LookGoldenTest : public ::testing::Test {
-protected:
-    Canvas canvas;
-    void Start(int w, int h, rgb_color background = {216, 216, 216, 255}) {
-        canvas.Resize(w, h);
-        canvas.Fill(background);
+// Golden images: a few states of each control, on the panel grey, drawn at scale 1 and
+// again at 2 (the golden's name then ends in _2x) and 3 where a scene asks for it.
+
+void DrawButtons(Painter& p) {
+    Look::ButtonState element;
+    element.labelColor = kWhite;
+    const char* symbols[] = {"H", "He", "Uun", "Pr", "Fe"};
+    for (int i = 0; i < 5; ++i) {
+        Look::ButtonState s = element;
+        s.label = symbols[i];
+        s.pressed = i == 1;
+        s.focused = i == 2;
+        s.enabled = i != 4;
+        float left = 5 + 30 * float(i);
+        Look::DrawButton(p, BRect(left, 5, left + 25, i == 3 ? 29 : 30), s);
     }
+    Look::ButtonState about;
+    about.label = "About";
+    Look::DrawButton(p, BRect(160, 5, 210, 35), about);
+    about.pressed = true;
+    Look::DrawButton(p, BRect(5, 42, 55, 72), about);
+    about.pressed = false;
+    about.focused = true;
+    Look::DrawButton(p, BRect(62, 42, 112, 72), about);
+    about.focused = false;
+    about.enabled = false;
+    Look::DrawButton(p, BRect(119, 42, 169, 72), about);
+    Look::ButtonState thanks;
+    thanks.label = "Thanks...";
+    thanks.isDefault = true;
+    Look::DrawButton(p, BRect(176, 45, 245, 70), thanks);
+}
+
+void DrawTextFields(Painter& p) {
+    const FontChoice font = FontChoice::Plain();
+    struct Entry {
+        const char* label;
+        const char* text;
+        Look::TextFieldState state;
+        float top;
+    } fields[] = {{"name:", "trivial name", Field(true, false), 2},
+                  {"latin name:", "scientific name", Field(true, true), 26},
+                  {"symbol:", "He", Field(false, false), 50}};
+    for (const Entry& f : fields) {
+        BRect control(5, f.top, 205, f.top + 19);
+        float divider = 60;
+        Look::DrawStringViewText(
+            p, BRect(control.left, control.top, control.left + divider - 1, control.bottom),
+            f.label, font, kBlack, B_ALIGN_LEFT);
+        BRect entry(control.left + divider, control.top, control.right, control.bottom);
+        Look::DrawTextField(p, entry, f.state);
+        BRect text = Look::TextFieldTextRect(entry);
+        TextLayout layout;
+        layout.SetText(f.text);
+        layout.SetWordWrap(false);
+        float y = text.top + std::floor((text.Height() + 1 - layout.Height()) / 2);
+        p.PushState();
+        p.ClipToRect(Look::TextFieldInterior(entry));
+        layout.Draw(p, BPoint(text.left, y), f.state.enabled ? kBlack : Look::Table().disabledText,
+                    f.state.focused ? 0 : 0, f.state.focused ? 10 : 0);
+        if (f.state.focused)
+            Look::DrawCaret(p, layout.CaretRect(10).OffsetByCopy(text.left, y));
+        p.PopState();
+    }
+}
+
+void DrawBoxesAndStringViews(Painter& p) {
+    Look::DrawBox(p, BRect(5, 5, 160, 70), Box(B_FANCY_BORDER, "Elements"));
+    Look::DrawBox(p, BRect(170, 5, 325, 70), Box(B_PLAIN_BORDER, "Atomic Data"));
+    Look::DrawBox(p, BRect(5, 78, 160, 145), Box(B_NO_BORDER, "No border"));
+    Look::DrawBox(p, BRect(170, 78, 325, 145), Box(B_FANCY_BORDER, ""));
+    const FontChoice font = FontChoice::Plain();
+    Look::DrawStringViewText(p, BRect(15, 25, 150, 37), "Periods:", font, kBlack, B_ALIGN_LEFT);
+    Look::DrawStringViewText(p, BRect(15, 40, 150, 52), "centred", font, kBlack, B_ALIGN_CENTER);
+    Look::DrawStringViewText(p, BRect(15, 55, 150, 67), "right", font, kBlack, B_ALIGN_RIGHT);
+    Look::DrawStringViewText(p, BRect(180, 25, 315, 40), "* Lanthanoides", font, kBlack,
+                             B_ALIGN_LEFT);
+    Look::DrawStringViewText(p, BRect(180, 88, 315, 103),
+                             "g/cm\xc2\xb3  \xc2\xb0"
+                             "C  \xc3\x85",
+                             font, kBlack, B_ALIGN_LEFT);
+}
+
+void DrawTabViews(Painter& p) {
+    const std::vector<std::string> labels = {"General", "Physical", "Thermodynamical", "Electronic",
+                                             "Nuclear"};
+    Look::TabRowState row = Tabs(labels, 0);
+    p.FillRect(BRect(5, 5, 554, 50), make_color(211, 211, 211));
+    Look::DrawTabView(p, BRect(5, 5, 554, 50), row);
+    row.selected = 2;
+    row.focused = 2;
+    row.widthMode = B_WIDTH_FROM_LABEL;
+    p.FillRect(BRect(5, 58, 554, 104), make_color(211, 211, 211));
+    Look::DrawTabView(p, BRect(5, 58, 554, 104), row);
+}
+
+void DrawScrollBarsAndTextArea(Painter& p) {
+    Look::ScrollBarState s;
+    s.maximum = 100;
+    s.proportion = 0.4f;
+    s.value = 30;
+    Look::DrawScrollBar(p, BRect(5, 5, 19, 104), s);
+    s.pressed = Look::ScrollPart::DecrementArrow;
+    Look::DrawScrollBar(p, BRect(25, 5, 39, 104), s);
+    s.pressed = Look::ScrollPart::TrackAfter;
+    Look::DrawScrollBar(p, BRect(45, 5, 59, 104), s);
+    Look::ScrollBarState off;
+    Look::DrawScrollBar(p, BRect(65, 5, 79, 104), off);
+    Look::ScrollBarState h;
+    h.direction = B_HORIZONTAL;
+    h.maximum = 10;
+    h.value = 10;
+    h.proportion = 0.5f;
+    Look::DrawScrollBar(p, BRect(90, 90, 290, 104), h);
+
+    // A text area: a fancy scroll view border around a text view and its bar.
+    BRect area(90, 5, 290, 82);
+    Look::DrawScrollViewBorder(p, area, B_FANCY_BORDER, true);
+    BRect inner = area.InsetByCopy(2, 2);
+    BRect bar(inner.right - 14, inner.top, inner.right, inner.bottom);
+    BRect text(inner.left, inner.top, bar.left - 1, inner.bottom);
+    p.FillRect(text, kWhite);
+    TextLayout layout;
+    layout.SetText("Hydrogen is the lightest element.\tIt burns\nin air with a pale "
+                   "blue flame, and its isotopes are protium, deuterium and tritium.");
+    layout.SetWidth(text.Width() + 1 - 6);
+    Look::ScrollBarState vs;
+    vs.maximum = layout.Height() - (text.Height() + 1);
+    vs.proportion = (text.Height() + 1) / layout.Height();
+    p.PushState();
+    p.ClipToRect(text);
+    layout.Draw(p, BPoint(text.left + 3, text.top + 2), kBlack, 9, 15);
+    p.PopState();
+    Look::DrawScrollBar(p, bar, vs);
+}
+
+void DrawAlertAndIcons(Painter& p) {
+    BRect alert(0, 0, 329, 89);
+    Look::DrawAlertStripe(p, alert, B_INFO_ALERT);
+    TextLayout text;
+    text.SetText("Atomarium\n\nA periodic table of the elements.");
+    text.SetWidth(250);
+    text.Draw(p, BPoint(Look::AlertTextLeft(alert), 10), kBlack);
+    Look::ButtonState thanks;
+    thanks.label = "Thanks...";
+    thanks.isDefault = true;
+    Look::DrawButton(p, BRect(245, 58, 320, 82), thanks);
+    alert_type types[] = {B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT, B_STOP_ALERT};
+    for (int i = 0; i < 4; ++i) {
+        float left = 10 + 45 * float(i);
+        Look::DrawAlertIcon(p, BRect(left, 98, left + 31, 129), types[i]);
+    }
+}
+
+void DrawTooltip(Painter& p) {
+    const char* hint = "Push any elements' button to see the element's data in the fields "
+                       "below !";
+    FontMetrics::Heights h = FontMetrics::HeightsOf(FontChoice::Plain());
+    float width = FontMetrics::StringWidth(FontChoice::Plain(), hint) + 6;
+    BRect tip(4, 4, 4 + width, 4 + h.ascent + h.descent + 6);
+    Look::DrawTooltip(p, tip, true);
+    TextLayout text;
+    text.SetText(hint);
+    text.Draw(p, BPoint(tip.left + 3, tip.top + 3), kBlack);
+}
+
+struct GoldenScene {
+    const char* name;
+    int width, height;
+    rgb_color background;
+    void (*draw)(Painter&);
+    int mostScale;
 };
 
-TEST_F(LookGoldenTest, Buttons) {
-    Start(250, 80);
-    {
-        Painter p(canvas);
-        Look::ButtonState element;
-        element.labelColor = kWhite;
-        const char* symbols[] = {"H", "He", "Uun", "Pr", "Fe"};
-        for (int i = 0; i < 5; ++i) {
-            Look::ButtonState s = element;
-            s.label = symbols[i];
-            s.pressed = i == 1;
-            s.focused = i == 2;
-            s.enabled = i != 4;
-            float left = 5 + 30 * float(i);
-            Look::DrawButton(p, BRect(left, 5, left + 25, i == 3 ? 29 : 30), s);
-        }
-        Look::ButtonState about;
-        about.label = "About";
-        Look::DrawButton(p, BRect(160, 5, 210, 35), about);
-        about.pressed = true;
-        Look::DrawButton(p, BRect(5, 42, 55, 72), about);
-        about.pressed = false;
-        about.focused = true;
-        Look::DrawButton(p, BRect(62, 42, 112, 72), about);
-        about.focused = false;
-        about.enabled = false;
-        Look::DrawButton(p, BRect(119, 42, 169, 72), about);
-        Look::ButtonState thanks;
-        thanks.label = "Thanks...";
-        thanks.isDefault = true;
-        Look::DrawButton(p, BRect(176, 45, 245, 70), thanks);
+const GoldenScene kScenes[] = {
+    {"buttons", 250, 80, kPanel, DrawButtons, 3},
+    {"textfields", 220, 75, make_color(211, 211, 211), DrawTextFields, 3},
+    {"boxes", 330, 150, kPanel, DrawBoxesAndStringViews, 2},
+    {"tabs", 560, 110, make_color(221, 221, 221), DrawTabViews, 2},
+    {"scrollbars", 300, 110, make_color(211, 211, 211), DrawScrollBarsAndTextArea, 2},
+    {"alert", 330, 140, kPanel, DrawAlertAndIcons, 2},
+    {"tooltip", 360, 28, kPanel, DrawTooltip, 2},
+};
+
+struct GoldenCase {
+    const GoldenScene* scene;
+    int scale;
+};
+
+std::vector<GoldenCase> GoldenCases() {
+    std::vector<GoldenCase> cases;
+    for (const GoldenScene& scene : kScenes) {
+        for (int scale = 1; scale <= scene.mostScale; ++scale)
+            cases.push_back({&scene, scale});
     }
-    EXPECT_TRUE(MatchesGolden(canvas, "buttons"));
+    return cases;
 }
 
-TEST_F(LookGoldenTest, TextFields) {
-    Start(220, 75, make_color(211, 211, 211));
-    {
-        Painter p(canvas);
-        const FontChoice font = FontChoice::Plain();
-        struct Entry {
-            const char* label;
-            const char* text;
-            Look::TextFieldState state;
-            float top;
-        } fields[] = {{"name:", "trivial name", Field(true, false), 2},
-                      {"latin name:", "scientific name", Field(true, true), 26},
-                      {"symbol:", "He", Field(false, false), 50}};
-        for (const Entry& f : fields) {
-            BRect control(5, f.top, 205, f.top + 19);
-            float divider = 60;
-            Look::DrawStringViewText(
-                p, BRect(control.left, control.top, control.left + divider - 1, control.bottom),
-                f.label, font, kBlack, B_ALIGN_LEFT);
-            BRect entry(control.left + divider, control.top, control.right, control.bottom);
-            Look::DrawTextField(p, entry, f.state);
-            BRect text = Look::TextFieldTextRect(entry);
-            TextLayout layout;
-            layout.SetText(f.text);
-            layout.SetWordWrap(false);
-            float y = text.top + std::floor((text.Height() + 1 - layout.Height()) / 2);
-            p.PushState();
-            p.ClipToRect(Look::TextFieldInterior(entry));
-            layout.Draw(p, BPoint(text.left, y),
-                        f.state.enabled ? kBlack : Look::Table().disabledText,
-                        f.state.focused ? 0 : 0, f.state.focused ? 10 : 0);
-            if (f.state.focused)
-                Look::DrawCaret(p, layout.CaretRect(10).OffsetByCopy(text.left, y));
-            p.PopState();
-        }
-    }
-    EXPECT_TRUE(MatchesGolden(canvas, "textfields"));
+std::string GoldenName(const GoldenCase& c) {
+    std::string name = c.scene->name;
+    return c.scale == 1 ? name : name + "_" + std::to_string(c.scale) + "x";
 }
 
-TEST_F(LookGoldenTest, BoxesAndStringViews) {
-    Start(330, 150);
-    {
-        Painter p(canvas);
-        Look::DrawBox(p, BRect(5, 5, 160, 70), Box(B_FANCY_BORDER, "Elements"));
-        Look::DrawBox(p, BRect(170, 5, 325, 70), Box(B_PLAIN_BORDER, "Atomic Data"));
-        Look::DrawBox(p, BRect(5, 78, 160, 145), Box(B_NO_BORDER, "No border"));
-        Look::DrawBox(p, BRect(170, 78, 325, 145), Box(B_FANCY_BORDER, ""));
-        const FontChoice font = FontChoice::Plain();
-        Look::DrawStringViewText(p, BRect(15, 25, 150, 37), "Periods:", font, kBlack, B_ALIGN_LEFT);
-        Look::DrawStringViewText(p, BRect(15, 40, 150, 52), "centred", font, kBlack,
-                                 B_ALIGN_CENTER);
-        Look::DrawStringViewText(p, BRect(15, 55, 150, 67), "right", font, kBlack, B_ALIGN_RIGHT);
-        Look::DrawStringViewText(p, BRect(180, 25, 315, 40), "* Lanthanoides", font, kBlack,
-                                 B_ALIGN_LEFT);
-        Look::DrawStringViewText(p, BRect(180, 88, 315, 103),
-                                 "g/cm\xc2\xb3  \xc2\xb0"
-                                 "C  \xc3\x85",
-                                 font, kBlack, B_ALIGN_LEFT);
-    }
-    EXPECT_TRUE(MatchesGolden(canvas, "boxes"));
+void PrintTo(const GoldenCase& c, std::ostream* os) {
+    *os << GoldenName(c);
 }
 
-TEST_F(LookGoldenTest, TabViews) {
-    Start(560, 110, make_color(221, 221, 221));
-    {
-        Painter p(canvas);
-        const std::vector<std::string> labels = {"General", "Physical", "Thermodynamical",
-                                                 "Electronic", "Nuclear"};
-        Look::TabRowState row = Tabs(labels, 0);
-        p.FillRect(BRect(5, 5, 554, 50), make_color(211, 211, 211));
-        Look::DrawTabView(p, BRect(5, 5, 554, 50), row);
-        row.selected = 2;
-        row.focused = 2;
-        row.widthMode = B_WIDTH_FROM_LABEL;
-        p.FillRect(BRect(5, 58, 554, 104), make_color(211, 211, 211));
-        Look::DrawTabView(p, BRect(5, 58, 554, 104), row);
-    }
-    EXPECT_TRUE(MatchesGolden(canvas, "tabs"));
+Canvas DrawScene(const GoldenScene& scene, int scale) {
+    Canvas canvas;
+    canvas.ResizeLogical(scene.width, scene.height, scale);
+    canvas.Fill(scene.background);
+    Painter p(canvas);
+    scene.draw(p);
+    return canvas;
 }
 
-TEST_F(LookGoldenTest, ScrollBarsAndTextArea) {
-    Start(300, 110, make_color(211, 211, 211));
-    {
-        Painter p(canvas);
-        Look::ScrollBarState s;
-        s.maximum = 100;
-        s.proportion = 0.4f;
-        s.value = 30;
-        Look::DrawScrollBar(p, BRect(5, 5, 19, 104), s);
-        s.pressed = Look::ScrollPart::DecrementArrow;
-        Look::DrawScrollBar(p, BRect(25, 5, 39, 104), s);
-        s.pressed = Look::ScrollPart::TrackAfter;
-        Look::DrawScrollBar(p, BRect(45, 5, 59, 104), s);
-        Look::ScrollBarState off;
-        Look::DrawScrollBar(p, BRect(65, 5, 79, 104), off);
-        Look::ScrollBarState h;
-        h.direction = B_HORIZONTAL;
-        h.maximum = 10;
-        h.value = 10;
-        h.proportion = 0.5f;
-        Look::DrawScrollBar(p, BRect(90, 90, 290, 104), h);
+class LookGoldenTest : public ::testing::TestWithParam<GoldenCase> {};
 
-        // A text area: a fancy scroll view border around a text view and its bar.
-        BRect area(90, 5, 290, 82);
-        Look::DrawScrollViewBorder(p, area, B_FANCY_BORDER, true);
-        BRect inner = area.InsetByCopy(2, 2);
-        BRect bar(inner.right - 14, inner.top, inner.right, inner.bottom);
-        BRect text(inner.left, inner.top, bar.left - 1, inner.bottom);
-        p.FillRect(text, kWhite);
-        TextLayout layout;
-        layout.SetText("Hydrogen is the lightest element.\tIt burns\nin air with a pale "
-                       "blue flame, and its isotopes are protium, deuterium and tritium.");
-        layout.SetWidth(text.Width() + 1 - 6);
-        Look::ScrollBarState vs;
-        vs.maximum = layout.Height() - (text.Height() + 1);
-        vs.proportion = (text.Height() + 1) / layout.Height();
-        p.PushState();
-        p.ClipToRect(text);
-        layout.Draw(p, BPoint(text.left + 3, text.top + 2), kBlack, 9, 15);
-        p.PopState();
-        Look::DrawScrollBar(p, bar, vs);
-    }
-    EXPECT_TRUE(MatchesGolden(canvas, "scrollbars"));
+TEST_P(LookGoldenTest, MatchesItsGolden) {
+    const GoldenCase& c = GetParam();
+    Canvas canvas = DrawScene(*c.scene, c.scale);
+    ASSERT_EQ(canvas.Width(), c.scene->width * c.scale);
+    EXPECT_TRUE(MatchesGolden(canvas, GoldenName(c)));
 }
 
-TEST_F(LookGoldenTest, AlertAndIcons) {
-    Start(330, 140);
-    {
-        Painter p(canvas);
-        BRect alert(0, 0, 329, 89);
-        Look::DrawAlertStripe(p, alert, B_INFO_ALERT);
-        TextLayout text;
-        text.SetText("Atomarium\n\nA periodic table of the elements.");
-        text.SetWidth(250);
-        text.Draw(p, BPoint(Look::AlertTextLeft(alert), 10), kBlack);
-        Look::ButtonState thanks;
-        thanks.label = "Thanks...";
-        thanks.isDefault = true;
-        Look::DrawButton(p, BRect(245, 58, 320, 82), thanks);
-        alert_type types[] = {B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT, B_STOP_ALERT};
-        for (int i = 0; i < 4; ++i) {
-            float left = 10 + 45 * float(i);
-            Look::DrawAlertIcon(p, BRect(left, 98, left + 31, 129), types[i]);
-        }
-    }
-    EXPECT_TRUE(MatchesGolden(canvas, "alert"));
-}
-
-TEST_F(LookGoldenTest, Tooltip) {
-    Start(360, 28);
-    {
-        Painter p(canvas);
-        const char* hint = "Push any elements' button to see the element's data in the fields "
-                           "below !";
-        FontMetrics::Heights h = FontMetrics::HeightsOf(FontChoice::Plain());
-        float width = FontMetrics::StringWidth(FontChoice::Plain(), hint) + 6;
-        BRect tip(4, 4, 4 + width, 4 + h.ascent + h.descent + 6);
-        Look::DrawTooltip(p, tip, true);
-        TextLayout text;
-        text.SetText(hint);
-        text.Draw(p, BPoint(tip.left + 3, tip.top + 3), kBlack);
-    }
-    EXPECT_TRUE(MatchesGolden(canvas, "tooltip"));
-}
+INSTANTIATE_TEST_SUITE_P(Scenes, LookGoldenTest, ::testing::ValuesIn(GoldenCases()),
+                         [](const auto& info) { return GoldenName(info.param); });
 
 } // namespace

@@ -247,4 +247,132 @@ TEST(CanvasTest, PixelsAreNativeEndianXrgbAndSnapshotIsACopy) {
     EXPECT_EQ(v & 0xffffffu, 0x123456u);
 }
 
+// At scale N every logical pixel is N × N canvas pixels. Shapes that are exact at scale 1
+// (rectangles, axis-aligned and Bresenham lines, clips, origins, blending) must then be
+// the scale-1 picture with each pixel blown up, nothing shifted by a device pixel.
+void DrawExactShapes(Painter& p) {
+    p.FillRect(BRect(1, 1, 6, 4), kRed);
+    p.StrokeRect(BRect(8, 2, 15, 9), kBlue);
+    p.StrokeRect(BRect(9, 3, 14, 8), make_color(0, 0, 0, 128));
+    p.StrokeLine(BPoint(0, 12), BPoint(10, 12), kBlue);
+    p.StrokeLine(BPoint(2, 18), BPoint(12, 13), kRed);
+    p.PushState();
+    p.SetOrigin(BPoint(16, 10));
+    p.ClipToRect(BRect(0, 0, 4, 5));
+    p.FillRect(BRect(-3, -3, 30, 30), kBlue); // clipped to 5 × 6
+    p.PopState();
+    p.FillRect(BRect(22, 17, 40, 40), kRed); // runs off the bottom-right corner
+}
+
+Canvas Upscaled(const Canvas& small, int scale) {
+    Canvas big;
+    big.ResizeLogical(small.Width(), small.Height(), scale);
+    for (int y = 0; y < big.Height(); ++y)
+        for (int x = 0; x < big.Width(); ++x)
+            big.SetPixel(x, y, small.PixelAt(x / scale, y / scale));
+    return big;
+}
+
+int CountDiffering(const Canvas& a, const Canvas& b) {
+    int n = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            n += a.PixelAt(x, y) != b.PixelAt(x, y);
+    return n;
+}
+
+// The bounding box of the pixels that are not white, in canvas pixels.
+BRect InkBox(const Canvas& c) {
+    BRect box;
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x)
+            if (c.PixelAt(x, y) != kWhite)
+                box = box | BRect(float(x), float(y), float(x), float(y));
+    return box;
+}
+
+TEST(ScaledPainterTest, ExactShapesAreTheScaleOnePixelsBlownUp) {
+    Canvas one(24, 20);
+    one.Fill(kWhite);
+    {
+        Painter p(one);
+        DrawExactShapes(p);
+    }
+    for (int scale : {2, 3}) {
+        Canvas big;
+        big.ResizeLogical(24, 20, scale);
+        big.Fill(kWhite);
+        {
+            Painter p(big);
+            EXPECT_EQ(p.ClipRect(), BRect(0, 0, 23, 19)) << "the clip is logical";
+            DrawExactShapes(p);
+        }
+        EXPECT_EQ(CountDiffering(big, Upscaled(one, scale)), 0) << "scale " << scale;
+    }
+}
+
+TEST(ScaledPainterTest, TextStandsWhereItDoesAtScaleOneButIsRasterisedFiner) {
+    const BPoint baseline(3, 14);
+    Canvas one(60, 20);
+    one.Fill(kWhite);
+    {
+        Painter p(one);
+        p.DrawString("Hg 80", baseline, FontChoice::Plain(), make_color(0, 0, 0));
+    }
+    const BRect inkOne = InkBox(one);
+    ASSERT_TRUE(inkOne.IsValid());
+    for (int scale : {2, 3}) {
+        Canvas big;
+        big.ResizeLogical(60, 20, scale);
+        big.Fill(kWhite);
+        {
+            Painter p(big);
+            p.DrawString("Hg 80", baseline, FontChoice::Plain(), make_color(0, 0, 0));
+        }
+        BRect ink = InkBox(big);
+        ASSERT_TRUE(ink.IsValid());
+        // Glyphs rasterised at a larger size keep their places and outlines but not the
+        // edges that hinting snapped at 10 pixels (the cap height moves by up to 1.4
+        // pixels at 3x): within 1.5 logical pixels. Text laid out at the wrong size or
+        // place is off by several.
+        constexpr double kHinting = 1.5;
+        EXPECT_NEAR(ink.left / scale, inkOne.left, kHinting) << scale;
+        EXPECT_NEAR((ink.right + 1) / scale, inkOne.right + 1, kHinting) << scale;
+        EXPECT_NEAR(ink.top / scale, inkOne.top, kHinting) << scale;
+        EXPECT_NEAR((ink.bottom + 1) / scale, inkOne.bottom + 1, kHinting) << scale;
+        // Blowing up the scale-1 text would give N × N blocks of one colour; sharp text
+        // has edges inside them.
+        int splitBlocks = 0;
+        for (int y = 0; y + scale <= big.Height(); y += scale)
+            for (int x = 0; x + scale <= big.Width(); x += scale)
+                for (int k = 1; k < scale * scale; ++k)
+                    if (big.PixelAt(x + k % scale, y + k / scale) != big.PixelAt(x, y)) {
+                        ++splitBlocks;
+                        break;
+                    }
+        EXPECT_GT(splitBlocks, 20) << scale;
+    }
+}
+
+TEST(CanvasTest, LogicalSizeTimesScaleIsThePixels) {
+    struct Case {
+        int width, height, scale;
+        int pixelsWide, pixelsHigh, scaleKept;
+    } cases[] = {
+        {788, 549, 1, 788, 549, 1}, {788, 549, 2, 1576, 1098, 2},
+        {10, 3, 3, 30, 9, 3},       {10, 3, 0, 10, 3, 1}, // no scale below 1
+        {-4, 3, 2, 0, 6, 2},                              // a negative side is 0
+        {10, 3, 50, 80, 24, 8},                           // nor an absurd one
+    };
+    for (const Case& c : cases) {
+        Canvas canvas;
+        canvas.ResizeLogical(c.width, c.height, c.scale);
+        EXPECT_EQ(canvas.Width(), c.pixelsWide) << c.width << "x" << c.height << "@" << c.scale;
+        EXPECT_EQ(canvas.Height(), c.pixelsHigh) << c.width << "x" << c.height << "@" << c.scale;
+        EXPECT_EQ(canvas.Scale(), c.scaleKept);
+        EXPECT_EQ(canvas.Stride(), c.pixelsWide * 4);
+        EXPECT_EQ(canvas.LogicalWidth(), c.pixelsWide / c.scaleKept);
+    }
+}
+
 } // namespace

@@ -5,6 +5,9 @@
 
 namespace {
 
+// Beyond any screen made so far; it keeps a frame's size from overflowing an int.
+constexpr int kMostScale = 8;
+
 uint32 Pack(rgb_color c) {
     return 0xff000000u | (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue);
 }
@@ -30,6 +33,11 @@ void Canvas::Resize(int width, int height) {
     fPixels.swap(pixels);
     fWidth = width;
     fHeight = height;
+}
+
+void Canvas::ResizeLogical(int width, int height, int scale) {
+    fScale = std::clamp(scale, 1, kMostScale);
+    Resize(std::max(width, 0) * fScale, std::max(height, 0) * fScale);
 }
 
 void Canvas::Fill(rgb_color color) {

@@ -9,6 +9,10 @@
 // A back buffer: width × height pixels of 32-bit native-endian xRGB (Cairo's RGB24, the
 // format of a DisplayFrame), Stride() bytes per row. Either side may be 0. Not locked:
 // the window that owns it draws into it under its own lock.
+//
+// Its scale is the number of pixels per logical pixel along each side (1 unless set):
+// a Painter draws in logical coordinates, and at scale 2 each of them covers 2 × 2 pixels
+// of the canvas. Width, Height, PixelAt and SetPixel are in pixels.
 class Canvas {
 public:
     Canvas() = default;
@@ -16,6 +20,10 @@ public:
 
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
+    int Scale() const { return fScale; }
+    // The logical pixels a Painter can reach: the pixels divided by the scale, rounded down.
+    int LogicalWidth() const { return fWidth / fScale; }
+    int LogicalHeight() const { return fHeight / fScale; }
     int Stride() const { return fWidth * 4; }
     uint8* Data() { return fPixels.data(); }
     const uint8* Data() const { return fPixels.data(); }
@@ -24,6 +32,10 @@ public:
     // Changes the size; the pixels both sizes share keep their colour, new ones are
     // black. Negative sides count as 0.
     void Resize(int width, int height);
+    // Gives the canvas `width` × `height` logical pixels at `scale` (clamped to 1..8),
+    // that is width·scale × height·scale pixels. A change of scale keeps the pixels but
+    // not their meaning: the owner must draw everything again.
+    void ResizeLogical(int width, int height, int scale);
     void Fill(rgb_color color);
 
     // The colour at (x, y), alpha 255; black outside the canvas.
@@ -36,5 +48,6 @@ public:
 private:
     int fWidth = 0;
     int fHeight = 0;
+    int fScale = 1;
     std::vector<uint8> fPixels;
 };

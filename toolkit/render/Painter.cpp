@@ -40,10 +40,15 @@ Painter::Painter(Canvas& canvas) : fImpl(std::make_unique<Impl>()) {
     } else {
         d.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 0, 0);
     }
+    // Everything below is in logical pixels; Cairo turns them into the canvas's pixels,
+    // so a 1-pixel line at scale 2 is 2 pixels wide and falls on whole pixels, and text
+    // is rasterised at the canvas's resolution.
+    if (canvas.Scale() != 1)
+        cairo_surface_set_device_scale(d.surface, canvas.Scale(), canvas.Scale());
     d.cr = cairo_create(d.surface);
     cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_NONE);
-    d.state.clipRight = canvas.Width() - 1;
-    d.state.clipBottom = canvas.Height() - 1;
+    d.state.clipRight = canvas.LogicalWidth() - 1;
+    d.state.clipBottom = canvas.LogicalHeight() - 1;
     d.Apply();
 }
 

@@ -21,6 +21,10 @@
 // restore origin, clip, colours and smoothing, so a window can draw a view in the view's
 // own coordinates, clipped to its visible part, and hand the painter to the next view.
 //
+// Coordinates are logical pixels: on a canvas of scale N each covers N × N of its pixels,
+// lines and rectangles stay exact at that resolution, and text is drawn at it, while every
+// measure (FontMetrics, TextLayout) stays what it is at scale 1.
+//
 // The Canvas must keep its size while a Painter draws on it. A Painter is used by one
 // thread at a time; several painters on different canvases may draw at once.
 class Painter {
@@ -33,7 +37,7 @@ public:
     // State.
     void PushState();
     void PopState(); // a pop without a push does nothing
-    // Absolute: `origin` is in canvas pixels. Fractions are rounded.
+    // Absolute: `origin` is in the canvas's logical pixels. Fractions are rounded.
     void SetOrigin(BPoint origin);
     BPoint Origin() const;
     void TranslateBy(BPoint delta);

@@ -13,7 +13,7 @@ struct Painter::Impl {
     struct State {
         int originX = 0;
         int originY = 0;
-        // Canvas pixels, inclusive; empty when right < left.
+        // Logical canvas pixels, inclusive; empty when right < left.
         int clipLeft = 0, clipTop = 0, clipRight = -1, clipBottom = -1;
         rgb_color high = make_color(0, 0, 0);
         rgb_color low = make_color(255, 255, 255);
