@@ -1,7 +1,9 @@
 #include "toolkit/display/Display.h"
 
 #include "toolkit/display/sdl/SdlDisplay.h"
+#include "toolkit/display/wayland/WaylandDisplay.h"
 
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -17,7 +19,15 @@ Display* Display::Current() {
     std::lock_guard lock(gLock);
     if (!gDisplay && !gOpenFailed) {
         std::string error;
-        gDisplay = SdlDisplay::Open(&error);
+        // A Wayland session first; when its compositor cannot be reached but an X
+        // server can, the program runs there.
+        if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
+            gDisplay = WaylandDisplay::Open(&error);
+            if (const char* x11 = std::getenv("DISPLAY"); !gDisplay && x11 && *x11)
+                error.clear();
+        }
+        if (!gDisplay && error.empty())
+            gDisplay = SdlDisplay::Open(&error);
         if (!gDisplay) {
             // Remember the failure: trying again on every window would print the same
             // error many times and cost a connection attempt each time.

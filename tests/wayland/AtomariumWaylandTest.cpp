@@ -1,0 +1,382 @@
+// The real program as a client of a weston compositor of the test's own, driven with
+// xdotool through weston's window on an X server of the test's, and checked against
+// what atomarium-shot renders for the same input.
+
+#include "tests/display/XvfbServer.h"
+#include "tests/e2e/AppProcess.h"
+#include "tests/e2e/RgbImage.h"
+#include "tests/wayland/WestonCompositor.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The headless tool's virtual screen, so that pop-ups land in the same places.
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+// The main window's content frame on the headless screen, BRect(5, 22, 792, 570).
+constexpr int kContentLeft = 5;
+constexpr int kContentTop = 22;
+constexpr int kContentWidth = 788;
+constexpr int kContentHeight = 549;
+
+// Generous for a loaded two-core machine; each is a deadline, not a pause.
+constexpr auto kStartTimeout = 15s;
+constexpr auto kFrameTimeout = 8s;
+constexpr auto kExitTimeout = 5s;
+
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+bool HaveTool(const char* name) {
+    return access((std::string("/usr/bin/") + name).c_str(), X_OK) == 0;
+}
+
+double Milliseconds(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+RgbImage Crop(const RgbImage& image, int left, int top, int width, int height) {
+    RgbImage out(width, height);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            const int sx = left + x, sy = top + y;
+            if (sx < 0 || sy < 0 || sx >= image.Width() || sy >= image.Height())
+                continue;
+            const uint8_t* p = image.PixelAt(sx, sy);
+            out.SetPixel(x, y, p[0], p[1], p[2]);
+        }
+    }
+    return out;
+}
+
+// Where `part` stands in `whole`, pixel for pixel; false when nowhere.
+bool Locate(const RgbImage& whole, const RgbImage& part, int* left, int* top) {
+    for (int y = 0; y + part.Height() <= whole.Height(); y++) {
+        for (int x = 0; x + part.Width() <= whole.Width(); x++) {
+            bool same = true;
+            // A few rows first: most places fail at once.
+            for (int row : {0, part.Height() / 2, part.Height() - 1}) {
+                if (std::memcmp(whole.PixelAt(x, y + row), part.PixelAt(0, row),
+                                size_t(part.Width()) * 3) != 0) {
+                    same = false;
+                    break;
+                }
+            }
+            if (same &&
+                Crop(whole, x, y, part.Width(), part.Height()).CompareWith(part).count == 0) {
+                *left = x;
+                *top = y;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class AtomariumWaylandTest : public ::testing::Test {
+protected:
+    XvfbServer fX;
+    WestonCompositor fWeston;
+    AppProcess fApp;
+    std::string fDir;
+    RgbImage fStartImage;
+    RgbImage fLastShot;
+    // The window's content on weston's output.
+    int fLeft = 0, fTop = 0;
+    // Where the pointer is, in content coordinates.
+    int fPointerX = -1000, fPointerY = -1000;
+
+    void SetUp() override {
+        if (!WestonCompositor::Available())
+            GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
+        if (!XvfbServer::Available() || !HaveTool("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
+        std::string pattern = ::testing::TempDir() + "atomarium-wayland-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        fDir = pattern + "/";
+
+        std::string error;
+        ASSERT_TRUE(fX.Start(kScreenWidth, kScreenHeight, &error)) << error;
+        ASSERT_TRUE(
+            fWeston.Start(fX.Name(), kScreenWidth, kScreenHeight, fDir + "weston.log", &error))
+            << error;
+        // Off the window, as the headless pointer starts.
+        ASSERT_EQ(Xdotool("mousemove 0 0").status, 0);
+
+        ASSERT_NO_FATAL_FAILURE(RunTool({"--shot", fDir + "start.png"}));
+        ASSERT_TRUE(RgbImage::ReadPng(fDir + "start.png", &fStartImage, &error)) << error;
+
+        std::vector<std::string> settings = fWeston.ClientSettings();
+        settings.insert(settings.end(), {"XCURSOR_SIZE=24", "XCURSOR_THEME"});
+        ASSERT_TRUE(fApp.Start(ATOMARIUM_PATH, settings, fDir + "atomarium.log", &error)) << error;
+        // kiosk-shell centres the fixed-size window on the output; it is found by its
+        // pixels all the same, so that the check does not rest on that rule.
+        const Clock::time_point deadline = Clock::now() + kStartTimeout;
+        bool found = false;
+        while (!found && Clock::now() < deadline && fApp.Running()) {
+            if (fWeston.Screenshot(&fLastShot, &error))
+                found = Locate(fLastShot, fStartImage, &fLeft, &fTop);
+            if (!found)
+                std::this_thread::sleep_for(20ms);
+        }
+        const double toDrawn = Milliseconds(Clock::now() - fApp.StartTime());
+        ASSERT_TRUE(found) << "the program's first frame never showed whole" << Keep("start")
+                           << "\nthe program said:\n"
+                           << fApp.Log();
+        std::cout << "start-up under weston: exec to first frame on the output " << toDrawn
+                  << " ms (screenshots included); window content at " << fLeft << "," << fTop
+                  << "\n";
+    }
+
+    void TearDown() override {
+        fApp.Kill();
+        fWeston.Stop();
+        fX.Stop();
+        if (!HasFailure() && !fDir.empty())
+            std::filesystem::remove_all(fDir);
+        else if (!fDir.empty())
+            std::cout << "pictures and the programs' output kept in " << fDir << "\n";
+    }
+
+    CommandResult Xdotool(const std::string& arguments) const {
+        return RunCommand("DISPLAY=" + fX.Name() + " xdotool " + arguments);
+    }
+
+    // Moves the pointer to a point in the window's content coordinates.
+    void MovePointer(int x, int y) {
+        fPointerX = x;
+        fPointerY = y;
+        ASSERT_EQ(Xdotool("mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y))
+                      .status,
+                  0);
+    }
+
+    std::string RunTool(const std::vector<std::string>& arguments) {
+        std::string command = ATOMARIUM_SHOT_PATH;
+        for (const std::string& argument : arguments) {
+            command += ' ';
+            command += Quote(argument);
+        }
+        CommandResult result = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + command);
+        EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+        return result.output;
+    }
+
+    // The compositor draws the pointer's sprite into its output, so the pixels under it
+    // are taken as they are expected. The sprite is at most 32 pixels at XCURSOR_SIZE 24.
+    void HidePointer(const RgbImage& expected, RgbImage* shot) const {
+        for (int y = fPointerY - 8; y < fPointerY + 40; y++)
+            for (int x = fPointerX - 8; x < fPointerX + 40; x++)
+                if (x >= 0 && y >= 0 && x < shot->Width() && y < shot->Height() &&
+                    x < expected.Width() && y < expected.Height()) {
+                    const uint8_t* p = expected.PixelAt(x, y);
+                    shot->SetPixel(x, y, p[0], p[1], p[2]);
+                }
+    }
+
+    // Waits until the window's content on the output is the expected picture, but for
+    // the pointer's sprite; how it differs when it never gets there.
+    RgbImage::Difference WaitForContent(const RgbImage& expected, Clock::duration timeout) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        RgbImage::Difference difference;
+        difference.count = -1;
+        for (;;) {
+            std::string error;
+            RgbImage shot;
+            if (fWeston.Screenshot(&shot, &error)) {
+                fLastShot = shot;
+                RgbImage content = Crop(shot, fLeft, fTop, kContentWidth, kContentHeight);
+                HidePointer(expected, &content);
+                difference = expected.CompareWith(content);
+                if (difference.count == 0)
+                    return difference;
+            }
+            if (Clock::now() >= deadline)
+                return difference;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+
+    std::string Keep(const std::string& name) {
+        const std::string path = fDir + name + ".weston.png";
+        fLastShot.WritePng(path);
+        return "\noutput: " + path + " (expected: " + fDir + name + ".png)";
+    }
+
+    RgbImage ReadPicture(const std::string& name) {
+        RgbImage image;
+        std::string error;
+        EXPECT_TRUE(RgbImage::ReadPng(fDir + name, &image, &error)) << error;
+        return image;
+    }
+
+    // Ends the program with `sig`; its raw status.
+    int EndWith(int sig) {
+        kill(fApp.Pid(), sig);
+        int status = 0;
+        EXPECT_TRUE(fApp.WaitForExit(kExitTimeout, &status))
+            << "still running " << kExitTimeout.count() << " s after signal " << sig;
+        return status;
+    }
+};
+
+// The hint opens as a pop-up over the table where it opens headless, and closes when
+// the pointer leaves the window.
+TEST_F(AtomariumWaylandTest, HintOpensWhereItOpensHeadlessAndCloses) {
+    // Once it has unrolled, and well before it closes by itself.
+    RunTool({"--move", "300,140", "--move", "301,141", "--wait", "1000", "--screen",
+             fDir + "hint-screen.png"});
+    const RgbImage hint = Crop(ReadPicture("hint-screen.png"), kContentLeft, kContentTop,
+                               kContentWidth, kContentHeight);
+    ASSERT_GT(hint.CompareWith(fStartImage).count, 0) << "no hint on the headless screen";
+    hint.WritePng(fDir + "hint.png");
+
+    // Both moves in one go, as the tool makes them: the hint takes its place from the
+    // pointer when it opens, which is soon after the pointer came in.
+    ASSERT_EQ(Xdotool("mousemove " + std::to_string(fLeft + 300) + " " +
+                      std::to_string(fTop + 140) + " mousemove " + std::to_string(fLeft + 301) +
+                      " " + std::to_string(fTop + 141))
+                  .status,
+              0);
+    fPointerX = 301;
+    fPointerY = 141;
+    RgbImage::Difference difference = WaitForContent(hint, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("hint");
+
+    MovePointer(-4, -15);
+    difference = WaitForContent(fStartImage, kFrameTimeout);
+    EXPECT_EQ(difference.count, 0) << "the hint stayed: " << difference.Describe() << Keep("start");
+}
+
+struct Step {
+    std::vector<std::string> tool; // the headless tool's action
+    std::string xdotool;           // the same on weston; "{pointer}" moves where the tool did
+};
+
+struct Scenario {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out) {
+    *out << scenario.name;
+}
+
+class ScenarioTest : public AtomariumWaylandTest, public ::testing::WithParamInterface<Scenario> {};
+
+// Each step is done headless first, with a picture and the pointer's place after it;
+// then on weston, whose output must show the same picture.
+TEST_P(ScenarioTest, OutputShowsWhatTheHeadlessRunShows) {
+    const std::vector<Step>& steps = GetParam().steps;
+    std::vector<std::string> arguments;
+    for (size_t i = 0; i < steps.size(); i++) {
+        arguments.insert(arguments.end(), steps[i].tool.begin(), steps[i].tool.end());
+        arguments.insert(arguments.end(),
+                         {"--dump", "-", "--shot", fDir + "step" + std::to_string(i) + ".png"});
+    }
+    std::istringstream dumps(RunTool(arguments));
+    for (size_t i = 0; i < steps.size(); i++) {
+        SCOPED_TRACE("step " + std::to_string(i) + ": " + steps[i].xdotool);
+        std::string dump;
+        ASSERT_TRUE(std::getline(dumps, dump));
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(dump.c_str(), "{\"pointer\":[%lf,%lf]", &x, &y), 2);
+        std::string command = steps[i].xdotool;
+        if (size_t at = command.find("{pointer}"); at != std::string::npos) {
+            fPointerX = int(std::floor(x)) - kContentLeft;
+            fPointerY = int(std::floor(y)) - kContentTop;
+            command.replace(
+                at, 9, std::to_string(fLeft + fPointerX) + " " + std::to_string(fTop + fPointerY));
+        }
+        const CommandResult done = Xdotool(command);
+        ASSERT_EQ(done.status, 0) << done.output;
+        ASSERT_EQ(done.output, "");
+        const std::string name = "step" + std::to_string(i);
+        RgbImage::Difference difference = WaitForContent(ReadPicture(name + ".png"), kFrameTimeout);
+        ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep(name);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ScenarioTest,
+    ::testing::Values(Scenario{"PushFillsThePages",
+                               {{{"--press", "He"}, "mousemove {pointer} click 1"},
+                                {{"--tab", "Nuclear"}, "mousemove {pointer} click 1"}}},
+                      Scenario{"TypingIntoGroupNumber",
+                               {{{"--press", "He"}, "mousemove {pointer} click 1"},
+                                {{"--click", "180,524"}, "mousemove {pointer} click 1"},
+                                {{"--type", "18x"}, "type 18x"},
+                                {{"--key", "BackSpace"}, "key BackSpace"},
+                                {{"--key", "Tab"}, "key Tab"},
+                                {{"--key", "Shift+Tab"}, "key shift+Tab"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The toolkit answers SIGTERM with an orderly quit; the display installs no handler of
+// its own. Off until the toolkit's signal handling is in.
+TEST_F(AtomariumWaylandTest, DISABLED_SigtermEndsTheProgramWithStatusZero) {
+    const int status = EndWith(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << fApp.Log();
+}
+
+// A compositor that dies takes the connection with it: the program ends at once with
+// status 1 and says why in one line, whatever it was doing (here: showing the hint).
+TEST_F(AtomariumWaylandTest, LosingTheCompositorEndsTheProgramWithOneLine) {
+    MovePointer(300, 140);
+    MovePointer(301, 141);
+    const Clock::time_point killed = Clock::now();
+    fWeston.Kill();
+    int status = 0;
+    ASSERT_TRUE(fApp.WaitForExit(kExitTimeout, &status))
+        << "still running " << kExitTimeout.count() << " s after the compositor went";
+    std::cout << "compositor killed to program ended: " << Milliseconds(Clock::now() - killed)
+              << " ms\n";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << fApp.Log();
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string log = fApp.Log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("Wayland"), std::string::npos) << log;
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "tests/wayland/WestonCompositor.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+const char* const kWeston = "/usr/bin/weston";
+const char* const kScreenshooter = "/usr/bin/weston-screenshooter";
+const char* const kX11Backend = "/usr/lib/x86_64-linux-gnu/libweston-10/x11-backend.so";
+
+// The test's environment with `settings` applied ("NAME=value" sets, "NAME" removes).
+std::vector<std::string> Environment(const std::vector<std::string>& settings) {
+    std::vector<std::string> result;
+    for (char** e = environ; *e != nullptr; e++)
+        result.emplace_back(*e);
+    for (const std::string& setting : settings) {
+        const std::string name = setting.substr(0, setting.find('='));
+        std::erase_if(result, [&](const std::string& entry) {
+            return entry.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (setting.find('=') != std::string::npos)
+            result.push_back(setting);
+    }
+    return result;
+}
+
+// Runs a program to its end with the given arguments, environment and directory, its
+// output to `logFd`; the exit status, or -1.
+pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
+            const std::string& directory, int logFd) {
+    std::vector<std::string> environment = Environment(settings);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args = arguments;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(126);
+        if (!directory.empty() && chdir(directory.c_str()) != 0)
+            _exit(126);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(logFd, 1);
+        dup2(logFd, 2);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+} // namespace
+
+WestonCompositor::~WestonCompositor() {
+    Stop();
+}
+
+bool WestonCompositor::Available() {
+    return access(kWeston, X_OK) == 0 && access(kScreenshooter, X_OK) == 0 &&
+           access(kX11Backend, R_OK) == 0;
+}
+
+bool WestonCompositor::Start(const std::string& xDisplay, int width, int height,
+                             const std::string& logPath, std::string* error) {
+    // The socket's path must fit a socket address, so the directory is short.
+    char pattern[] = "/tmp/atomarium-wl-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        *error = std::string("mkdtemp failed: ") + std::strerror(errno);
+        return false;
+    }
+    fRuntimeDir = pattern;
+    chmod(fRuntimeDir.c_str(), 0700);
+    fShotDir = fRuntimeDir + "/shots";
+    mkdir(fShotDir.c_str(), 0700);
+    fSocket = "wayland-test-" + std::to_string(getpid());
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log < 0) {
+        *error = "cannot open " + logPath;
+        return false;
+    }
+    fPid = Spawn({kWeston, "--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
+                  "--no-config", "--idle-time=0", "--debug", "--socket=" + fSocket,
+                  "--width=" + std::to_string(width), "--height=" + std::to_string(height)},
+                 {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + fRuntimeDir, "WAYLAND_DISPLAY",
+                  "WAYLAND_SOCKET"},
+                 "", log);
+    close(log);
+    if (fPid < 0) {
+        *error = "fork failed";
+        return false;
+    }
+    // The socket appears once the compositor listens; its output is up by then.
+    const std::string socketPath = fRuntimeDir + "/" + fSocket;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (access(socketPath.c_str(), F_OK) == 0)
+            return true;
+        int status = 0;
+        if (waitpid(fPid, &status, WNOHANG) == fPid) {
+            fPid = -1;
+            *error = "weston ended at start-up (see " + logPath + ")";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    *error = "weston's socket did not appear (see " + logPath + ")";
+    return false;
+}
+
+void WestonCompositor::Stop() {
+    if (fPid > 0) {
+        kill(fPid, SIGTERM);
+        int status = 0;
+        waitpid(fPid, &status, 0);
+        fPid = -1;
+    }
+    if (!fRuntimeDir.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(fRuntimeDir, ignored);
+        fRuntimeDir.clear();
+    }
+}
+
+void WestonCompositor::Kill() {
+    if (fPid <= 0)
+        return;
+    kill(fPid, SIGKILL);
+    int status = 0;
+    waitpid(fPid, &status, 0);
+    fPid = -1;
+}
+
+std::vector<std::string> WestonCompositor::ClientSettings() const {
+    return {"WAYLAND_DISPLAY=" + fSocket, "XDG_RUNTIME_DIR=" + fRuntimeDir, "DISPLAY",
+            "WAYLAND_SOCKET"};
+}
+
+bool WestonCompositor::Screenshot(RgbImage* image, std::string* error) {
+    // The client writes a file named after the time into its working directory.
+    for (const auto& entry : std::filesystem::directory_iterator(fShotDir))
+        std::filesystem::remove(entry.path());
+    const std::string logPath = fShotDir + ".log";
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t pid = Spawn({kScreenshooter}, ClientSettings(), fShotDir, log);
+    close(log);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        *error = "weston-screenshooter failed (see " + logPath + ")";
+        return false;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(fShotDir))
+        return RgbImage::ReadPng(entry.path().string(), image, error);
+    *error = "weston-screenshooter wrote no picture";
+    return false;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "tests/e2e/RgbImage.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A weston compositor of the test's own, with its own runtime directory (mode 0700) and
+// socket name, as a window in an X server of the test's (its X11 backend, so that
+// xdotool's pointer and keys reach it). It uses kiosk-shell, which centres a fixed-size
+// window on the output, so that where the program's window lands is known. It is
+// stopped by its pid when the object goes and dies with the test process.
+class WestonCompositor {
+public:
+    WestonCompositor() = default;
+    ~WestonCompositor();
+
+    WestonCompositor(const WestonCompositor&) = delete;
+    WestonCompositor& operator=(const WestonCompositor&) = delete;
+
+    // Whether weston, its X11 backend and its screenshot client are installed.
+    static bool Available();
+
+    // Starts it on the X server `xDisplay` with one output of the given size; false with
+    // *error set when its socket does not appear within a few seconds.
+    bool Start(const std::string& xDisplay, int width, int height, const std::string& logPath,
+               std::string* error);
+    // Ends it with SIGTERM, or at once with SIGKILL as a crash would.
+    void Stop();
+    void Kill();
+
+    // The settings a client needs to reach it ("NAME=value"; "DISPLAY" alone removes it).
+    std::vector<std::string> ClientSettings() const;
+    const std::string& Socket() const { return fSocket; }
+
+    // The whole output as the compositor shows it.
+    bool Screenshot(RgbImage* image, std::string* error);
+
+private:
+    pid_t fPid = -1;
+    std::string fRuntimeDir;
+    std::string fSocket;
+    std::string fShotDir;
+};

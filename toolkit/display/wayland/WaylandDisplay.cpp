@@ -1,0 +1,1655 @@
+#include "toolkit/display/wayland/WaylandDisplay.h"
+
+#include "toolkit/display/DisplayLook.h"
+#include "toolkit/display/DisplayShared.h"
+#include "toolkit/display/RequestQueue.h"
+#include "toolkit/display/wayland/PipeTransfer.h"
+#include "toolkit/display/wayland/WaylandKeyboard.h"
+#include "toolkit/kernel/SystemTime.h"
+#include "toolkit/support/InterfaceDefs.h"
+
+#include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-shell-client.h"
+
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+
+#include <fcntl.h>
+#include <linux/input-event-codes.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The desktop entry's id, by which the shell finds the program's name and icon.
+constexpr const char* kAppId = "vnd.kelvor.Atomarium";
+// The title a window manager shows for a window whose own title is empty (alerts).
+constexpr const char* kAppName = "Atomarium";
+
+// How long a clipboard owner may stay silent before a paste gives up.
+constexpr bigtime_t kClipboardPatience = 1'000'000;
+// Two presses of one button closer together than this count as a double click.
+constexpr bigtime_t kDoubleClickTime = 500'000;
+constexpr int kDoubleClickDistance = 4;
+
+const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT",
+                                  "STRING"};
+
+uint32 ButtonBit(uint32 button) {
+    switch (button) {
+    case BTN_LEFT:
+        return B_PRIMARY_MOUSE_BUTTON;
+    case BTN_RIGHT:
+        return B_SECONDARY_MOUSE_BUTTON;
+    case BTN_MIDDLE:
+        return B_TERTIARY_MOUSE_BUTTON;
+    }
+    return 0;
+}
+
+// A frame's pixels in memory that the compositor reads: one shared-memory pool and
+// buffer of its own, so that it can be freed alone when the window's size changes.
+struct ShmBuffer {
+    wl_buffer* buffer = nullptr;
+    uint8* data = nullptr;
+    size_t size = 0;
+    int width = 0, height = 0, stride = 0;
+    bool busy = false; // the compositor still reads it
+
+    ~ShmBuffer() {
+        if (buffer)
+            wl_buffer_destroy(buffer);
+        if (data)
+            munmap(data, size);
+    }
+};
+
+} // namespace
+
+struct WaylandDisplay::Impl {
+    struct Win : display_shared::WindowPlacement {
+        Impl* owner = nullptr;
+        NativeWindowId id = 0;
+        bool wanted = false;     // shown, as far as the toolkit knows
+        bool configured = false; // the compositor has configured the role: buffers may go
+        std::shared_ptr<DisplayEventSink> sink;
+        DisplayFrame frame;
+        BRect damage;              // content changed since the last commit
+        bool fullDamage = true;    // the next commit replaces everything
+        bool paintWaiting = false; // a paint waits for the frame callback or a buffer
+
+        wl_surface* surface = nullptr;
+        xdg_surface* xdgSurface = nullptr;
+        xdg_toplevel* toplevel = nullptr;
+        xdg_popup* popup = nullptr;
+        zxdg_toplevel_decoration_v1* decoration = nullptr;
+        wl_callback* frameCallback = nullptr;
+        std::vector<std::unique_ptr<ShmBuffer>> buffers;
+        wl_output* output = nullptr;
+        int committedScale = 1;
+        int configuredWidth = 0, configuredHeight = 0;
+
+        bool Mapped() const { return surface != nullptr; }
+        // The surface's left-top in the toolkit's screen coordinates, border included.
+        int SurfaceX() const { return x - Border(); }
+        int SurfaceY() const { return y - Border(); }
+    };
+
+    struct Output {
+        wl_output* output = nullptr;
+        uint32 name = 0;
+        int scale = 1;
+        int width = 0, height = 0;
+    };
+
+    RequestQueue queue{[this] { Wake(); }};
+    std::thread thread;
+    int wakeFd = -1;
+    std::atomic<bool> stopping{false};
+    std::atomic<NativeWindowId> nextId{1};
+    std::atomic<bigtime_t> firstFrame{0};
+    std::atomic<int> outputScale{1};
+    std::thread::id threadKey;
+    bigtime_t connectStart = 0;
+
+    mutable std::mutex infoLock; // guards the two below, read from other threads
+    BRect screen{0, 0, 1023, 767};
+    std::function<void()> quitHandler;
+
+    // Display thread only.
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    xdg_wm_base* wmBase = nullptr;
+    uint32 wmBaseVersion = 0;
+    zxdg_decoration_manager_v1* decorationManager = nullptr;
+    wl_seat* seat = nullptr;
+    wl_pointer* pointerDevice = nullptr;
+    wl_keyboard* keyboardDevice = nullptr;
+    wl_data_device_manager* dataDeviceManager = nullptr;
+    wl_data_device* dataDevice = nullptr;
+    std::vector<Output> outputs;
+
+    std::vector<std::unique_ptr<Win>> windows; // the stacking order, bottom first
+    NativeWindowId active = 0;
+    NativeWindowId hover = 0;
+    NativeWindowId capture = 0;
+    NativeWindowId keyboardFocus = 0; // the window whose surface has the compositor's focus
+    Win* pointerWindow = nullptr;     // the window whose surface the pointer is over
+    BPoint pointer;
+    uint32 buttons = 0;
+    uint32 modifiers = 0;
+    uint32 lastSerial = 0; // of the latest input event, which selections and cursors need
+    uint32 pointerSerial = 0;
+
+    bigtime_t lastClickTime = 0;
+    NativeWindowId lastClickWindow = 0;
+    uint32 lastClickButtons = 0;
+    BPoint lastClickWhere;
+    int32 clickCount = 0;
+
+    WaylandKeyboard keyboard;
+    struct KeyDown {
+        NativeWindowId to = 0;
+        std::string bytes;
+        char latin = 0;
+    };
+    std::map<uint32, KeyDown> keysDown;
+    int32 repeatRate = 25, repeatDelay = 600;
+    uint32 repeatKey = 0;
+    bool repeating = false;
+    bigtime_t nextRepeat = 0;
+
+    wl_cursor_theme* cursorTheme = nullptr;
+    wl_surface* cursorSurface = nullptr;
+    wl_cursor_image* cursorImage = nullptr;
+    bool cursorTried = false;
+
+    // The clipboard.
+    std::map<wl_data_offer*, std::vector<std::string>> offers;
+    wl_data_offer* selection = nullptr;
+    wl_data_source* ownSource = nullptr;
+    std::shared_ptr<const std::string> ownText;
+    std::vector<std::unique_ptr<PipeTransfer>> transfers;
+
+    bool OnThread() const { return std::this_thread::get_id() == threadKey; }
+
+    void Wake() {
+        uint64_t one = 1;
+        ssize_t written = write(wakeFd, &one, sizeof one);
+        static_cast<void>(written); // a full counter is awake already
+    }
+
+    void Post(std::function<void()> work) { queue.Post(std::move(work)); }
+
+    [[noreturn]] void Fatal() {
+        int error = wl_display_get_error(display);
+        if (error == EPROTO) {
+            const wl_interface* interface = nullptr;
+            uint32 objectId = 0;
+            uint32 code = wl_display_get_protocol_error(display, &interface, &objectId);
+            std::fprintf(stderr, "atomarium: Wayland protocol error %u on %s@%u\n", code,
+                         interface ? interface->name : "an unknown object", objectId);
+        } else {
+            std::fprintf(stderr, "atomarium: lost the connection to the Wayland compositor: %s\n",
+                         std::strerror(error ? error : EPIPE));
+        }
+        std::fflush(stderr);
+        // The other threads may hold any lock and every window still runs: nothing of
+        // the program can be shut down in order from here.
+        _exit(1);
+    }
+
+    // Start-up.
+
+    static void Global(void* data, wl_registry* registry, uint32 name, const char* interface,
+                       uint32 version) {
+        Impl* p = static_cast<Impl*>(data);
+        const std::string iface = interface;
+        if (iface == wl_compositor_interface.name) {
+            p->compositor = static_cast<wl_compositor*>(
+                wl_registry_bind(registry, name, &wl_compositor_interface, std::min(version, 4u)));
+        } else if (iface == wl_shm_interface.name) {
+            p->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        } else if (iface == xdg_wm_base_interface.name) {
+            p->wmBaseVersion = std::min(version, 3u);
+            p->wmBase = static_cast<xdg_wm_base*>(
+                wl_registry_bind(registry, name, &xdg_wm_base_interface, p->wmBaseVersion));
+            xdg_wm_base_add_listener(p->wmBase, &kWmBaseListener, p);
+        } else if (iface == zxdg_decoration_manager_v1_interface.name) {
+            p->decorationManager = static_cast<zxdg_decoration_manager_v1*>(
+                wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
+        } else if (iface == wl_seat_interface.name && !p->seat) {
+            p->seat = static_cast<wl_seat*>(
+                wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+            wl_seat_add_listener(p->seat, &kSeatListener, p);
+        } else if (iface == wl_output_interface.name) {
+            Output o;
+            o.name = name;
+            o.output = static_cast<wl_output*>(
+                wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
+            p->outputs.push_back(o);
+            wl_output_add_listener(o.output, &kOutputListener, p);
+        } else if (iface == wl_data_device_manager_interface.name) {
+            p->dataDeviceManager = static_cast<wl_data_device_manager*>(wl_registry_bind(
+                registry, name, &wl_data_device_manager_interface, std::min(version, 3u)));
+        }
+    }
+
+    static void GlobalRemove(void* data, wl_registry*, uint32 name) {
+        Impl* p = static_cast<Impl*>(data);
+        auto it = std::find_if(p->outputs.begin(), p->outputs.end(),
+                               [name](const Output& o) { return o.name == name; });
+        if (it == p->outputs.end())
+            return;
+        for (auto& w : p->windows)
+            if (w->output == it->output)
+                w->output = nullptr;
+        wl_output_destroy(it->output);
+        p->outputs.erase(it);
+        p->UpdateScale();
+    }
+
+    static const wl_registry_listener kRegistryListener;
+
+    static const xdg_wm_base_listener kWmBaseListener;
+
+    static const wl_output_listener kOutputListener;
+
+    Output* FindOutput(wl_output* output) {
+        for (Output& o : outputs)
+            if (o.output == output)
+                return &o;
+        return nullptr;
+    }
+
+    // The scale and the screen reported to the toolkit: those of the output the first
+    // shown window is on, else the largest scale and the first output's size.
+    void UpdateScale() {
+        const Output* chosen = nullptr;
+        for (auto& w : windows)
+            if (w->output && (chosen = FindOutput(w->output)))
+                break;
+        int scale = 1;
+        if (chosen) {
+            scale = chosen->scale;
+        } else {
+            for (const Output& o : outputs)
+                scale = std::max(scale, o.scale);
+            if (!outputs.empty())
+                chosen = &outputs.front();
+        }
+        outputScale = scale;
+        if (chosen && chosen->width > 0 && chosen->height > 0) {
+            std::lock_guard guard(infoLock);
+            screen = BRect(0, 0, float(chosen->width / chosen->scale - 1),
+                           float(chosen->height / chosen->scale - 1));
+        }
+    }
+
+    // Connects and learns what the compositor offers; an empty string on success.
+    std::string Connect() {
+        connectStart = system_time();
+        display = wl_display_connect(nullptr);
+        if (!display) {
+            const char* name = std::getenv("WAYLAND_DISPLAY");
+            return std::string("cannot open a display: cannot connect to the Wayland compositor") +
+                   (name ? std::string(" \"") + name + "\"" : std::string()) + ": " +
+                   std::strerror(errno ? errno : ENOENT);
+        }
+        registry = wl_display_get_registry(display);
+        wl_registry_add_listener(registry, &kRegistryListener, this);
+        // The first round trip lists the globals, the second brings what the bound ones
+        // tell at once: the seat's devices, the outputs' modes and scales.
+        if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0)
+            return "cannot open a display: the Wayland compositor closed the connection";
+        if (!compositor || !shm || !wmBase)
+            return "cannot open a display: the Wayland compositor offers no xdg-shell windows";
+        UpdateScale();
+        return {};
+    }
+
+    void Disconnect() {
+        transfers.clear();
+        for (auto& w : windows)
+            Unmap(*w);
+        windows.clear();
+        for (auto& [offer, types] : offers)
+            wl_data_offer_destroy(offer);
+        offers.clear();
+        if (ownSource)
+            wl_data_source_destroy(ownSource);
+        if (dataDevice)
+            wl_data_device_destroy(dataDevice);
+        if (cursorSurface)
+            wl_surface_destroy(cursorSurface);
+        if (cursorTheme)
+            wl_cursor_theme_destroy(cursorTheme);
+        if (pointerDevice)
+            wl_pointer_destroy(pointerDevice);
+        if (keyboardDevice)
+            wl_keyboard_destroy(keyboardDevice);
+        if (seat)
+            wl_seat_destroy(seat);
+        for (Output& o : outputs)
+            wl_output_destroy(o.output);
+        if (dataDeviceManager)
+            wl_data_device_manager_destroy(dataDeviceManager);
+        if (decorationManager)
+            zxdg_decoration_manager_v1_destroy(decorationManager);
+        if (wmBase)
+            xdg_wm_base_destroy(wmBase);
+        if (shm)
+            wl_shm_destroy(shm);
+        if (compositor)
+            wl_compositor_destroy(compositor);
+        if (registry)
+            wl_registry_destroy(registry);
+        wl_display_flush(display);
+        wl_display_disconnect(display);
+        display = nullptr;
+    }
+
+    // The thread: connects, reports how that went, then serves until told to stop.
+    void Main(std::promise<std::string>& started) {
+        threadKey = std::this_thread::get_id();
+        // A clipboard reader that goes away before a copy is written must not end the
+        // program: with SIGPIPE blocked here, the write fails with EPIPE instead.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+
+        std::string problem = Connect();
+        if (!problem.empty()) {
+            if (display) {
+                if (registry)
+                    wl_registry_destroy(registry);
+                wl_display_disconnect(display);
+                display = nullptr;
+            }
+            started.set_value(problem);
+            return;
+        }
+        started.set_value({});
+        Serve();
+        queue.Close();
+        queue.RunPending();
+        Disconnect();
+    }
+
+    bigtime_t NextDeadline() const {
+        bigtime_t next = 0;
+        for (const auto& t : transfers)
+            if (t->Deadline() && (!next || t->Deadline() < next))
+                next = t->Deadline();
+        if (repeating && (!next || nextRepeat < next))
+            next = nextRepeat;
+        return next;
+    }
+
+    void Serve() {
+        const int fd = wl_display_get_fd(display);
+        std::vector<pollfd> fds;
+        for (;;) {
+            while (wl_display_prepare_read(display) != 0)
+                if (wl_display_dispatch_pending(display) < 0)
+                    Fatal();
+            bool flushLater = false;
+            if (wl_display_flush(display) < 0) {
+                if (errno != EAGAIN) {
+                    wl_display_cancel_read(display);
+                    Fatal();
+                }
+                flushLater = true;
+            }
+            fds.clear();
+            fds.push_back({fd, short(POLLIN | (flushLater ? POLLOUT : 0)), 0});
+            fds.push_back({wakeFd, POLLIN, 0});
+            for (const auto& t : transfers)
+                fds.push_back({t->Fd(), t->Events(), 0});
+            int timeout = -1;
+            if (bigtime_t next = NextDeadline()) {
+                bigtime_t wait = next - system_time();
+                timeout = wait <= 0 ? 0 : int((wait + 999) / 1000);
+            }
+            if (poll(fds.data(), fds.size(), timeout) < 0) {
+                wl_display_cancel_read(display);
+                if (errno == EINTR)
+                    continue;
+                Fatal();
+            }
+            if (fds[0].revents & POLLIN) {
+                if (wl_display_read_events(display) < 0)
+                    Fatal();
+            } else {
+                wl_display_cancel_read(display);
+                if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+                    Fatal();
+            }
+            if (wl_display_dispatch_pending(display) < 0)
+                Fatal();
+            if (fds[1].revents & POLLIN) {
+                uint64_t count;
+                ssize_t got = read(wakeFd, &count, sizeof count);
+                static_cast<void>(got);
+                queue.RunPending();
+                if (stopping && queue.IsQuiet())
+                    return;
+            }
+            const bigtime_t now = system_time();
+            // Transfers started above were not polled; they are tried on the next turn.
+            const size_t polled = fds.size() - 2;
+            for (size_t i = 0, f = 2; i < transfers.size() && f - 2 < polled; f++) {
+                short revents = fds[f].revents;
+                if ((revents || (transfers[i]->Deadline() && now >= transfers[i]->Deadline())) &&
+                    transfers[i]->Continue(revents, now)) {
+                    transfers.erase(transfers.begin() + long(i));
+                    continue;
+                }
+                i++;
+            }
+            if (repeating && now >= nextRepeat)
+                Repeat(now);
+        }
+    }
+
+    // The window model.
+
+    Win* Find(NativeWindowId id) {
+        if (id == 0)
+            return nullptr;
+        for (auto& w : windows)
+            if (w->id == id)
+                return w.get();
+        return nullptr;
+    }
+
+    Win* FindSurface(wl_surface* surface) {
+        if (!surface)
+            return nullptr;
+        for (auto& w : windows)
+            if (w->surface == surface)
+                return w.get();
+        return nullptr;
+    }
+
+    void Send(const Win& w, DisplayEvent::Type type) { Send(w, MakeEvent(type, w)); }
+    void Send(const Win& w, const DisplayEvent& e) {
+        // The sink may post a request that destroys this window; hold the sink.
+        std::shared_ptr<DisplayEventSink> sink = w.sink;
+        (*sink)(e);
+    }
+
+    DisplayEvent MakeEvent(DisplayEvent::Type type, const Win& w) const {
+        DisplayEvent e;
+        e.type = type;
+        e.screenWhere = pointer;
+        e.where = BPoint(pointer.x - float(w.x), pointer.y - float(w.y));
+        e.buttons = buttons;
+        e.modifiers = modifiers;
+        e.frame = w.Frame();
+        e.when = system_time();
+        return e;
+    }
+
+    bool ModalShown() const {
+        return std::any_of(windows.begin(), windows.end(), [](const auto& w) {
+            return w->wanted && w->windowSpec.kind == DisplayWindowKind::Modal;
+        });
+    }
+
+    bool TakesInput(const Win& w) {
+        if (!ModalShown())
+            return true;
+        if (w.windowSpec.kind == DisplayWindowKind::Modal)
+            return w.wanted;
+        if (w.windowSpec.kind == DisplayWindowKind::Floating) {
+            const Win* parent = Find(w.windowSpec.parent);
+            return parent && parent->wanted && parent->windowSpec.kind == DisplayWindowKind::Modal;
+        }
+        return false;
+    }
+
+    bool CanActivate(Win& w) {
+        return w.wanted && w.windowSpec.kind != DisplayWindowKind::Floating && TakesInput(w);
+    }
+
+    void SetActive(NativeWindowId id) {
+        if (id == active)
+            return;
+        NativeWindowId old = active;
+        active = id;
+        if (Win* w = Find(old))
+            Send(*w, DisplayEvent::Type::Deactivated);
+        if (Win* w = Find(id))
+            Send(*w, DisplayEvent::Type::Activated);
+    }
+
+    void SetHover(NativeWindowId id) {
+        if (id == hover)
+            return;
+        NativeWindowId old = hover;
+        hover = id;
+        if (Win* w = Find(old))
+            Send(*w, DisplayEvent::Type::MouseExited);
+        if (Win* w = Find(id))
+            Send(*w, DisplayEvent::Type::MouseEntered);
+    }
+
+    NativeWindowId OwnerAt(Win* w) {
+        if (w && w->wanted && w->Covers(pointer) && TakesInput(*w))
+            return w->id;
+        return 0;
+    }
+
+    Win* TopModal() {
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            if ((*it)->wanted && (*it)->windowSpec.kind == DisplayWindowKind::Modal)
+                return it->get();
+        return nullptr;
+    }
+
+    // The compositor decides which surface has the keyboard; the toolkit's active
+    // window follows it, except that while an alert is up its keys go to the alert.
+    void ReconcileFocus() {
+        Win* f = Find(keyboardFocus);
+        if (!f) {
+            SetActive(0);
+            return;
+        }
+        if (!TakesInput(*f)) {
+            if (Win* modal = TopModal())
+                SetActive(modal->id);
+            return;
+        }
+        if (CanActivate(*f))
+            SetActive(f->id);
+    }
+
+    void PassFocus() {
+        if (!keyboardFocus) {
+            SetActive(0);
+            return;
+        }
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+            if (CanActivate(**it)) {
+                SetActive((*it)->id);
+                return;
+            }
+        }
+        SetActive(0);
+    }
+
+    void MoveToTop(NativeWindowId id) {
+        auto it = std::find_if(windows.begin(), windows.end(),
+                               [id](const auto& w) { return w->id == id; });
+        if (it == windows.end())
+            return;
+        std::unique_ptr<Win> moved = std::move(*it);
+        windows.erase(it);
+        windows.push_back(std::move(moved));
+        std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
+            return display_shared::StackingLayer(a->windowSpec.kind) <
+                   display_shared::StackingLayer(b->windowSpec.kind);
+        });
+    }
+
+    // Surfaces.
+
+    static const wl_surface_listener kSurfaceListener;
+
+    static const xdg_surface_listener kXdgSurfaceListener;
+
+    static const xdg_toplevel_listener kToplevelListener;
+
+    static const xdg_popup_listener kPopupListener;
+
+    static const zxdg_toplevel_decoration_v1_listener kDecorationListener;
+
+    static bool IsFixed(const Win& w) {
+        return w.windowSpec.kind != DisplayWindowKind::Floating &&
+               (!w.windowSpec.resizable || w.windowSpec.kind == DisplayWindowKind::Modal);
+    }
+
+    void Configured(Win& w) {
+        const bool first = !w.configured;
+        w.configured = true;
+        if (w.toplevel && !IsFixed(w) && w.configuredWidth > 0 && w.configuredHeight > 0 &&
+            (w.configuredWidth != w.width || w.configuredHeight != w.height)) {
+            w.width = w.configuredWidth;
+            w.height = w.configuredHeight;
+            w.fullDamage = true;
+            NativeWindowId id = w.id;
+            Send(w, DisplayEvent::Type::Resized);
+            if (!Find(id))
+                return;
+        }
+        if (first || w.paintWaiting)
+            Paint(w);
+    }
+
+    void ApplyTitle(Win& w) {
+        if (w.toplevel)
+            xdg_toplevel_set_title(
+                w.toplevel, w.windowSpec.title.empty() ? kAppName : w.windowSpec.title.c_str());
+    }
+
+    void ApplySizeHints(Win& w) {
+        if (!w.toplevel)
+            return;
+        if (IsFixed(w)) {
+            xdg_toplevel_set_min_size(w.toplevel, std::max(w.width, 1), std::max(w.height, 1));
+            xdg_toplevel_set_max_size(w.toplevel, std::max(w.width, 1), std::max(w.height, 1));
+        } else {
+            xdg_toplevel_set_min_size(w.toplevel, 0, 0);
+            xdg_toplevel_set_max_size(w.toplevel, 0, 0);
+        }
+    }
+
+    // The window an alert belongs to: its parent, else the program's topmost ordinary
+    // window.
+    Win* ParentFor(const Win& w) {
+        if (Win* p = Find(w.windowSpec.parent); p && p->toplevel)
+            return p;
+        if (w.windowSpec.kind != DisplayWindowKind::Modal)
+            return nullptr;
+        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+            if ((*it)->toplevel && (*it)->windowSpec.kind == DisplayWindowKind::Titled)
+                return it->get();
+        return nullptr;
+    }
+
+    xdg_positioner* MakePositioner(const Win& w, const Win& parent) {
+        xdg_positioner* positioner = xdg_wm_base_create_positioner(wmBase);
+        const int b = w.Border();
+        // The offset alone places the pop-up: anchored at the parent's left-top corner
+        // and growing down and right from there, with no adjustment by the compositor,
+        // it stands where the toolkit's coordinates put it.
+        xdg_positioner_set_size(positioner, std::max(w.width + 2 * b, 1),
+                                std::max(w.height + 2 * b, 1));
+        xdg_positioner_set_anchor_rect(positioner, 0, 0, 1, 1);
+        xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+        xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+        xdg_positioner_set_constraint_adjustment(positioner,
+                                                 XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE);
+        xdg_positioner_set_offset(positioner, w.SurfaceX() - parent.x, w.SurfaceY() - parent.y);
+        return positioner;
+    }
+
+    // Gives a shown window its surface and role, unless it cannot be on the screen yet:
+    // a 0-high pop-up, or one whose parent is not there.
+    void Map(Win& w) {
+        if (w.Mapped() || !w.wanted)
+            return;
+        Win* parent = nullptr;
+        if (w.windowSpec.kind == DisplayWindowKind::Floating) {
+            parent = Find(w.windowSpec.parent);
+            if (w.height <= 0 || w.width <= 0 || !parent || !parent->xdgSurface)
+                return;
+        }
+        w.surface = wl_compositor_create_surface(compositor);
+        wl_surface_add_listener(w.surface, &kSurfaceListener, &w);
+        w.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, w.surface);
+        xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
+        w.configured = false;
+        w.fullDamage = true;
+        if (parent) {
+            xdg_positioner* positioner = MakePositioner(w, *parent);
+            w.popup = xdg_surface_get_popup(w.xdgSurface, parent->xdgSurface, positioner);
+            xdg_positioner_destroy(positioner);
+            xdg_popup_add_listener(w.popup, &kPopupListener, &w);
+            wl_region* none = wl_compositor_create_region(compositor);
+            wl_surface_set_input_region(w.surface, none);
+            wl_region_destroy(none);
+        } else {
+            w.toplevel = xdg_surface_get_toplevel(w.xdgSurface);
+            xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
+            xdg_toplevel_set_app_id(w.toplevel, kAppId);
+            ApplyTitle(w);
+            ApplySizeHints(w);
+            if (Win* p = ParentFor(w); p && w.windowSpec.kind != DisplayWindowKind::Titled)
+                xdg_toplevel_set_parent(w.toplevel, p->toplevel);
+            if (decorationManager) {
+                w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager,
+                                                                                  w.toplevel);
+                zxdg_toplevel_decoration_v1_add_listener(w.decoration, &kDecorationListener, &w);
+                zxdg_toplevel_decoration_v1_set_mode(w.decoration,
+                                                     ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+            }
+            xdg_surface_set_window_geometry(w.xdgSurface, 0, 0, std::max(w.width, 1),
+                                            std::max(w.height, 1));
+        }
+        // The first commit carries no buffer: the compositor answers with a configure,
+        // and the first frame follows that.
+        wl_surface_commit(w.surface);
+    }
+
+    void Unmap(Win& w) {
+        if (!w.Mapped())
+            return;
+        // Pop-ups go before the window they stand on.
+        for (auto& other : windows)
+            if (other.get() != &w && other->popup && other->windowSpec.parent == w.id)
+                Unmap(*other);
+        if (pointerWindow == &w)
+            pointerWindow = nullptr;
+        if (w.frameCallback)
+            wl_callback_destroy(w.frameCallback);
+        w.frameCallback = nullptr;
+        if (w.decoration)
+            zxdg_toplevel_decoration_v1_destroy(w.decoration);
+        w.decoration = nullptr;
+        if (w.popup)
+            xdg_popup_destroy(w.popup);
+        w.popup = nullptr;
+        if (w.toplevel)
+            xdg_toplevel_destroy(w.toplevel);
+        w.toplevel = nullptr;
+        xdg_surface_destroy(w.xdgSurface);
+        w.xdgSurface = nullptr;
+        wl_surface_destroy(w.surface);
+        w.surface = nullptr;
+        w.configured = false;
+        w.paintWaiting = false;
+        w.output = nullptr;
+        // The compositor lets go of buffers on a destroyed surface without saying so.
+        for (auto& b : w.buffers)
+            b->busy = false;
+    }
+
+    // Buffers.
+
+    static const wl_buffer_listener kBufferListener;
+
+    std::unique_ptr<ShmBuffer> MakeBuffer(int width, int height) {
+        auto b = std::make_unique<ShmBuffer>();
+        b->width = width;
+        b->height = height;
+        b->stride = width * 4;
+        b->size = size_t(b->stride) * size_t(height);
+        int fd = memfd_create("atomarium-frame", MFD_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        if (ftruncate(fd, off_t(b->size)) != 0) {
+            close(fd);
+            return nullptr;
+        }
+        void* data = mmap(nullptr, b->size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (data == MAP_FAILED) {
+            close(fd);
+            return nullptr;
+        }
+        b->data = static_cast<uint8*>(data);
+        wl_shm_pool* pool = wl_shm_create_pool(shm, fd, int32(b->size));
+        b->buffer =
+            wl_shm_pool_create_buffer(pool, 0, width, height, b->stride, WL_SHM_FORMAT_XRGB8888);
+        wl_shm_pool_destroy(pool);
+        close(fd);
+        wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
+        return b;
+    }
+
+    // A buffer of that size that the compositor is not reading, made when none is free.
+    ShmBuffer* FreeBuffer(Win& w, int width, int height) {
+        std::erase_if(w.buffers, [&](const auto& b) {
+            return !b->busy && (b->width != width || b->height != height);
+        });
+        for (auto& b : w.buffers)
+            if (!b->busy)
+                return b.get();
+        if (w.buffers.size() >= 3)
+            return nullptr;
+        auto made = MakeBuffer(width, height);
+        if (!made)
+            return nullptr;
+        w.buffers.push_back(std::move(made));
+        return w.buffers.back().get();
+    }
+
+    static void Fill(ShmBuffer& b, int left, int top, int width, int height, rgb_color c) {
+        const uint32 pixel = (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue);
+        for (int y = std::max(top, 0); y < std::min(top + height, b.height); y++) {
+            uint32* row = reinterpret_cast<uint32*>(b.data + size_t(y) * size_t(b.stride));
+            for (int x = std::max(left, 0); x < std::min(left + width, b.width); x++)
+                row[x] = pixel;
+        }
+    }
+
+    static const wl_callback_listener kFrameListener;
+
+    // Puts the latest frame on the screen. While the compositor has not shown the last
+    // one (no frame callback yet, as for a hidden window) it only notes that a paint
+    // is due, so frames that nobody can see cost nothing.
+    void Paint(Win& w) {
+        if (!w.Mapped() || !w.configured)
+            return;
+        if (w.frameCallback) {
+            w.paintWaiting = true;
+            return;
+        }
+        const int b = w.Border();
+        const DisplayFrame& f = w.frame;
+        // A frame a whole number of times the window's size is drawn at that scale.
+        int scale = 1;
+        if (w.width > 0 && w.height > 0 && f.pixels && f.width >= 2 * w.width &&
+            f.width % w.width == 0 && f.height == f.width / w.width * w.height)
+            scale = f.width / w.width;
+        const int width = (std::max(w.width, 1) + 2 * b) * scale;
+        const int height = (std::max(w.height, 1) + 2 * b) * scale;
+        ShmBuffer* buffer = FreeBuffer(w, width, height);
+        if (!buffer) {
+            w.paintWaiting = true; // a buffer's release brings the next try
+            return;
+        }
+        w.paintWaiting = false;
+        if (b > 0) {
+            Fill(*buffer, 0, 0, width, b * scale, kFloatingBorderColor);
+            Fill(*buffer, 0, height - b * scale, width, b * scale, kFloatingBorderColor);
+            Fill(*buffer, 0, 0, b * scale, height, kFloatingBorderColor);
+            Fill(*buffer, width - b * scale, 0, b * scale, height, kFloatingBorderColor);
+        }
+        const int cw = w.width * scale, ch = w.height * scale;
+        const int ox = b * scale, oy = b * scale;
+        if (f.pixels && f.width >= cw && f.height >= ch && f.stride >= cw * 4) {
+            const uint8* source = f.pixels->data();
+            for (int y = 0; y < ch; y++)
+                std::memcpy(buffer->data + size_t(y + oy) * size_t(buffer->stride) + size_t(ox) * 4,
+                            source + size_t(y) * size_t(f.stride), size_t(cw) * 4);
+        } else {
+            Fill(*buffer, ox, oy, cw, ch, kUnpaintedColor);
+        }
+        wl_surface_attach(w.surface, buffer->buffer, 0, 0);
+        buffer->busy = true;
+        if (scale != w.committedScale) {
+            wl_surface_set_buffer_scale(w.surface, scale);
+            w.committedScale = scale;
+            w.fullDamage = true;
+        }
+        if (w.fullDamage || !w.damage.IsValid()) {
+            wl_surface_damage_buffer(w.surface, 0, 0, width, height);
+        } else {
+            const int left = int(std::floor(w.damage.left)), top = int(std::floor(w.damage.top));
+            const int right = int(std::ceil(w.damage.right)),
+                      bottom = int(std::ceil(w.damage.bottom));
+            wl_surface_damage_buffer(w.surface, (left + b) * scale, (top + b) * scale,
+                                     (right - left + 1) * scale, (bottom - top + 1) * scale);
+        }
+        w.fullDamage = false;
+        w.damage = BRect();
+        w.frameCallback = wl_surface_frame(w.surface);
+        wl_callback_add_listener(w.frameCallback, &kFrameListener, &w);
+        wl_surface_commit(w.surface);
+        if (firstFrame == 0 && f.pixels && w.windowSpec.kind == DisplayWindowKind::Titled)
+            firstFrame = system_time() - connectStart;
+    }
+
+    // Input: the seat.
+
+    static const wl_seat_listener kSeatListener;
+
+    void SetPointer(Win& w, wl_fixed_t sx, wl_fixed_t sy) {
+        pointer = BPoint(float(w.SurfaceX()) + float(wl_fixed_to_double(sx)),
+                         float(w.SurfaceY()) + float(wl_fixed_to_double(sy)));
+    }
+
+    void ShowCursor(uint32 serial) {
+        if (!cursorTried) {
+            cursorTried = true;
+            const char* size = std::getenv("XCURSOR_SIZE");
+            int pixels = size ? std::atoi(size) : 0;
+            cursorTheme =
+                wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels > 0 ? pixels : 24, shm);
+            wl_cursor* cursor =
+                cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
+            if (cursor && cursor->image_count > 0) {
+                cursorImage = cursor->images[0];
+                cursorSurface = wl_compositor_create_surface(compositor);
+                wl_surface_attach(cursorSurface, wl_cursor_image_get_buffer(cursorImage), 0, 0);
+                wl_surface_damage(cursorSurface, 0, 0, int32(cursorImage->width),
+                                  int32(cursorImage->height));
+                wl_surface_commit(cursorSurface);
+            }
+        }
+        if (cursorSurface && pointerDevice)
+            wl_pointer_set_cursor(pointerDevice, serial, cursorSurface,
+                                  int32(cursorImage->hotspot_x), int32(cursorImage->hotspot_y));
+    }
+
+    void PointerMoved() {
+        if (capture) {
+            if (Win* c = Find(capture))
+                Send(*c, DisplayEvent::Type::MouseMoved);
+            return;
+        }
+        SetHover(OwnerAt(pointerWindow));
+        if (Win* h = Find(hover))
+            Send(*h, DisplayEvent::Type::MouseMoved);
+    }
+
+    void Button(uint32 button, bool pressed) {
+        const uint32 bit = ButtonBit(button);
+        if (!bit)
+            return;
+        if (pressed) {
+            const bool first = buttons == 0;
+            buttons |= bit;
+            if (first) {
+                SetHover(OwnerAt(pointerWindow));
+                capture = hover;
+            }
+            Win* target = Find(capture);
+            if (!target)
+                return;
+            const NativeWindowId id = target->id;
+            if (CanActivate(*target) && active != id && keyboardFocus) {
+                MoveToTop(id);
+                SetActive(id);
+            }
+            const bigtime_t now = system_time();
+            if (id == lastClickWindow && bit == lastClickButtons &&
+                now - lastClickTime < kDoubleClickTime &&
+                std::abs(pointer.x - lastClickWhere.x) <= kDoubleClickDistance &&
+                std::abs(pointer.y - lastClickWhere.y) <= kDoubleClickDistance)
+                clickCount++;
+            else
+                clickCount = 1;
+            lastClickTime = now;
+            lastClickWindow = id;
+            lastClickButtons = bit;
+            lastClickWhere = pointer;
+            if (Win* t = Find(id)) {
+                DisplayEvent e = MakeEvent(DisplayEvent::Type::MouseDown, *t);
+                e.clicks = clickCount;
+                Send(*t, e);
+            }
+            return;
+        }
+        if (!(buttons & bit))
+            return;
+        buttons &= ~bit;
+        if (Win* t = Find(capture ? capture : hover))
+            Send(*t, DisplayEvent::Type::MouseUp);
+        if (buttons == 0) {
+            capture = 0;
+            SetHover(OwnerAt(pointerWindow));
+        }
+    }
+
+    static const wl_pointer_listener kPointerListener;
+
+    // Input: the keyboard.
+
+    void Key(const std::string& bytes, uint32 key, char latin, DisplayEvent::Type type,
+             NativeWindowId to) {
+        Win* w = Find(to);
+        if (!w || !TakesInput(*w))
+            return;
+        DisplayEvent e = MakeEvent(type, *w);
+        e.bytes = bytes;
+        e.key = int32(key);
+        static_cast<void>(latin);
+        Send(*w, e);
+    }
+
+    void KeyPressed(uint32 key) {
+        WaylandKeyboard::Press press = keyboard.KeyPressed(key);
+        modifiers = keyboard.Modifiers();
+        if (press.bytes.empty())
+            return;
+        keysDown[key] = {active, press.bytes, press.latin};
+        Key(press.bytes, key, press.latin, DisplayEvent::Type::KeyDown, active);
+        if (press.repeats && repeatRate > 0) {
+            repeating = true;
+            repeatKey = key;
+            nextRepeat = system_time() + bigtime_t(repeatDelay) * 1000;
+        }
+    }
+
+    void KeyReleased(uint32 key) {
+        if (repeating && repeatKey == key)
+            repeating = false;
+        auto it = keysDown.find(key);
+        if (it == keysDown.end())
+            return;
+        KeyDown down = it->second;
+        keysDown.erase(it);
+        Key(down.bytes, key, down.latin, DisplayEvent::Type::KeyUp, down.to);
+    }
+
+    // The compositor leaves repeating to its clients.
+    void Repeat(bigtime_t now) {
+        auto it = keysDown.find(repeatKey);
+        if (it == keysDown.end() || it->second.to != active) {
+            repeating = false;
+            return;
+        }
+        Key(it->second.bytes, repeatKey, it->second.latin, DisplayEvent::Type::KeyDown, active);
+        nextRepeat = now + 1'000'000 / repeatRate;
+    }
+
+    void KeyboardLeft() {
+        repeating = false;
+        for (auto& [key, down] : keysDown)
+            Key(down.bytes, key, down.latin, DisplayEvent::Type::KeyUp, down.to);
+        keysDown.clear();
+        keyboardFocus = 0;
+        ReconcileFocus();
+    }
+
+    static const wl_keyboard_listener kKeyboardListener;
+
+    // The clipboard.
+
+    static const wl_data_offer_listener kOfferListener;
+
+    void DropOffer(wl_data_offer* offer) {
+        if (!offer)
+            return;
+        if (offers.erase(offer))
+            wl_data_offer_destroy(offer);
+    }
+
+    static const wl_data_device_listener kDataDeviceListener;
+
+    static const wl_data_source_listener kSourceListener;
+
+    void SetClipboard(const std::string& text) {
+        if (!dataDeviceManager || !dataDevice) {
+            return;
+        }
+        wl_data_source* source = wl_data_device_manager_create_data_source(dataDeviceManager);
+        wl_data_source_add_listener(source, &kSourceListener, this);
+        for (const char* type : kTextTypes)
+            wl_data_source_offer(source, type);
+        if (ownSource)
+            wl_data_source_destroy(ownSource);
+        ownSource = source;
+        ownText = std::make_shared<const std::string>(text);
+        wl_data_device_set_selection(dataDevice, source, lastSerial);
+    }
+
+    void RequestClipboard(PipeTransfer::Done done) {
+        if (ownSource && ownText) {
+            done(*ownText);
+            return;
+        }
+        auto it = offers.find(selection);
+        if (!selection || it == offers.end()) {
+            done(std::nullopt);
+            return;
+        }
+        const char* chosen = nullptr;
+        for (const char* type : kTextTypes) {
+            if (std::find(it->second.begin(), it->second.end(), type) != it->second.end()) {
+                chosen = type;
+                break;
+            }
+        }
+        int fds[2];
+        if (!chosen || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            done(std::nullopt);
+            return;
+        }
+        wl_data_offer_receive(selection, chosen, fds[1]);
+        close(fds[1]);
+        transfers.push_back(PipeTransfer::Reader(fds[0], kClipboardPatience, std::move(done)));
+    }
+
+    // Requests, run on the display thread.
+
+    void Create(NativeWindowId id, const DisplayWindowSpec& windowSpec,
+                std::shared_ptr<DisplayEventSink> sink) {
+        auto w = std::make_unique<Win>();
+        w->owner = this;
+        w->id = id;
+        w->windowSpec = windowSpec;
+        w->x = int(std::lround(windowSpec.frame.left));
+        w->y = int(std::lround(windowSpec.frame.top));
+        w->width =
+            std::max(0, int(std::lround(windowSpec.frame.right - windowSpec.frame.left)) + 1);
+        w->height =
+            std::max(0, int(std::lround(windowSpec.frame.bottom - windowSpec.frame.top)) + 1);
+        w->sink = std::move(sink);
+        windows.push_back(std::move(w));
+        MoveToTop(id);
+    }
+
+    void Destroy(NativeWindowId id) {
+        Win* w = Find(id);
+        if (!w)
+            return;
+        const bool wasActive = active == id;
+        if (hover == id)
+            hover = 0;
+        if (capture == id)
+            capture = 0;
+        if (keyboardFocus == id)
+            keyboardFocus = 0;
+        if (wasActive)
+            active = 0;
+        if (lastClickWindow == id)
+            lastClickWindow = 0;
+        for (auto it = keysDown.begin(); it != keysDown.end();)
+            it = it->second.to == id ? keysDown.erase(it) : std::next(it);
+        w->wanted = false;
+        Unmap(*w);
+        std::erase_if(windows, [id](const auto& x) { return x->id == id; });
+        if (wasActive)
+            PassFocus();
+    }
+
+    void Show(NativeWindowId id) {
+        Win* w = Find(id);
+        if (!w || w->wanted)
+            return;
+        w->wanted = true;
+        MoveToTop(id);
+        Map(*w);
+        if (CanActivate(*w))
+            SetActive(id);
+        else if (w->windowSpec.kind == DisplayWindowKind::Floating)
+            SetHover(OwnerAt(pointerWindow));
+    }
+
+    void Hide(NativeWindowId id) {
+        Win* w = Find(id);
+        if (!w || !w->wanted)
+            return;
+        w->wanted = false;
+        Unmap(*w);
+        if (active == id) {
+            SetActive(0);
+            PassFocus();
+        }
+    }
+
+    void Move(NativeWindowId id, BPoint leftTop) {
+        Win* w = Find(id);
+        if (!w)
+            return;
+        const int x = int(std::lround(leftTop.x)), y = int(std::lround(leftTop.y));
+        if (x == w->x && y == w->y)
+            return;
+        w->x = x;
+        w->y = y;
+        // A toplevel stands where the compositor puts it; a pop-up follows its offset.
+        if (w->popup) {
+            Win* parent = Find(w->windowSpec.parent);
+            if (parent && parent->xdgSurface &&
+                wmBaseVersion >= XDG_POPUP_REPOSITION_SINCE_VERSION) {
+                xdg_positioner* positioner = MakePositioner(*w, *parent);
+                xdg_popup_reposition(w->popup, positioner, 0);
+                xdg_positioner_destroy(positioner);
+                wl_surface_commit(w->surface);
+            } else {
+                Unmap(*w);
+                Map(*w);
+            }
+        }
+    }
+
+    void Resize(NativeWindowId id, int width, int height) {
+        Win* w = Find(id);
+        if (!w)
+            return;
+        width = std::max(width, 0);
+        height = std::max(height, 0);
+        if (width == w->width && height == w->height)
+            return;
+        w->width = width;
+        w->height = height;
+        w->fullDamage = true;
+        if (w->windowSpec.kind == DisplayWindowKind::Floating) {
+            if (width == 0 || height == 0)
+                Unmap(*w);
+            else if (!w->Mapped())
+                Map(*w);
+            else
+                Paint(*w);
+            return;
+        }
+        if (w->xdgSurface) {
+            ApplySizeHints(*w);
+            xdg_surface_set_window_geometry(w->xdgSurface, 0, 0, std::max(width, 1),
+                                            std::max(height, 1));
+            Paint(*w);
+        }
+    }
+
+    void Activate(NativeWindowId id) {
+        Win* w = Find(id);
+        // Wayland lets no client take the focus; among the program's own windows, while
+        // one of them has it, the toolkit's choice stands.
+        if (!w || !CanActivate(*w) || !keyboardFocus)
+            return;
+        MoveToTop(id);
+        SetActive(id);
+    }
+};
+
+const wl_registry_listener WaylandDisplay::Impl::kRegistryListener = {Global, GlobalRemove};
+
+const xdg_wm_base_listener WaylandDisplay::Impl::kWmBaseListener = {
+    [](void*, xdg_wm_base* base, uint32 serial) { xdg_wm_base_pong(base, serial); }};
+
+const wl_output_listener WaylandDisplay::Impl::kOutputListener = {
+    [](void*, wl_output*, int32, int32, int32, int32, int32, const char*, const char*, int32) {},
+    [](void* data, wl_output* output, uint32 flags, int32 width, int32 height, int32) {
+        if (!(flags & WL_OUTPUT_MODE_CURRENT))
+            return;
+        if (Output* o = static_cast<Impl*>(data)->FindOutput(output)) {
+            o->width = width;
+            o->height = height;
+        }
+    },
+    [](void* data, wl_output*) { static_cast<Impl*>(data)->UpdateScale(); },
+    [](void* data, wl_output* output, int32 factor) {
+        if (Output* o = static_cast<Impl*>(data)->FindOutput(output))
+            o->scale = std::max(1, factor);
+    },
+    [](void*, wl_output*, const char*) {},
+    [](void*, wl_output*, const char*) {},
+};
+
+const wl_surface_listener WaylandDisplay::Impl::kSurfaceListener = {
+    [](void* data, wl_surface*, wl_output* output) {
+        Win* w = static_cast<Win*>(data);
+        w->output = output;
+        w->owner->UpdateScale();
+    },
+    [](void* data, wl_surface*, wl_output* output) {
+        Win* w = static_cast<Win*>(data);
+        if (w->output == output)
+            w->output = nullptr;
+        w->owner->UpdateScale();
+    },
+};
+
+const xdg_surface_listener WaylandDisplay::Impl::kXdgSurfaceListener = {
+    [](void* data, xdg_surface* surface, uint32 serial) {
+        Win* w = static_cast<Win*>(data);
+        xdg_surface_ack_configure(surface, serial);
+        w->owner->Configured(*w);
+    }};
+
+const xdg_toplevel_listener WaylandDisplay::Impl::kToplevelListener = {
+    [](void* data, xdg_toplevel*, int32 width, int32 height, wl_array*) {
+        Win* w = static_cast<Win*>(data);
+        w->configuredWidth = width;
+        w->configuredHeight = height;
+    },
+    [](void* data, xdg_toplevel*) {
+        Win* w = static_cast<Win*>(data);
+        if (w->owner->TakesInput(*w))
+            w->owner->Send(*w, DisplayEvent::Type::CloseRequested);
+    },
+    [](void*, xdg_toplevel*, int32, int32) {},
+    [](void*, xdg_toplevel*, wl_array*) {},
+};
+
+const xdg_popup_listener WaylandDisplay::Impl::kPopupListener = {
+    [](void*, xdg_popup*, int32, int32, int32, int32) {},
+    // The compositor took the pop-up down (its parent went, say); it comes back at
+    // the next show.
+    [](void* data, xdg_popup*) {
+        Win* w = static_cast<Win*>(data);
+        w->owner->Unmap(*w);
+    },
+    [](void*, xdg_popup*, uint32) {},
+};
+
+const zxdg_toplevel_decoration_v1_listener WaylandDisplay::Impl::kDecorationListener = {
+    [](void*, zxdg_toplevel_decoration_v1*, uint32) {}};
+
+const wl_buffer_listener WaylandDisplay::Impl::kBufferListener = {
+    [](void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }};
+
+const wl_callback_listener WaylandDisplay::Impl::kFrameListener = {
+    [](void* data, wl_callback* cb, uint32) {
+        Win* w = static_cast<Win*>(data);
+        wl_callback_destroy(cb);
+        w->frameCallback = nullptr;
+        if (w->paintWaiting)
+            w->owner->Paint(*w);
+    }};
+
+const wl_seat_listener WaylandDisplay::Impl::kSeatListener = {
+    [](void* data, wl_seat* seat, uint32 capabilities) {
+        Impl* p = static_cast<Impl*>(data);
+        const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+        const bool hasKeyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+        if (hasPointer && !p->pointerDevice) {
+            p->pointerDevice = wl_seat_get_pointer(seat);
+            wl_pointer_add_listener(p->pointerDevice, &kPointerListener, p);
+        } else if (!hasPointer && p->pointerDevice) {
+            wl_pointer_destroy(p->pointerDevice);
+            p->pointerDevice = nullptr;
+            p->pointerWindow = nullptr;
+            p->SetHover(0);
+        }
+        if (hasKeyboard && !p->keyboardDevice) {
+            p->keyboardDevice = wl_seat_get_keyboard(seat);
+            wl_keyboard_add_listener(p->keyboardDevice, &kKeyboardListener, p);
+        } else if (!hasKeyboard && p->keyboardDevice) {
+            wl_keyboard_destroy(p->keyboardDevice);
+            p->keyboardDevice = nullptr;
+            p->keyboardFocus = 0;
+            p->ReconcileFocus();
+        }
+        if (p->dataDeviceManager && !p->dataDevice) {
+            p->dataDevice = wl_data_device_manager_get_data_device(p->dataDeviceManager, seat);
+            wl_data_device_add_listener(p->dataDevice, &kDataDeviceListener, p);
+        }
+    },
+    [](void*, wl_seat*, const char*) {},
+};
+
+const wl_pointer_listener WaylandDisplay::Impl::kPointerListener = {
+    [](void* data, wl_pointer*, uint32 serial, wl_surface* surface, wl_fixed_t sx, wl_fixed_t sy) {
+        Impl* p = static_cast<Impl*>(data);
+        p->pointerSerial = serial;
+        p->lastSerial = serial;
+        p->pointerWindow = p->FindSurface(surface);
+        p->ShowCursor(serial);
+        if (p->pointerWindow) {
+            p->SetPointer(*p->pointerWindow, sx, sy);
+            p->PointerMoved();
+        }
+    },
+    [](void* data, wl_pointer*, uint32, wl_surface* surface) {
+        Impl* p = static_cast<Impl*>(data);
+        if (p->pointerWindow && p->pointerWindow->surface == surface)
+            p->pointerWindow = nullptr;
+        if (!p->capture)
+            p->SetHover(0);
+    },
+    [](void* data, wl_pointer*, uint32, wl_fixed_t sx, wl_fixed_t sy) {
+        Impl* p = static_cast<Impl*>(data);
+        if (!p->pointerWindow)
+            return;
+        // Compositors repeat the entering point as a motion; a move that goes nowhere is
+        // none, as on the other displays.
+        const BPoint before = p->pointer;
+        p->SetPointer(*p->pointerWindow, sx, sy);
+        if (p->pointer != before)
+            p->PointerMoved();
+    },
+    [](void* data, wl_pointer*, uint32 serial, uint32, uint32 button, uint32 state) {
+        Impl* p = static_cast<Impl*>(data);
+        p->lastSerial = serial;
+        p->Button(button, state == WL_POINTER_BUTTON_STATE_PRESSED);
+    },
+    [](void* data, wl_pointer*, uint32, uint32 axis, wl_fixed_t value) {
+        Impl* p = static_cast<Impl*>(data);
+        Win* t = p->Find(p->capture ? p->capture : p->hover);
+        if (!t)
+            return;
+        DisplayEvent e = p->MakeEvent(DisplayEvent::Type::MouseWheel, *t);
+        // Compositors move 10 units for one notch of a wheel; the toolkit counts notches,
+        // down and right positive, as Wayland does.
+        const float notches = float(wl_fixed_to_double(value) / 10.0);
+        if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
+            e.wheelY = notches;
+        else
+            e.wheelX = notches;
+        p->Send(*t, e);
+    },
+    [](void*, wl_pointer*) {},
+    [](void*, wl_pointer*, uint32) {},
+    [](void*, wl_pointer*, uint32, uint32) {},
+    [](void*, wl_pointer*, uint32, int32) {},
+    [](void*, wl_pointer*, uint32, int32) {},
+};
+
+const wl_keyboard_listener WaylandDisplay::Impl::kKeyboardListener = {
+    [](void* data, wl_keyboard*, uint32 format, int32 fd, uint32 size) {
+        Impl* p = static_cast<Impl*>(data);
+        if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+            void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (map != MAP_FAILED) {
+                // The text ends with a NUL that the size counts.
+                std::string text(static_cast<const char*>(map), size);
+                if (!text.empty() && text.back() == '\0')
+                    text.pop_back();
+                munmap(map, size);
+                p->keyboard.SetKeymap(text);
+            }
+        }
+        close(fd);
+    },
+    [](void* data, wl_keyboard*, uint32 serial, wl_surface* surface, wl_array*) {
+        Impl* p = static_cast<Impl*>(data);
+        p->lastSerial = serial;
+        Win* w = p->FindSurface(surface);
+        p->keyboardFocus = w ? w->id : 0;
+        p->ReconcileFocus();
+    },
+    [](void* data, wl_keyboard*, uint32, wl_surface*) { static_cast<Impl*>(data)->KeyboardLeft(); },
+    [](void* data, wl_keyboard*, uint32 serial, uint32, uint32 key, uint32 state) {
+        Impl* p = static_cast<Impl*>(data);
+        p->lastSerial = serial;
+        if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
+            p->KeyPressed(key);
+        else
+            p->KeyReleased(key);
+    },
+    [](void* data, wl_keyboard*, uint32, uint32 depressed, uint32 latched, uint32 locked,
+       uint32 group) {
+        Impl* p = static_cast<Impl*>(data);
+        p->keyboard.UpdateModifiers(depressed, latched, locked, group);
+        p->modifiers = p->keyboard.Modifiers();
+    },
+    [](void* data, wl_keyboard*, int32 rate, int32 delay) {
+        Impl* p = static_cast<Impl*>(data);
+        p->repeatRate = std::max(rate, 0);
+        p->repeatDelay = std::max(delay, 0);
+    },
+};
+
+const wl_data_offer_listener WaylandDisplay::Impl::kOfferListener = {
+    [](void* data, wl_data_offer* offer, const char* type) {
+        Impl* p = static_cast<Impl*>(data);
+        auto it = p->offers.find(offer);
+        if (it != p->offers.end())
+            it->second.push_back(type);
+    },
+    [](void*, wl_data_offer*, uint32) {},
+    [](void*, wl_data_offer*, uint32) {},
+};
+
+const wl_data_device_listener WaylandDisplay::Impl::kDataDeviceListener = {
+    [](void* data, wl_data_device*, wl_data_offer* offer) {
+        Impl* p = static_cast<Impl*>(data);
+        p->offers[offer];
+        wl_data_offer_add_listener(offer, &kOfferListener, p);
+    },
+    // Drag and drop is not taken: an offer that comes with it goes at once.
+    [](void* data, wl_data_device*, uint32, wl_surface*, wl_fixed_t, wl_fixed_t,
+       wl_data_offer* offer) {
+        Impl* p = static_cast<Impl*>(data);
+        if (offer != p->selection)
+            p->DropOffer(offer);
+    },
+    [](void*, wl_data_device*) {},
+    [](void*, wl_data_device*, uint32, wl_fixed_t, wl_fixed_t) {},
+    [](void*, wl_data_device*) {},
+    [](void* data, wl_data_device*, wl_data_offer* offer) {
+        Impl* p = static_cast<Impl*>(data);
+        if (p->selection != offer)
+            p->DropOffer(p->selection);
+        p->selection = offer;
+    },
+};
+
+const wl_data_source_listener WaylandDisplay::Impl::kSourceListener = {
+    [](void*, wl_data_source*, const char*) {},
+    [](void* data, wl_data_source* source, const char*, int32 fd) {
+        Impl* p = static_cast<Impl*>(data);
+        if (source != p->ownSource || !p->ownText) {
+            close(fd);
+            return;
+        }
+        p->transfers.push_back(PipeTransfer::Writer(fd, p->ownText));
+    },
+    [](void* data, wl_data_source* source) {
+        Impl* p = static_cast<Impl*>(data);
+        if (source == p->ownSource) {
+            p->ownSource = nullptr;
+            p->ownText.reset();
+        }
+        wl_data_source_destroy(source);
+    },
+    [](void*, wl_data_source*) {},
+    [](void*, wl_data_source*) {},
+    [](void*, wl_data_source*, uint32) {},
+};
+
+std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(std::string* error) {
+    auto impl = std::make_unique<Impl>();
+    impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (impl->wakeFd < 0) {
+        if (error)
+            *error = std::string("cannot open a display: ") + std::strerror(errno);
+        return nullptr;
+    }
+    std::promise<std::string> started;
+    std::future<std::string> result = started.get_future();
+    Impl* p = impl.get();
+    impl->thread = std::thread([p, &started] { p->Main(started); });
+    std::string problem = result.get();
+    if (!problem.empty()) {
+        impl->thread.join();
+        close(impl->wakeFd);
+        if (error)
+            *error = problem;
+        return nullptr;
+    }
+    return std::unique_ptr<WaylandDisplay>(new WaylandDisplay(std::move(impl)));
+}
+
+WaylandDisplay::WaylandDisplay(std::unique_ptr<Impl> impl) : fImpl(std::move(impl)) {}
+
+WaylandDisplay::~WaylandDisplay() {
+    fImpl->stopping = true;
+    fImpl->queue.Close();
+    fImpl->Wake();
+    fImpl->thread.join();
+    close(fImpl->wakeFd);
+}
+
+NativeWindowId WaylandDisplay::CreateWindow(const DisplayWindowSpec& windowSpec,
+                                            DisplayEventSink sink) {
+    NativeWindowId id = fImpl->nextId++;
+    auto shared = std::make_shared<DisplayEventSink>(std::move(sink));
+    fImpl->Post([p = fImpl.get(), id, windowSpec, shared] { p->Create(id, windowSpec, shared); });
+    return id;
+}
+
+void WaylandDisplay::DestroyWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Destroy(id); });
+}
+
+void WaylandDisplay::ShowWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Show(id); });
+}
+
+void WaylandDisplay::HideWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Hide(id); });
+}
+
+void WaylandDisplay::SetTitle(NativeWindowId id, const std::string& title) {
+    fImpl->Post([p = fImpl.get(), id, title] {
+        if (Impl::Win* w = p->Find(id)) {
+            w->windowSpec.title = title;
+            p->ApplyTitle(*w);
+        }
+    });
+}
+
+void WaylandDisplay::MoveWindow(NativeWindowId id, BPoint leftTop) {
+    fImpl->Post([p = fImpl.get(), id, leftTop] { p->Move(id, leftTop); });
+}
+
+void WaylandDisplay::ResizeWindow(NativeWindowId id, int width, int height) {
+    fImpl->Post([p = fImpl.get(), id, width, height] { p->Resize(id, width, height); });
+}
+
+void WaylandDisplay::ActivateWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Activate(id); });
+}
+
+void WaylandDisplay::RaiseWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->MoveToTop(id); });
+}
+
+void WaylandDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
+    fImpl->Post([p = fImpl.get(), id, frame = std::move(frame)] {
+        Impl::Win* w = p->Find(id);
+        if (!w)
+            return;
+        w->frame = frame;
+        if (frame.dirty.IsValid())
+            w->damage = w->damage.IsValid() ? (w->damage | frame.dirty) : frame.dirty;
+        else
+            w->fullDamage = true;
+        p->Paint(*w);
+    });
+}
+
+BRect WaylandDisplay::ScreenFrame() const {
+    std::lock_guard guard(fImpl->infoLock);
+    return fImpl->screen;
+}
+
+void WaylandDisplay::RequestClipboardText(std::function<void(std::optional<std::string>)> done) {
+    auto shared =
+        std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
+    if (!fImpl->queue.Post([p = fImpl.get(), shared] { p->RequestClipboard(std::move(*shared)); }))
+        (*shared)(std::nullopt);
+}
+
+std::string WaylandDisplay::ClipboardText() {
+    if (fImpl->OnThread())
+        return fImpl->ownText ? *fImpl->ownText : std::string();
+    auto promise = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> result = promise->get_future();
+    RequestClipboardText([promise](std::optional<std::string> text) {
+        promise->set_value(text.value_or(std::string()));
+    });
+    return result.get();
+}
+
+void WaylandDisplay::SetClipboardText(const std::string& text) {
+    fImpl->Post([p = fImpl.get(), text] { p->SetClipboard(text); });
+}
+
+void WaylandDisplay::SetQuitHandler(std::function<void()> handler) {
+    std::lock_guard guard(fImpl->infoLock);
+    fImpl->quitHandler = std::move(handler);
+}
+
+int WaylandDisplay::OutputScale() const {
+    return fImpl->outputScale;
+}
+
+bigtime_t WaylandDisplay::FirstFrameLatency() const {
+    return fImpl->firstFrame;
+}

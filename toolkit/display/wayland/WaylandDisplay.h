@@ -1,0 +1,61 @@
+#pragma once
+
+#include "toolkit/display/Display.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+// Real windows on a Wayland compositor, through xdg-shell. One thread of its own owns
+// the connection: it sleeps in poll() on the compositor's socket, a wake-up descriptor
+// for requests and the pipes of clipboard transfers, so an idle program uses no
+// processor time.
+//
+// Windows keep the toolkit's screen coordinates although Wayland has none: a toplevel
+// stands where the compositor puts it, and a pop-up is placed relative to the window it
+// belongs to, at the offset the two frames have in the toolkit's coordinates, so that
+// it shows where it shows on X11. Pop-ups are xdg_popups without a grab and with an
+// empty input region: the pointer passes through them to the window beneath.
+//
+// A lost compositor or a protocol error ends the program: one line on stderr, status 1.
+class WaylandDisplay final : public Display {
+public:
+    // Connects to the compositor named by WAYLAND_DISPLAY; null when that fails, with
+    // *error set to one line fit to print.
+    static std::unique_ptr<WaylandDisplay> Open(std::string* error);
+    ~WaylandDisplay() override;
+
+    NativeWindowId CreateWindow(const DisplayWindowSpec& windowSpec,
+                                DisplayEventSink sink) override;
+    void DestroyWindow(NativeWindowId id) override;
+    void ShowWindow(NativeWindowId id) override;
+    void HideWindow(NativeWindowId id) override;
+    void SetTitle(NativeWindowId id, const std::string& title) override;
+    void MoveWindow(NativeWindowId id, BPoint leftTop) override;
+    void ResizeWindow(NativeWindowId id, int width, int height) override;
+    void ActivateWindow(NativeWindowId id) override;
+    void RaiseWindow(NativeWindowId id) override;
+    void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
+    BRect ScreenFrame() const override;
+    std::string ClipboardText() override;
+    void SetClipboardText(const std::string& text) override;
+    void SetQuitHandler(std::function<void()> handler) override;
+
+    // The clipboard's text, answered on the display thread once the owner has sent it
+    // all; nullopt when there is none or the owner sent nothing for a second.
+    void RequestClipboardText(std::function<void(std::optional<std::string>)> done);
+
+    // The scale of the output the program's windows are on (the largest output scale
+    // before any window is shown): a frame that many times the window's size is shown
+    // at that buffer scale.
+    int OutputScale() const;
+    // Microseconds from the connection attempt to the first frame committed on a shown
+    // window; 0 until then. For start-up measurements.
+    bigtime_t FirstFrameLatency() const;
+
+    struct Impl;
+
+private:
+    explicit WaylandDisplay(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> fImpl;
+};
