@@ -1005,7 +1005,7 @@ struct WaylandDisplay::Impl {
         DisplayEvent e = MakeEvent(type, *w);
         e.bytes = bytes;
         e.key = int32(key);
-        static_cast<void>(latin);
+        e.latin = latin;
         Send(*w, e);
     }
 

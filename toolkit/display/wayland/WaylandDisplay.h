@@ -41,9 +41,9 @@ public:
     void SetClipboardText(const std::string& text) override;
     void SetQuitHandler(std::function<void()> handler) override;
 
-    // The clipboard's text, answered on the display thread once the owner has sent it
-    // all; nullopt when there is none or the owner sent nothing for a second.
-    void RequestClipboardText(std::function<void(std::optional<std::string>)> done);
+    // Answered on the display thread once the owner has sent the text whole; nullopt
+    // when there is none or the owner sent nothing for a second.
+    void RequestClipboardText(std::function<void(std::optional<std::string>)> done) override;
 
     // The scale of the output the program's windows are on (the largest output scale
     // before any window is shown): a frame that many times the window's size is shown
