@@ -98,13 +98,20 @@ BTextControl* FieldLabelled(WindowPTEC* window, int pageIndex, const char* label
     return nullptr;
 }
 
-std::string TextOf(WindowPTEC* window, const RecordFieldTarget& target) {
-    if (target.kind == TargetKind::DataField) {
-        BTextControl* control = FieldLabelled(window, target.pageIndex, target.label);
+std::string ShownText(WindowPTEC* window, int pageIndex, const expected::PageChild& child) {
+    if (child.kind == expected::ChildKind::Field) {
+        BTextControl* control = FieldLabelled(window, pageIndex, child.text);
         return control != nullptr ? control->Text() : "<no field>";
     }
     TabViewC* tabs = TabsOf(window);
-    BTextView* area = target.area == TextArea::Description ? tabs->General()->Description()
-                                                           : tabs->Nuclear()->Isotopes();
-    return area->Text();
+    switch (pageIndex) {
+    case kPageGeneral:
+        return tabs->General()->Description()->Text();
+    case kPageElectronic:
+        return tabs->Electronic()->OtherLevels()->Text();
+    case kPageNuclear:
+        return tabs->Nuclear()->Isotopes()->Text();
+    default:
+        return "<no area>";
+    }
 }

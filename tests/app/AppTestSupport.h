@@ -2,6 +2,7 @@
 
 #include "app/WindowPTEC.h"
 #include "elements/RecordField.h"
+#include "tests/ExpectedTexts.h"
 #include "tools/ShotAction.h"
 #include "tools/ShotRunner.h"
 
@@ -50,5 +51,6 @@ T* LockedAs(BWindow* window) {
 TabViewC* TabsOf(WindowPTEC* window);
 BView* PageAt(WindowPTEC* window, int pageIndex);
 BTextControl* FieldLabelled(WindowPTEC* window, int pageIndex, const char* label);
-// The text that the target of a record field shows.
-std::string TextOf(WindowPTEC* window, const RecordFieldTarget& target);
+// The text that a field or text area of the page at `pageIndex` shows, found by the
+// field's literal label or by the page's one area.
+std::string ShownText(WindowPTEC* window, int pageIndex, const expected::PageChild& child);

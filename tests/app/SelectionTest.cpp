@@ -2,7 +2,6 @@
 
 #include "tests/app/AppTestSupport.h"
 
-#include "elements/ElementRecord.h"
 #include "pages/TabElectronicC.h"
 #include "pages/TabGeneralC.h"
 #include "pages/TabNuclearC.h"
@@ -10,6 +9,7 @@
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BTextView.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -33,13 +33,17 @@ protected:
         });
     }
 
-    // Every one of the 26 targets shows the record's text for it.
-    void ExpectRecordShown(int ordinal) {
-        const ElementRecord* record = FindElementRecord(ordinal);
-        ASSERT_NE(record, nullptr);
+    // Every one of the 26 targets shows the element's text for it, except `skip`.
+    void ExpectRecordShown(int ordinal, std::optional<RecordField> skip = std::nullopt) {
         WithWindow([&](WindowPTEC* window) {
-            for (const RecordFieldTarget& target : kRecordFieldTargets)
-                EXPECT_EQ(TextOf(window, target), record->Text(target.field)) << target.fieldName;
+            for (size_t p = 0; p < expected::kPages.size(); ++p) {
+                for (const expected::PageChild& child : expected::kPages[p].children) {
+                    if (child.fill && child.fill != skip) {
+                        const expected::RecordText& row = expected::TextOf(*child.fill);
+                        EXPECT_EQ(ShownText(window, int(p), child), row.For(ordinal)) << row.name;
+                    }
+                }
+            }
         });
     }
 
@@ -104,13 +108,8 @@ TEST_F(SelectionTest, CommittedEditIsIgnoredAndTheTypedTextStays) {
     Key("Enter");
     WithWindow([](WindowPTEC* window) {
         EXPECT_STREQ(TabsOf(window)->General()->Number()->Text(), "142");
-        const ElementRecord* hydrogen = FindElementRecord(1);
-        for (const RecordFieldTarget& target : kRecordFieldTargets) {
-            if (target.field != RecordField::number) {
-                EXPECT_EQ(TextOf(window, target), hydrogen->Text(target.field)) << target.fieldName;
-            }
-        }
     });
+    ExpectRecordShown(1, RecordField::number);
     // The next fill writes that field again.
     Press("He");
     ExpectRecordShown(2);
@@ -174,7 +173,6 @@ TEST_F(SelectionTest, SwitchingTabsKeepsEveryTextAndAddsNoChildTwice) {
 // area takes typing and no fill touches it.
 TEST_F(SelectionTest, ReadOnlyAreasRefuseTypingWhileTheElectronicAreaTakesIt) {
     Press("H");
-    const ElementRecord* hydrogen = FindElementRecord(1);
 
     ClickOn([](WindowPTEC* window) { return TabsOf(window)->General()->Description(); });
     Type("zz");
@@ -183,8 +181,10 @@ TEST_F(SelectionTest, ReadOnlyAreasRefuseTypingWhileTheElectronicAreaTakesIt) {
     Type("zz");
     WithWindow([&](WindowPTEC* window) {
         TabViewC* tabs = TabsOf(window);
-        EXPECT_STREQ(tabs->General()->Description()->Text(), hydrogen->description);
-        EXPECT_STREQ(tabs->Nuclear()->Isotopes()->Text(), hydrogen->isotopes);
+        EXPECT_STREQ(tabs->General()->Description()->Text(),
+                     expected::TextOf(RecordField::description).hydrogen);
+        EXPECT_STREQ(tabs->Nuclear()->Isotopes()->Text(),
+                     expected::TextOf(RecordField::isotopes).hydrogen);
         EXPECT_FALSE(tabs->Nuclear()->Isotopes()->IsEditable());
     });
 

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -348,6 +350,76 @@ TEST_F(LooperTest, RemovedFiltersGoBackToTheCaller) {
     EXPECT_TRUE(looper->RemoveCommonFilter(filter));
     looper->Unlock();
     delete filter;
+}
+
+namespace {
+
+// A filter that writes its name into the journal when it is asked.
+class JournalFilter : public BMessageFilter {
+public:
+    JournalFilter(const char* name, Journal* journal, filter_result result = B_DISPATCH_MESSAGE)
+        : BMessageFilter(B_ANY_DELIVERY, B_ANY_SOURCE), fName(name), fJournal(journal),
+          fResult(result) {}
+
+    filter_result Filter(BMessage* message, BHandler**) override {
+        fJournal->Add({fName, message->what});
+        return fResult;
+    }
+
+private:
+    const char* fName;
+    Journal* fJournal;
+    filter_result fResult;
+};
+
+} // namespace
+
+// Filters run in the order they were added, the looper's common ones before the
+// handler's own; a filter that skips the message ends the run.
+TEST_F(LooperTest, FiltersRunInTheOrderTheyWereAdded) {
+    RecordingHandler a("a", &shared.journal);
+    ASSERT_TRUE(looper->Lock());
+    looper->AddHandler(&a);
+    looper->Unlock();
+
+    struct Case {
+        const char* name;
+        const char* skipper; // the filter that skips the message, if any
+        std::vector<std::string> seen;
+    };
+    const Case cases[] = {
+        {"all pass", nullptr, {"common 1", "common 2", "own 1", "own 2", "own 3", "a"}},
+        {"the second own filter skips", "own 2", {"common 1", "common 2", "own 1", "own 2"}},
+        {"the first common filter skips", "common 1", {"common 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto make = [&](const char* name) {
+            const bool skips = c.skipper != nullptr && std::string(c.skipper) == name;
+            return new JournalFilter(name, &shared.journal,
+                                     skips ? B_SKIP_MESSAGE : B_DISPATCH_MESSAGE);
+        };
+        ASSERT_TRUE(looper->Lock());
+        looper->AddCommonFilter(make("common 1"));
+        looper->AddCommonFilter(make("common 2"));
+        for (const char* name : {"own 1", "own 2", "own 3"})
+            a.AddFilter(make(name));
+        looper->Unlock();
+
+        const size_t before = shared.journal.Entries().size();
+        ASSERT_EQ(looper->PostMessage(kPing, &a), B_OK);
+        WaitIdle();
+        const auto all = shared.journal.Receivers();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + long(before), all.end()), c.seen);
+
+        ASSERT_TRUE(looper->Lock());
+        a.SetFilterList({});
+        looper->SetCommonFilterList({});
+        looper->Unlock();
+    }
+    ASSERT_TRUE(looper->Lock());
+    looper->RemoveHandler(&a);
+    looper->Unlock();
 }
 
 TEST_F(LooperTest, QueueDrainedRunsOnceTheQueueIsEmptyAndIdleWaitsForIt) {

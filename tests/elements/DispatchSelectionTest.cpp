@@ -1,6 +1,7 @@
 #include "elements/DispatchSelection.h"
 #include "elements/ElementRecord.h"
 #include "elements/SelectionCode.h"
+#include "tests/ExpectedTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,12 @@ TEST(DispatchSelection, ElementsWithRecordsFillAllTargetsInRecordOrder) {
         const SelectionOutcome outcome = DispatchSelection(SelectionCodeFor(ordinal));
         ASSERT_TRUE(outcome.IsFill()) << ordinal;
         ASSERT_EQ(outcome.writes.size(), kRecordFieldCount);
-        const ElementRecord* record = FindElementRecord(ordinal);
         for (std::size_t i = 0; i < kRecordFieldCount; ++i) {
-            EXPECT_EQ(static_cast<std::size_t>(outcome.writes[i].field), i);
-            EXPECT_STREQ(outcome.writes[i].text, record->Text(outcome.writes[i].field));
+            const expected::RecordText& row = expected::kRecordTexts[i];
+            EXPECT_EQ(outcome.writes[i].field, row.field) << i;
+            EXPECT_STREQ(outcome.writes[i].text, row.For(ordinal)) << row.name;
         }
     }
-    EXPECT_STREQ(DispatchSelection(SelectionCodeFor(2)).writes[0].text, "He");
 }
 
 TEST(DispatchSelection, EverythingElseIsPassedOn) {
@@ -34,40 +34,31 @@ TEST(DispatchSelection, EverythingElseIsPassedOn) {
         EXPECT_TRUE(DispatchSelection(code).IsPassOn()) << std::hex << code;
 }
 
+// Every record field is written into the one child of the pages that shows it: its
+// page, and the field with that exact label or the text area.
 TEST(DispatchSelection, TargetsMatchThePages) {
-    struct Case {
-        RecordField field;
-        int page;
-        const char* label;
-        TextArea area;
-    };
-    const Case cases[] = {
-        {RecordField::symbol, kPageGeneral, "symbol:", TextArea::None},
-        {RecordField::description, kPageGeneral, nullptr, TextArea::Description},
-        {RecordField::elementaryGroup, kPageGeneral, "elementary group:", TextArea::None},
-        {RecordField::isotopeMass, kPagePhysical, "most stable isotope mass: ", TextArea::None},
-        {RecordField::normalDensity, kPagePhysical, "normal density (300K) :", TextArea::None},
-        {RecordField::boilingPoint, kPageThermodynamical, "boiling point:", TextArea::None},
-        {RecordField::meltingPoint, kPageThermodynamical, "melting point:", TextArea::None},
-        {RecordField::firstIonizationEnergy, kPageElectronic,
-         "first ionization energy:", TextArea::None},
-        {RecordField::atomicRadius, kPageNuclear, "atomic radius:", TextArea::None},
-        {RecordField::isotopes, kPageNuclear, nullptr, TextArea::Isotopes},
-    };
-    for (const Case& c : cases) {
-        const RecordFieldTarget& t = TargetOf(c.field);
-        EXPECT_EQ(t.field, c.field);
-        EXPECT_EQ(t.pageIndex, c.page) << t.fieldName;
-        EXPECT_EQ(t.area, c.area) << t.fieldName;
-        EXPECT_EQ(t.kind, c.label ? TargetKind::DataField : TargetKind::TextArea);
-        if (c.label) {
-            EXPECT_STREQ(t.label, c.label);
+    int shown[kRecordFieldCount] = {};
+    for (std::size_t page = 0; page < expected::kPages.size(); ++page) {
+        for (const expected::PageChild& child : expected::kPages[page].children) {
+            if (!child.fill)
+                continue;
+            const RecordFieldTarget& t = TargetOf(*child.fill);
+            SCOPED_TRACE(expected::TextOf(*child.fill).name);
+            ++shown[static_cast<int>(*child.fill)];
+            EXPECT_EQ(t.field, *child.fill);
+            EXPECT_EQ(t.pageIndex, int(page));
+            if (child.kind == expected::ChildKind::Field) {
+                EXPECT_EQ(t.kind, TargetKind::DataField);
+                EXPECT_STREQ(t.label, child.text);
+            } else {
+                EXPECT_EQ(t.kind, TargetKind::TextArea);
+                EXPECT_EQ(t.area, *child.fill == RecordField::description ? TextArea::Description
+                                                                          : TextArea::Isotopes);
+            }
         }
     }
-    int areas = 0;
-    for (const RecordFieldTarget& t : kRecordFieldTargets)
-        areas += t.kind == TargetKind::TextArea;
-    EXPECT_EQ(areas, 2);
+    for (std::size_t i = 0; i < kRecordFieldCount; ++i)
+        EXPECT_EQ(shown[i], 1) << expected::kRecordTexts[i].name;
 }
 
 } // namespace

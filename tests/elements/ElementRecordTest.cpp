@@ -1,10 +1,29 @@
 #include "elements/ElementRecord.h"
+#include "tests/ExpectedTexts.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
+
+std::string Shown(const char* text) {
+    return text != nullptr ? text : "<null>";
+}
+
+// Each text, read by its member and by its record field, is the element's data letter
+// for letter; the long texts whole.
+TEST(ElementRecord, HoldsTheElementDataLetterForLetter) {
+    for (int ordinal : {1, 2}) {
+        const ElementRecord* record = FindElementRecord(ordinal);
+        ASSERT_NE(record, nullptr) << ordinal;
+        for (const expected::RecordText& row : expected::kRecordTexts) {
+            SCOPED_TRACE(std::string(row.name) + (ordinal == 1 ? " of hydrogen" : " of helium"));
+            EXPECT_EQ(Shown(record->*row.member), row.For(ordinal));
+            EXPECT_EQ(Shown(record->Text(row.field)), row.For(ordinal));
+        }
+    }
+}
 
 TEST(ElementRecord, OnlyHydrogenAndHeliumHaveRecords) {
     EXPECT_STREQ(FindElementRecord(1)->name, "Hydrogen");

@@ -347,6 +347,36 @@ TEST_F(InvokeAlertTest, ANullTargetLosesTheMessage) {
     EXPECT_EQ(fReceiver->Count(), 0u);
 }
 
+// An alert that goes away unanswered, as when the windows are quit around it, confirms
+// nothing: the message goes nowhere, and the application takes the next one.
+TEST_F(InvokeAlertTest, AnAlertQuitWithoutAnAnswerForwardsNothing) {
+    fAlert->SetTarget(fReceiver->SinkHandler());
+    BMessage message = Message(std::nullopt);
+    BMessenger(fAlert).SendMessage(&message);
+    ASSERT_TRUE(WaitFor([&] { return AlertShown(); }, 5 * kSecond));
+    int quit = 0;
+    for (BWindow* window : fDriver.Windows()) {
+        if (!window->Lock())
+            continue;
+        if (dynamic_cast<BAlert*>(window) != nullptr) {
+            window->Quit();
+            ++quit;
+        } else {
+            window->Unlock();
+        }
+    }
+    ASSERT_EQ(quit, 1);
+    ASSERT_TRUE(WaitFor([&] { return !AlertShown(); }, 5 * kSecond));
+
+    BMessenger(fAlert).SendMessage(&message);
+    Answer(1);
+    std::optional<BMessage> forwarded = fReceiver->WaitForMessage();
+    ASSERT_TRUE(forwarded);
+    EXPECT_EQ(forwarded->GetInt32("vek:alert_index", -99), 1);
+    fDriver.WaitUntilIdle();
+    EXPECT_EQ(fReceiver->Count(), 0u);
+}
+
 TEST(InvokeFilterTest, ATargetInNoLooperGivesNoValidMessenger) {
     VEKInvokeFilter filter("filter");
     BHandler loose("loose");
