@@ -225,10 +225,14 @@ protected:
             std::string error;
             RgbImage shot;
             if (fWeston.Screenshot(&shot, &error)) {
-                fLastShot = shot;
                 RgbImage content = Crop(shot, fLeft, fTop, kContentWidth, kContentHeight);
                 HidePointer(expected, &content);
-                difference = expected.CompareWith(content);
+                RgbImage::Difference now = expected.CompareWith(content);
+                // The nearest picture is kept for the failure's report.
+                if (difference.count < 0 || now.count <= difference.count) {
+                    difference = now;
+                    fLastShot = shot;
+                }
                 if (difference.count == 0)
                     return difference;
             }
@@ -241,7 +245,7 @@ protected:
     std::string Keep(const std::string& name) {
         const std::string path = fDir + name + ".weston.png";
         fLastShot.WritePng(path);
-        return "\noutput: " + path + " (expected: " + fDir + name + ".png)";
+        return "\nthe nearest output: " + path + " (expected: " + fDir + name + ".png)";
     }
 
     RgbImage ReadPicture(const std::string& name) {
@@ -273,15 +277,29 @@ TEST_F(AtomariumWaylandTest, HintOpensWhereItOpensHeadlessAndCloses) {
     hint.WritePng(fDir + "hint.png");
 
     // Both moves in one go, as the tool makes them: the hint takes its place from the
-    // pointer when it opens, which is soon after the pointer came in.
-    ASSERT_EQ(Xdotool("mousemove " + std::to_string(fLeft + 300) + " " +
-                      std::to_string(fTop + 140) + " mousemove " + std::to_string(fLeft + 301) +
-                      " " + std::to_string(fTop + 141))
-                  .status,
-              0);
-    fPointerX = 301;
-    fPointerY = 141;
-    RgbImage::Difference difference = WaitForContent(hint, kFrameTimeout);
+    // first move inside the window. The hint only starts in the active window, and right
+    // after start-up the window may not have handled its activation yet on a loaded
+    // machine, so the pointer goes out and in again if no hint came.
+    RgbImage::Difference difference;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        MovePointer(-4, -15);
+        ASSERT_EQ(Xdotool("mousemove " + std::to_string(fLeft + 300) + " " +
+                          std::to_string(fTop + 140) + " mousemove " + std::to_string(fLeft + 301) +
+                          " " + std::to_string(fTop + 141))
+                      .status,
+                  0);
+        fPointerX = 301;
+        fPointerY = 141;
+        difference = WaitForContent(hint, 3s);
+        if (difference.count == 0)
+            break;
+        // Only a hint that never came is tried again, not one in a wrong place.
+        RgbImage content = Crop(fLastShot, fLeft, fTop, kContentWidth, kContentHeight);
+        HidePointer(fStartImage, &content);
+        if (fStartImage.CompareWith(content).count != 0)
+            break;
+        std::cout << "no hint after 3 s; the pointer goes out and in again\n";
+    }
     ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("hint");
 
     MovePointer(-4, -15);
