@@ -47,10 +47,11 @@ bool ParsePoint(const std::string& text, BPoint* point) {
            ParseNumber(text.substr(comma + 1), &point->y);
 }
 
-bool ParseMilliseconds(const std::string& text, int* milliseconds) {
+// A whole number, 0 or more.
+bool ParseWholeNumber(const std::string& text, int* value) {
     const char* end = text.data() + text.size();
-    auto [rest, status] = std::from_chars(text.data(), end, *milliseconds);
-    return status == std::errc() && rest == end && *milliseconds >= 0;
+    auto [rest, status] = std::from_chars(text.data(), end, *value);
+    return status == std::errc() && rest == end && *value >= 0;
 }
 
 } // namespace
@@ -85,7 +86,7 @@ bool ParseShotActions(const std::vector<std::string>& arguments, std::vector<Sho
             valid = ParsePoint(action.text, &action.point);
             break;
         case ShotAction::Kind::Wait:
-            valid = ParseMilliseconds(action.text, &action.milliseconds);
+            valid = ParseWholeNumber(action.text, &action.milliseconds);
             break;
         case ShotAction::Kind::Key: {
             std::string bytes;
@@ -116,10 +117,43 @@ bool ParseShotActions(const std::vector<std::string>& arguments, std::vector<Sho
     return true;
 }
 
+bool ParseShotCommandLine(const std::vector<std::string>& arguments, int* scale,
+                          std::vector<ShotAction>* actions, std::string* error) {
+    std::vector<std::string> rest;
+    bool scaleGiven = false;
+    *scale = 1;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] != "--scale") {
+            // An action's argument goes with it, whatever it says ("--type --scale").
+            rest.push_back(arguments[i]);
+            for (const ActionName& name : kActions) {
+                if (arguments[i] == name.option && name.takesArgument && i + 1 < arguments.size())
+                    rest.push_back(arguments[++i]);
+            }
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            *error = "--scale needs an argument";
+            return false;
+        }
+        const std::string& text = arguments[++i];
+        int value = 0;
+        if (scaleGiven || !ParseWholeNumber(text, &value) || value < 1 || value > 3) {
+            *error = scaleGiven ? "--scale given twice" : "bad argument '" + text + "' for --scale";
+            return false;
+        }
+        *scale = value;
+        scaleGiven = true;
+    }
+    return ParseShotActions(rest, actions, error);
+}
+
 const char* ShotUsage() {
     return "usage: atomarium-shot ACTION...\n"
            "Runs Atomarium on a virtual screen and performs the actions in order, waiting\n"
            "after each until the application is idle.\n"
+           "  --scale N         draw at N device pixels per pixel (1, 2 or 3), as on a\n"
+           "                    high-density screen; coordinates stay unscaled\n"
            "  --press LABEL     click the topmost visible button with that label\n"
            "  --tab TITLE       click the tab with that title\n"
            "  --move X,Y        move the pointer (main window content coordinates)\n"

@@ -34,5 +34,11 @@ struct ShotAction {
 bool ParseShotActions(const std::vector<std::string>& arguments, std::vector<ShotAction>* actions,
                       std::string* error);
 
+// The whole command line: an optional "--scale N" (1, 2 or 3: the virtual screen's
+// device pixels per logical pixel, 1 when not given) anywhere among the actions, which
+// ParseShotActions reads. False with `error` set on a bad or repeated scale.
+bool ParseShotCommandLine(const std::vector<std::string>& arguments, int* scale,
+                          std::vector<ShotAction>* actions, std::string* error);
+
 // The usage text, one action a line.
 const char* ShotUsage();

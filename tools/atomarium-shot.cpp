@@ -13,13 +13,14 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::vector<ShotAction> actions;
     std::string error;
-    if (!ParseShotActions(arguments, &actions, &error)) {
+    int scale = 1;
+    if (!ParseShotCommandLine(arguments, &scale, &actions, &error)) {
         std::fprintf(stderr, "atomarium-shot: %s\n%s", error.c_str(), ShotUsage());
         return 2;
     }
 
     try {
-        ShotRunner runner;
+        ShotRunner runner(scale);
         if (!runner.PerformAll(actions, &error)) {
             std::fprintf(stderr, "atomarium-shot: %s\n", error.c_str());
             return 1;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 void ControlsHarness::SetUp() {
-    driver = std::make_unique<HeadlessDriver>();
+    driver = std::make_unique<HeadlessDriver>(1024, 768, scale);
     driver->Start();
 }
 
@@ -44,7 +44,10 @@ Canvas ControlsHarness::ViewPixels(BView* view) {
         frame = view->ConvertToScreen(view->Bounds());
         frame = window->ConvertFromScreen(frame);
     });
-    return Crop(WindowPixels(window), frame);
+    const float n = float(scale);
+    BRect pixels(frame.left * n, frame.top * n, (frame.right + 1) * n - 1,
+                 (frame.bottom + 1) * n - 1);
+    return Crop(WindowPixels(window), pixels);
 }
 
 Canvas ControlsHarness::Crop(const Canvas& canvas, BRect rect) {

@@ -28,13 +28,17 @@ protected:
     }
     void Idle() { driver->WaitUntilIdle(); }
 
-    // The window's last frame, or the part of it under `view`, as a canvas.
+    // The window's last frame, or the part of it under `view`, as a canvas (in device
+    // pixels).
     Canvas WindowPixels(BWindow* window);
     Canvas ViewPixels(BView* view);
     static Canvas Crop(const Canvas& canvas, BRect rect);
     // Pixels of `canvas` that are not `color`.
     static int CountNot(const Canvas& canvas, rgb_color color);
 
+    // Device pixels per logical pixel of the headless screen; a fixture sets it before
+    // SetUp runs. The pictures above are then that many times larger.
+    int scale = 1;
     std::unique_ptr<HeadlessDriver> driver;
     std::shared_ptr<MessageLog> windowLog = std::make_shared<MessageLog>();
 };

@@ -40,11 +40,14 @@ struct DisplayWindowSpec {
 };
 
 // Pixels of one finished frame: 32-bit native-endian xRGB (Cairo's RGB24), `stride`
-// bytes per row. Immutable once handed over, so the display may keep it.
+// bytes per row. Immutable once handed over, so the display may keep it. At a scale of N
+// the frame has N × N pixels for each pixel of the window's content: width, height and
+// stride count device pixels, while `dirty` stays in the window's (logical) coordinates.
 struct DisplayFrame {
     int width = 0;
     int height = 0;
     int stride = 0;
+    int scale = 1;
     std::shared_ptr<const std::vector<uint8>> pixels;
     BRect dirty; // the part that changed since the last frame, in content coordinates
 };
@@ -111,6 +114,14 @@ public:
     virtual void ActivateWindow(NativeWindowId id) = 0;
     virtual void RaiseWindow(NativeWindowId id) = 0;
     virtual void PresentFrame(NativeWindowId id, DisplayFrame frame) = 0;
+
+    // The device pixels per logical pixel that window `id` should draw its frames with
+    // (1, 2 or 3: the desktop's scale). A pop-up or an alert gets its parent's. Every
+    // request and event stays in logical pixels whatever the scale; only frames differ.
+    virtual int WindowScale(NativeWindowId id) const {
+        (void)id;
+        return 1;
+    }
 
     virtual BRect ScreenFrame() const = 0;
     virtual std::string ClipboardText() = 0;

@@ -42,10 +42,10 @@ struct HeadlessDriver::RunState {
     bool done = false;
 };
 
-HeadlessDriver::HeadlessDriver(int screenWidth, int screenHeight) {
+HeadlessDriver::HeadlessDriver(int screenWidth, int screenHeight, int scale) {
     // The font set-up changes the environment, which is safe only before threads start.
     FontConfiguration::Prepare();
-    auto display = std::make_unique<HeadlessDisplay>(screenWidth, screenHeight);
+    auto display = std::make_unique<HeadlessDisplay>(screenWidth, screenHeight, scale);
     fDisplay = display.get();
     Display::Install(std::move(display));
 }

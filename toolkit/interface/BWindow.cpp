@@ -789,10 +789,15 @@ void BWindow::DrawDirty() {
     const int height = PixelSpan(fFrame.Height());
     std::vector<BRect> dirty;
     dirty.swap(fDirty);
+    Display* display = NativeDisplay();
+    const int scale = display ? display->WindowScale(fNativeId) : 1;
     if (!fCanvas)
-        fCanvas = std::make_unique<Canvas>(width, height);
-    else if (fCanvas->Width() != width || fCanvas->Height() != height)
-        fCanvas->Resize(width, height);
+        fCanvas = std::make_unique<Canvas>();
+    if (fCanvas->Scale() != scale)
+        dirty.assign(1, Bounds()); // what was drawn at another scale is of no use
+    if (fCanvas->LogicalWidth() != width || fCanvas->LogicalHeight() != height ||
+        fCanvas->Scale() != scale)
+        fCanvas->ResizeLogical(width, height, scale);
     if (width == 0 || height == 0)
         return;
 
@@ -815,10 +820,11 @@ void BWindow::DrawDirty() {
     fUpdatedPixels += pixels;
     fLastUpdateRect = bounding;
 
-    if (Display* display = NativeDisplay()) {
+    if (display) {
         DisplayFrame frame;
-        frame.width = width;
-        frame.height = height;
+        frame.width = fCanvas->Width();
+        frame.height = fCanvas->Height();
+        frame.scale = scale;
         frame.stride = fCanvas->Stride();
         frame.pixels = fCanvas->Snapshot();
         frame.dirty = bounding;

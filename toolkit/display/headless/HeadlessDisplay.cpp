@@ -21,6 +21,7 @@ struct HeadlessDisplay::State {
     using Outbox = WindowManagerModel::Outbox;
 
     int screenWidth, screenHeight;
+    int scale; // fixed for the display's life, so read without the lock
     std::atomic<NativeWindowId> nextId{1};
 
     mutable std::mutex lock; // guards everything below
@@ -32,7 +33,7 @@ struct HeadlessDisplay::State {
     RequestQueue queue;
     std::thread thread;
 
-    State(int w, int h) : screenWidth(w), screenHeight(h) {
+    State(int w, int h, int n) : screenWidth(w), screenHeight(h), scale(n) {
         thread = std::thread([this] {
             while (queue.WaitAndRun()) {
             }
@@ -71,8 +72,8 @@ struct HeadlessDisplay::State {
     }
 };
 
-HeadlessDisplay::HeadlessDisplay(int screenWidth, int screenHeight)
-    : fState(std::make_unique<State>(screenWidth, screenHeight)) {}
+HeadlessDisplay::HeadlessDisplay(int screenWidth, int screenHeight, int scale)
+    : fState(std::make_unique<State>(screenWidth, screenHeight, std::clamp(scale, 1, 3))) {}
 
 HeadlessDisplay::~HeadlessDisplay() = default;
 
@@ -129,6 +130,10 @@ void HeadlessDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
         if (s->model.Find(id))
             s->frames[id] = frame;
     });
+}
+
+int HeadlessDisplay::WindowScale(NativeWindowId) const {
+    return fState->scale;
 }
 
 BRect HeadlessDisplay::ScreenFrame() const {
@@ -337,19 +342,22 @@ HeadlessImage HeadlessDisplay::WindowImage(NativeWindowId id) const {
 
 HeadlessImage HeadlessDisplay::ScreenImage() const {
     std::lock_guard guard(fState->lock);
-    HeadlessImage screen(fState->screenWidth, fState->screenHeight, kDesktopColor);
+    const int n = fState->scale;
+    HeadlessImage screen(fState->screenWidth * n, fState->screenHeight * n, kDesktopColor);
     for (const WindowManagerModel::Window& w : fState->model.Windows()) {
         if (!w.Visible())
             continue;
-        int b = w.Border();
+        const int x = w.x * n, y = w.y * n, width = w.width * n, height = w.height * n;
+        const int b = w.Border() * n;
         if (b > 0)
-            screen.FillRect(w.x - b, w.y - b, w.width + 2 * b, w.height + 2 * b,
-                            kFloatingBorderColor);
-        screen.FillRect(w.x, w.y, w.width, w.height, kUnpaintedColor);
+            screen.FillRect(x - b, y - b, width + 2 * b, height + 2 * b, kFloatingBorderColor);
+        screen.FillRect(x, y, width, height, kUnpaintedColor);
+        // A frame drawn at another scale (one sent before a change) is left unpainted
+        // rather than shown at the wrong size.
         auto it = fState->frames.find(w.id);
-        if (it != fState->frames.end() && it->second.pixels) {
+        if (it != fState->frames.end() && it->second.pixels && it->second.scale == n) {
             const DisplayFrame& f = it->second;
-            screen.Blit(w.x, w.y, std::min(f.width, w.width), std::min(f.height, w.height),
+            screen.Blit(x, y, std::min(f.width, width), std::min(f.height, height),
                         f.pixels->data(), f.stride);
         }
     }

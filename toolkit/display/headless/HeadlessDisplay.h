@@ -30,7 +30,10 @@ struct HeadlessWindowInfo {
 // active window, and a shown Modal window blocks the others.
 class HeadlessDisplay final : public Display {
 public:
-    explicit HeadlessDisplay(int screenWidth = 1024, int screenHeight = 768);
+    // The screen is screenWidth x screenHeight logical pixels; at a `scale` of 2 or 3 every
+    // window draws with that many device pixels per logical one, and ScreenImage is that
+    // many times larger, as on a high-density screen. Input and frames stay logical.
+    explicit HeadlessDisplay(int screenWidth = 1024, int screenHeight = 768, int scale = 1);
     ~HeadlessDisplay() override;
 
     // Display.
@@ -45,6 +48,7 @@ public:
     void ActivateWindow(NativeWindowId id) override;
     void RaiseWindow(NativeWindowId id) override;
     void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
+    int WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
@@ -89,10 +93,12 @@ public:
     std::optional<HeadlessWindowInfo> Window(NativeWindowId id) const;
     NativeWindowId ActiveWindow() const;
     BPoint PointerPosition() const;
-    // The last frame a window presented, as it was sent; empty when none yet.
+    // The last frame a window presented, as it was sent (in device pixels); empty when
+    // none yet.
     HeadlessImage WindowImage(NativeWindowId id) const;
     // The whole screen as a user would see it: the desktop colour, then every shown
-    // window that is not 0 high, bottom to top, with the borders of pop-ups.
+    // window that is not 0 high, bottom to top, with the borders of pop-ups. At scale N
+    // it is N times the logical screen in each direction.
     HeadlessImage ScreenImage() const;
 
     // Waits until the display has carried out every request and no work is pending

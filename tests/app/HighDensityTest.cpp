@@ -1,0 +1,212 @@
+#include "toolkit/display/headless/HeadlessDisplay.h"
+#include "toolkit/display/headless/HeadlessImage.h"
+#include "tools/ShotAction.h"
+#include "tools/ShotRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The application on a screen of scale 2: every window draws with 2 × 2 device pixels per
+// pixel, while what the program and its users see of geometry (frames, the pointer, the
+// view tree) is what it is at scale 1.
+namespace {
+
+struct ScaledRun {
+    HeadlessImage window; // the main window's last frame
+    HeadlessImage screen; // the whole screen
+    HeadlessImage alert;  // the About alert's frame
+    std::string dump;     // the view tree, as --dump writes it
+    BRect windowFrame, alertFrame;
+};
+
+ShotAction Press(const std::string& label) {
+    ShotAction action;
+    action.kind = ShotAction::Kind::Press;
+    action.text = label;
+    return action;
+}
+
+// One run of the application at `scale`: He pushed, then About.
+ScaledRun RunAt(int scale) {
+    ScaledRun run;
+    ShotRunner runner(scale);
+    std::string error;
+    EXPECT_TRUE(runner.Perform(Press("He"), &error)) << error;
+    run.window = runner.Screen().WindowImage(runner.MainWindowId());
+    run.windowFrame = runner.Screen().Window(runner.MainWindowId())->frame;
+    run.dump = runner.Dump();
+    EXPECT_TRUE(runner.Perform(Press("About"), &error)) << error;
+    run.screen = runner.Screen().ScreenImage();
+    const std::vector<ShotRunner::ScreenWindow> windows = runner.WindowsFrontToBack();
+    if (!windows.empty() && windows.front().id != runner.MainWindowId()) {
+        run.alert = runner.Screen().WindowImage(windows.front().id);
+        run.alertFrame = runner.Screen().Window(windows.front().id)->frame;
+    }
+    EXPECT_TRUE(runner.Perform(Press("Thanks..."), &error)) << error;
+    return run;
+}
+
+// Each 2 × 2 block averaged into one pixel, as a screen shown at half size.
+HeadlessImage HalfSize(const HeadlessImage& image) {
+    HeadlessImage half(image.Width() / 2, image.Height() / 2, {0, 0, 0, 255});
+    for (int y = 0; y < half.Height(); ++y) {
+        for (int x = 0; x < half.Width(); ++x) {
+            int sum[3] = {0, 0, 0};
+            for (int k = 0; k < 4; ++k) {
+                rgb_color c = image.PixelAt(2 * x + k % 2, 2 * y + k / 2);
+                sum[0] += c.red;
+                sum[1] += c.green;
+                sum[2] += c.blue;
+            }
+            half.SetPixel(
+                x, y,
+                {uint8((sum[0] + 2) / 4), uint8((sum[1] + 2) / 4), uint8((sum[2] + 2) / 4), 255});
+        }
+    }
+    return half;
+}
+
+// Each pixel the mean of the (2r+1) × (2r+1) pixels around it.
+HeadlessImage Blurred(const HeadlessImage& image, int r) {
+    HeadlessImage out(image.Width(), image.Height(), {0, 0, 0, 255});
+    for (int y = 0; y < image.Height(); ++y) {
+        for (int x = 0; x < image.Width(); ++x) {
+            int sum[3] = {0, 0, 0}, n = 0;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx) {
+                    if (x + dx < 0 || y + dy < 0 || x + dx >= image.Width() ||
+                        y + dy >= image.Height())
+                        continue;
+                    rgb_color c = image.PixelAt(x + dx, y + dy);
+                    sum[0] += c.red;
+                    sum[1] += c.green;
+                    sum[2] += c.blue;
+                    ++n;
+                }
+            out.SetPixel(x, y, {uint8(sum[0] / n), uint8(sum[1] / n), uint8(sum[2] / n), 255});
+        }
+    }
+    return out;
+}
+
+class HighDensityTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        one = new ScaledRun(RunAt(1));
+        two = new ScaledRun(RunAt(2));
+    }
+    static void TearDownTestSuite() {
+        delete one;
+        delete two;
+    }
+    static ScaledRun* one;
+    static ScaledRun* two;
+};
+
+ScaledRun* HighDensityTest::one = nullptr;
+ScaledRun* HighDensityTest::two = nullptr;
+
+TEST_F(HighDensityTest, WindowsAreTwiceAsLargeInDevicePixelsAndTheSameInLogicalOnes) {
+    EXPECT_EQ(one->window.Width(), 788);
+    EXPECT_EQ(two->window.Width(), 1576);
+    EXPECT_EQ(two->window.Height(), 1098);
+    EXPECT_EQ(two->windowFrame, one->windowFrame);
+    ASSERT_FALSE(two->alert.IsEmpty()) << "the About alert was not drawn";
+    EXPECT_EQ(two->alertFrame, one->alertFrame);
+    EXPECT_EQ(two->alert.Width(), 2 * one->alert.Width()) << "the alert follows its parent";
+    EXPECT_EQ(two->alert.Height(), 2 * one->alert.Height());
+    EXPECT_EQ(two->screen.Width(), 2048);
+    EXPECT_EQ(two->screen.Height(), 1536);
+}
+
+TEST_F(HighDensityTest, TheViewTreeIsTheSameAtEveryScale) {
+    EXPECT_EQ(two->dump, one->dump);
+}
+
+TEST_F(HighDensityTest, TheScreenShowsEachWindowAtTwiceItsPlace) {
+    const HeadlessImage& screen = two->screen;
+    const int left = int(two->alertFrame.left) * 2, top = int(two->alertFrame.top) * 2;
+    int differing = 0;
+    for (int y = 0; y < two->alert.Height(); ++y)
+        for (int x = 0; x < two->alert.Width(); ++x)
+            differing += screen.PixelAt(left + x, top + y) != two->alert.PixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+// Halved, the scale-2 window is the scale-1 one but for its text, which is rasterised
+// from the same outlines at twice the size: where hinting snapped a stem to a pixel at
+// scale 1, the halved stem straddles two, so single pixels of text differ by up to the
+// whole range. What differs must therefore stay in the text and vanish at a short viewing
+// distance: every shape is exact, so nine pixels in ten are equal (text covers a
+// twentieth of the window), and after a 3 × 3 mean no pixel differs by half the range
+// and at most 0.5 % by more than an eighth. A window drawn a device pixel off, at
+// another size or with text laid out anew fails all three.
+TEST_F(HighDensityTest, HalvedItLooksLikeScaleOne) {
+    const HeadlessImage half = HalfSize(two->window);
+    ASSERT_EQ(half.Width(), one->window.Width());
+    ASSERT_EQ(half.Height(), one->window.Height());
+    const int total = half.Width() * half.Height();
+    int exact = 0;
+    for (int y = 0; y < half.Height(); ++y)
+        for (int x = 0; x < half.Width(); ++x)
+            exact += half.PixelAt(x, y) == one->window.PixelAt(x, y);
+    EXPECT_GE(exact, total * 9 / 10);
+
+    const HeadlessImage a = Blurred(half, 1), b = Blurred(one->window, 1);
+    int worst = 0, beyondAnEighth = 0;
+    for (int y = 0; y < a.Height(); ++y) {
+        for (int x = 0; x < a.Width(); ++x) {
+            rgb_color p = a.PixelAt(x, y), q = b.PixelAt(x, y);
+            int d = std::max(
+                {std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
+            worst = std::max(worst, d);
+            beyondAnEighth += d > 32;
+        }
+    }
+    EXPECT_LT(worst, 128);
+    EXPECT_LE(beyondAnEighth, total / 200);
+}
+
+
+TEST(ShotScaleOptionTest, ScaleIsOneTwoOrThreeAnywhereOnceAmongTheActions) {
+    struct Case {
+        std::vector<std::string> arguments;
+        bool valid;
+        int scale;
+        size_t actions;
+    } cases[] = {
+        {{"--press", "He"}, true, 1, 1},
+        {{"--scale", "2", "--press", "He"}, true, 2, 1},
+        {{"--press", "He", "--scale", "3", "--shot", "he.png"}, true, 3, 2},
+        {{"--press", "--scale"}, true, 1, 1}, // a label, not the option
+        {{"--scale", "1", "--press", "H"}, true, 1, 1},
+        {{"--scale", "0", "--press", "H"}, false, 0, 0},
+        {{"--scale", "4", "--press", "H"}, false, 0, 0},
+        {{"--scale", "1.5", "--press", "H"}, false, 0, 0},
+        {{"--scale", "-2", "--press", "H"}, false, 0, 0},
+        {{"--press", "H", "--scale"}, false, 0, 0},
+        {{"--scale", "2", "--scale", "2", "--press", "H"}, false, 0, 0},
+        {{"--scale", "2"}, false, 0, 0}, // and no action
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.arguments)
+            joined += a + " ";
+        int scale = -1;
+        std::vector<ShotAction> actions;
+        std::string error;
+        ASSERT_EQ(ParseShotCommandLine(c.arguments, &scale, &actions, &error), c.valid) << joined;
+        if (!c.valid) {
+            EXPECT_FALSE(error.empty()) << joined;
+            continue;
+        }
+        EXPECT_EQ(scale, c.scale) << joined;
+        EXPECT_EQ(actions.size(), c.actions) << joined;
+    }
+}
+
+} // namespace
