@@ -9,9 +9,20 @@
 class Painter;
 
 // The layout of a whole, possibly very long, text for BTextView. The text is cut into
-// blocks of whole paragraphs, each laid out on its own, so that an edit lays out again
-// only the block it touches, and drawing visits only the blocks in view. It answers in
+// chunks of a few kilobytes, each laid out on its own, so that an edit lays out again
+// only the chunks it touches and drawing visits only the chunks in view. It answers in
 // the coordinates of the whole text: byte offsets into it, and y from its first line.
+//
+// A paragraph is cut into several chunks when it is long. Without wrapping its chunks
+// stand side by side on its one line, cut after a blank (else between two characters)
+// where the widths add up exactly, and a running sum of their widths places the caret
+// and finds the offset under a point. With wrapping every chunk ends where a line
+// starts, so the lines of its pieces are the lines of the whole; an edit flows the text
+// again from the chunk it touched until a line start meets an old chunk's start.
+//
+// Chunks not yet laid out have an estimated size; MeasureSome lays them out a slice at a
+// time, and every answer near them measures what it needs first. Only a few layouts are
+// kept at once, the rest are made again when needed.
 //
 // It keeps no copy of the text: the owner passes the whole text on every change and must
 // not change it in between.
@@ -37,6 +48,13 @@ public:
     // `removed` bytes that stood at `from`.
     void Edit(const std::string& text, int32 from, int32 removed, int32 inserted);
 
+    // Whether some of the text's size is still an estimate.
+    bool HasEstimates() const;
+    // Lays out about `bytes` bytes of what is still estimated, in text order; returns
+    // whether any estimate remains.
+    bool MeasureSome(int32 bytes);
+    void MeasureAll();
+
     int32 CountLines() const;
     TextLayout::Line LineAt(int32 index) const; // clamped to the lines there are
     int32 LineForOffset(int32 offset) const;
@@ -54,35 +72,78 @@ public:
     void Draw(Painter& painter, BPoint origin, rgb_color textColor, int32 selectionFrom,
               int32 selectionTo, rgb_color selectionColor) const;
 
+    // For tests and benchmarks: how many chunks there are and how many keep a layout.
+    int32 CountChunks() const { return int32(fChunks.size()); }
+    int32 CountKeptLayouts() const { return fKept; }
+
 private:
-    struct Block {
+    struct Chunk {
         int32 start = 0;
-        int32 length = 0; // bytes, with the line feed that ends every block but the last
-        std::unique_ptr<TextLayout> layout;
-        // Filled by Measure.
-        mutable float top = 0;
-        mutable int32 firstLine = 0;
+        int32 length = 0;   // bytes, with the line feed that ends its paragraph
+        bool exact = false; // laid out where it stands; otherwise its size is estimated
+        // Wrapping: laid out before an edit earlier in its paragraph, so its start may no
+        // longer be a line start; exact again once the text flowed again meets it.
+        bool stale = false;
+        bool tab = false;  // holds a tab, whose width depends on where the chunk stands
+        bool solo = false; // its layout holds a whole paragraph (width and alignment)
+        float tabOrigin = 0;
+        float width = 0; // unwrapped: its advance; wrapped: its widest line
+        float height = 0;
+        int32 lines = 1;     // unwrapped: 1 for a paragraph's first chunk, else 0
+        float lineWidth = 0; // unwrapped, a paragraph's first chunk: the whole line's
+        mutable std::unique_ptr<TextLayout> layout;
+        mutable uint64 used = 0;
+        // Filled by Place.
+        float top = 0;
+        float x = 0;     // from the text's left, with the line's alignment
+        float lineX = 0; // from the line's start
+        int32 firstLine = 0;
     };
 
-    std::unique_ptr<TextLayout> NewLayout() const;
-    void Split(int32 from, int32 to, bool atEnd, std::vector<Block>& out) const;
-    void Invalidate();
-    void Measure() const;
-    // The block that holds `offset`; the last one for the text's end.
+    bool Wrapping() const { return fWrap && fWidth > 0; }
+    std::unique_ptr<TextLayout> NewLayout(bool solo) const;
+    void Rebuild();
+    void Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out) const;
+    int32 CutAfter(int32 p, int32 contentEnd) const;
+    bool StartsParagraph(const Chunk& chunk) const;
+    bool EndsParagraph(const Chunk& chunk) const;
+    int32 LayoutLength(const Chunk& chunk) const;
+    int32 Local(const Chunk& chunk, int32 offset) const;
+    int32 ParagraphEnd(int32 offset) const; // the offset of its line feed, or the end
+
+    TextLayout& LayoutOf(size_t index) const;
+    void DropLayout(Chunk& chunk) const;
+    void Measure(size_t index) const;
+    void Estimate(Chunk& chunk) const;
+    void Reflow(size_t index) const;
+    // Makes the chunk at `offset` exact if that takes at most `budget` bytes of layout;
+    // returns its index, and whether it is exact through `exact`.
+    size_t ChunkAt(int32 offset, bool* exact, int32 budget) const;
+    // The chunk that holds the line, or the height, laid out when the budget allows.
+    size_t ChunkForLine(int32 line, bool* exact) const;
+    size_t ChunkForY(float y, bool* exact) const;
+    void Place() const;
+    void PrepareArea(float top, float bottom, float left, float right) const;
+    float AverageAdvance() const;
+    float BytesPerLine() const;
     size_t BlockForOffset(int32 offset) const;
     size_t BlockForLine(int32 line) const;
     size_t BlockForY(float y) const;
-    int32 LayoutLength(const Block& block) const;
-    int32 Local(const Block& block, int32 offset) const;
+    size_t ParagraphFirst(size_t index) const;
+    TextLayout::Line EstimatedLine(const Chunk& chunk, int32 line) const;
 
     const std::string* fText = nullptr;
-    std::vector<Block> fBlocks;
+    mutable std::vector<Chunk> fChunks;
     FontChoice fFont;
     float fWidth = 0;
     bool fWrap = true;
     alignment fAlign = B_ALIGN_LEFT;
     float fTabWidth = 0;
-    mutable bool fMeasured = false;
+    mutable bool fPlaced = false;
     mutable int32 fLineCount = 0;
     mutable float fHeight = 0;
+    mutable int32 fKept = 0; // chunks that keep a layout
+    mutable uint64 fClock = 0;
+    mutable double fMeasuredWidth = 0; // for the estimates: advance over bytes measured
+    mutable double fMeasuredBytes = 0;
 };

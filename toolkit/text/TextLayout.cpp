@@ -17,6 +17,7 @@ struct TextLayout::Impl {
     bool wrap = true;
     alignment align = B_ALIGN_LEFT;
     float tabWidth = 0; // 0: four blanks
+    float tabOrigin = 0;
 
     // The computed layout, valid while !dirty.
     mutable bool dirty = true;
@@ -61,8 +62,16 @@ void TextLayout::Impl::BuildLocked(float tab) const {
         pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     }
     pango_layout_set_font_description(layout, engine.Description(font));
-    PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT,
-                                                             std::max(1, int(std::lround(tab))));
+    const int step = std::max(1, int(std::lround(tab)));
+    PangoTabArray* tabs = nullptr;
+    const int shift = int(std::lround(tabOrigin)) % step;
+    if (shift == 0) {
+        tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, step);
+    } else {
+        // The first stop is the line's next one; Pango repeats the last interval.
+        tabs = pango_tab_array_new_with_positions(2, TRUE, PANGO_TAB_LEFT, step - shift,
+                                                  PANGO_TAB_LEFT, 2 * step - shift);
+    }
     pango_layout_set_tabs(layout, tabs);
     pango_tab_array_free(tabs);
     if (wrap && width > 0) {
@@ -175,6 +184,13 @@ void TextLayout::SetTabWidth(float pixels) {
     if (pixels == fImpl->tabWidth)
         return;
     fImpl->tabWidth = pixels;
+    fImpl->dirty = true;
+}
+
+void TextLayout::SetTabOrigin(float x) {
+    if (x == fImpl->tabOrigin)
+        return;
+    fImpl->tabOrigin = x;
     fImpl->dirty = true;
 }
 

@@ -58,6 +58,9 @@ public:
     // blanks of the font.
     void SetTabWidth(float pixels);
     float TabWidth() const;
+    // Where this layout's left edge stands from the start of the line it is part of, for
+    // a text laid out in pieces side by side: tab stops keep to the whole line's grid.
+    void SetTabOrigin(float x);
 
     int32 CountLines() const;
     Line LineAt(int32 index) const; // clamped to the lines there are
