@@ -159,6 +159,33 @@ TEST_F(TextControlTest, ModificationMessageComesWithEveryChange) {
     EXPECT_EQ(window->CountOf(kCommit), 0u);
 }
 
+// Each entry field keeps its own history; undoing is a change the control reports, and
+// a text the window sets clears that field's history and no other.
+TEST_F(TextControlTest, EachFieldUndoesItsOwnStepsAndSetTextClearsThem) {
+    Locked([&] { first->SetModificationMessage(new BMessage(kModified)); });
+    ClickIn(first, BPoint(100, 10));
+    Type("Fe Co");
+    ClickIn(second, BPoint(100, 10));
+    Type("Ni");
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(TextOf(second), "given");
+    ClickIn(first, BPoint(100, 10));
+    const size_t before = window->CountOf(kModified);
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(TextOf(first), "Fe ");
+    EXPECT_EQ(window->CountOf(kModified), before + 1);
+    Locked([&] { first->SetText("Cu"); });
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(TextOf(first), "Cu");
+    ClickIn(second, BPoint(100, 10));
+    Key("Ctrl+Y");
+    Idle();
+    EXPECT_EQ(TextOf(second), "givenNi") << "the other field's history stays";
+}
+
 TEST_F(TextControlTest, DisabledControlTakesNeitherFocusNorTyping) {
     ClickIn(first, BPoint(100, 10));
     Locked([&] { first->SetEnabled(false); });

@@ -5,6 +5,7 @@
 #include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BTextView.h"
 #include "toolkit/support/InterfaceDefs.h"
+#include "toolkit/text/TextFlow.h"
 
 #include <cmath>
 #include <string>
@@ -138,6 +139,52 @@ TEST_F(TextViewTest, ShortcutsFollowTheKeysLatinLetterOnEveryLayout) {
     screen.PressKey("\xd1\x84", ctrl, 0); // a key without a Latin letter: no shortcut
     Idle();
     EXPECT_EQ(Text(), "x");
+}
+
+// Ctrl+Z takes back a typed word at a time, Ctrl+Shift+Z and Ctrl+Y make it again, by
+// the key's Latin letter on any layout; a paste arrives through the clipboard's answer
+// and is a step of its own; a text set from outside has no history to take back.
+TEST_F(TextViewTest, UndoAndRedoKeysTakeBackAndRepeatTheUsersSteps) {
+    const uint32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+    HeadlessDisplay& screen = driver->Screen();
+    Focus();
+    Type("hello big world");
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(Text(), "hello big ");
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(Text(), "hello ");
+    Key("Ctrl+Shift+Z");
+    Idle();
+    EXPECT_EQ(Text(), "hello big ");
+    Key("Ctrl+Y");
+    Idle();
+    EXPECT_EQ(Text(), "hello big world");
+    Key("Shift+Left");
+    Key("Shift+Left");
+    SetClipboard(kEuro + kEuro);
+    Key("Ctrl+V");
+    Idle();
+    EXPECT_EQ(Text(), "hello big wor" + kEuro + kEuro);
+    screen.PressKey("Ñ", ctrl, 'z'); // the key of Z on a Russian layout
+    Idle();
+    EXPECT_EQ(Text(), "hello big world");
+    EXPECT_EQ(Selected(), "ld") << "the selection the paste replaced comes back";
+    Key("BackSpace");
+    Key("Ctrl+Y"); // a new edit: nothing to redo
+    Idle();
+    EXPECT_EQ(Text(), "hello big wor");
+
+    SetText("from outside");
+    Focus();
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(Text(), "from outside");
+    SetClipboard("");
+    Key("Ctrl+V"); // no text to paste: the clipboard answers nothing
+    Idle();
+    EXPECT_EQ(Text(), "from outside");
 }
 
 TEST_F(TextViewTest, ClipboardMessagesActLikeTheirKeys) {
@@ -347,6 +394,33 @@ TEST_F(ScrolledTextTest, CaretStaysVisibleAndTheScrollBarFollows) {
     Locked([&] {
         EXPECT_EQ(view->Bounds().top, 0);
         EXPECT_EQ(scroll->ScrollBar(B_VERTICAL)->Value(), 0);
+    });
+}
+
+// A long wrapped paragraph starts with estimated heights and is measured while the window
+// is idle: once it is, the scroll bar spans the height of the exact layout.
+TEST_F(ScrolledTextTest, LongParagraphIsMeasuredWhileIdle) {
+    std::string text;
+    while (text.size() < 150'000)
+        text += "Helium g/cm\xc2\xb3 lightest WAVE x ";
+    float exact = 0;
+    Locked([&] {
+        view->SetText(text.c_str());
+        BFont font;
+        view->GetFont(&font);
+        TextFlow flow;
+        flow.SetFont(font.RenderSpec());
+        flow.SetWidth(view->TextRect().Width());
+        flow.SetText(text);
+        flow.MeasureAll();
+        exact = flow.Height();
+    });
+    Idle();
+    Locked([&] {
+        float min = 0, max = 0;
+        scroll->ScrollBar(B_VERTICAL)->GetRange(&min, &max);
+        EXPECT_EQ(max, std::ceil(exact - (view->Bounds().Height() + 1)));
+        EXPECT_EQ(view->TextHeight(0, view->CountLines() - 1), exact);
     });
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/interface/BTextView.h"
 
 #include "toolkit/app/BMessage.h"
+#include "toolkit/app/BMessenger.h"
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/BScrollBar.h"
 #include "toolkit/interface/BScrollView.h"
@@ -10,6 +11,7 @@
 #include "toolkit/render/LookTable.h"
 #include "toolkit/render/Painter.h"
 #include "toolkit/text/EditCommand.h"
+#include "toolkit/text/EditHistory.h"
 #include "toolkit/text/TextBuffer.h"
 #include "toolkit/text/TextFlow.h"
 
@@ -20,6 +22,7 @@
 struct BTextView::Data {
     TextBuffer buffer;
     TextFlow flow;
+    EditHistory history;
     BRect textRect;
     bool editable = true;
     bool selectable = true;
@@ -31,7 +34,8 @@ struct BTextView::Data {
     TextEntryHost* host = nullptr;
     bool focused = false;
     bool tracking = false;
-    float goalX = -1; // the column Up and Down keep to, while they repeat
+    float goalX = -1;       // the column Up and Down keep to, while they repeat
+    bool measuring = false; // a slice of measuring is queued
 };
 
 namespace {
@@ -47,6 +51,13 @@ int32 CurrentClicks(const BView* view) {
     BMessage* message = window != nullptr ? window->CurrentMessage() : nullptr;
     return message != nullptr ? message->GetInt32("clicks", 1) : 1;
 }
+
+// Measuring what a long text's layout still estimates goes on between other messages, a
+// slice at a time, so that a key or a frame never waits for more than one slice.
+constexpr uint32 kMeasureSlice = FourCC("_tvm");
+constexpr int32 kSliceBytes = 8 * 1024;
+// The clipboard's text, when its owner has answered a paste.
+constexpr uint32 kPasteAnswer = FourCC("_tvp");
 
 std::string OneLine(std::string text) {
     for (char& c : text) {
@@ -128,6 +139,37 @@ void BTextView::TextChanged(int32 from, int32 removed, int32 inserted) {
     FitToText();
     UpdateScrollBars();
     Invalidate();
+    MeasureLater();
+}
+
+void BTextView::MeasureLater() {
+    Data& d = *fData;
+    BLooper* looper = Looper();
+    if (d.measuring || looper == nullptr || !d.flow.HasEstimates())
+        return;
+    d.measuring = looper->PostMessage(kMeasureSlice, this) == B_OK;
+}
+
+void BTextView::MeasureSlice() {
+    Data& d = *fData;
+    d.measuring = false;
+    // What the last message changed is shown before this slice is measured.
+    if (Window() != nullptr)
+        Window()->UpdateIfNeeded();
+    Prepare();
+    const BRect bounds = Bounds();
+    const BRect rect = EffectiveTextRect();
+    const int32 caret = d.buffer.Caret();
+    const BRect before = d.flow.CaretRect(caret).OffsetByCopy(rect.LeftTop());
+    const bool caretShown = bounds.Intersects(before);
+    d.flow.MeasureSome(kSliceBytes);
+    // Estimates made exact move what follows them: a caret that was in view stays there.
+    if (caretShown)
+        ScrollToOffset(caret);
+    else
+        UpdateScrollBars();
+    Invalidate();
+    MeasureLater();
 }
 
 // ---------------------------------------------------------------------------------
@@ -136,11 +178,13 @@ void BTextView::TextChanged(int32 from, int32 removed, int32 inserted) {
 void BTextView::AttachedToWindow() {
     BView::AttachedToWindow();
     UpdateScrollBars();
+    MeasureLater();
 }
 
 void BTextView::DetachedFromWindow() {
     fData->tracking = false;
     fData->focused = false;
+    fData->measuring = false; // a slice still queued is dropped with the view's messages
     BView::DetachedFromWindow();
 }
 
@@ -245,9 +289,15 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
     const bool extend = key.extend && d.selectable;
     switch (key.command) {
     case EditCommand::kNone:
+        BView::KeyDown(bytes, numBytes);
+        return;
     case EditCommand::kUndo:
     case EditCommand::kRedo:
-        BView::KeyDown(bytes, numBytes);
+        if (!d.editable) {
+            BView::KeyDown(bytes, numBytes);
+            return;
+        }
+        ApplyHistory(key.command == EditCommand::kRedo);
         return;
     case EditCommand::kSelectAll:
         SelectAll();
@@ -294,12 +344,21 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
     case EditCommand::kDeleteForward: {
         if (!d.editable)
             return;
+        const bool backward = key.command == EditCommand::kDeleteBackward;
         int32 from = 0, to = 0;
-        bool removed = key.command == EditCommand::kDeleteBackward
-                           ? d.buffer.DeleteBackward(&from, &to)
-                           : d.buffer.DeleteForward(&from, &to);
-        if (removed)
+        d.buffer.DeletionRange(backward, &from, &to);
+        if (from < to) {
+            using Kind = EditHistory::Kind;
+            const Kind kind = d.buffer.HasSelection() ? Kind::kOther
+                              : backward              ? Kind::kDeleteBackward
+                                                      : Kind::kDeleteForward;
+            d.history.Record(
+                kind, from,
+                std::string_view(d.buffer.Text()).substr(size_t(from), size_t(to - from)), {},
+                d.buffer.Anchor(), d.buffer.Caret());
+            d.buffer.Erase(from, to);
             UserDeleted(from, to);
+        }
         ScrollToOffset(d.buffer.Caret());
         return;
     }
@@ -309,7 +368,7 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
             return;
         }
         if (d.editable)
-            ReplaceByUser("\n");
+            ReplaceByUser("\n", true);
         return;
     case EditCommand::kTab:
         if (d.host != nullptr) {
@@ -317,14 +376,14 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
             return;
         }
         if (d.editable && !key.extend) {
-            ReplaceByUser("\t");
+            ReplaceByUser("\t", true);
             return;
         }
         BView::KeyDown(bytes, numBytes);
         return;
     case EditCommand::kType:
         if (d.editable)
-            ReplaceByUser(std::string(bytes, size_t(numBytes)));
+            ReplaceByUser(std::string(bytes, size_t(numBytes)), true);
         return;
     }
 }
@@ -369,6 +428,15 @@ void BTextView::MessageReceived(BMessage* message) {
     case B_SELECT_ALL:
         SelectAll();
         return;
+    case kMeasureSlice:
+        MeasureSlice();
+        return;
+    case kPasteAnswer: {
+        std::string text;
+        if (AcceptsPaste() && message->FindString("text", &text) == B_OK && !text.empty())
+            ReplaceByUser(text, false);
+        return;
+    }
     default:
         BView::MessageReceived(message);
     }
@@ -397,12 +465,15 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     Data& d = *fData;
     d.buffer.SetText(d.host != nullptr ? std::string_view(OneLine(std::string(bytes))) : bytes);
     d.flow.SetText(d.buffer.Text());
+    // A text put in from outside starts a history of its own.
+    d.history.Clear();
     d.goalX = -1;
     FitToText();
     // A new text is read from its beginning.
     ScrollTo(0, 0);
     UpdateScrollBars();
     Invalidate();
+    MeasureLater();
 }
 
 const char* BTextView::Text() const {
@@ -427,8 +498,11 @@ void BTextView::Insert(int32 offset, const char* text, int32 length, const text_
         bytes = OneLine(std::move(bytes));
     offset = fData->buffer.Clamp(offset);
     int32 n = fData->buffer.Insert(offset, bytes);
-    if (n > 0)
+    if (n > 0) {
+        // The steps recorded so far no longer fit the text.
+        fData->history.Clear();
         TextChanged(offset, 0, n);
+    }
 }
 
 void BTextView::Delete() {
@@ -438,8 +512,10 @@ void BTextView::Delete() {
 void BTextView::Delete(int32 startOffset, int32 endOffset) {
     int32 from = fData->buffer.Clamp(std::min(startOffset, endOffset));
     int32 n = fData->buffer.Erase(startOffset, endOffset);
-    if (n > 0)
+    if (n > 0) {
+        fData->history.Clear();
         TextChanged(from, n, 0);
+    }
 }
 
 void BTextView::InsertText(const char* text, int32 length, int32 offset,
@@ -469,18 +545,38 @@ void BTextView::UserDeleted(int32 from, int32 to) {
         fData->host->EntryModified();
 }
 
-void BTextView::ReplaceByUser(const std::string& bytes) {
+void BTextView::ReplaceByUser(const std::string& bytes, bool typing) {
     Data& d = *fData;
     std::string text = d.host != nullptr ? OneLine(bytes) : bytes;
+    const int32 anchor = d.buffer.Anchor(), caret = d.buffer.Caret();
     int32 from = d.buffer.SelectionStart(), to = d.buffer.SelectionEnd();
+    std::string removed = d.buffer.Text().substr(size_t(from), size_t(to - from));
     if (from != to) {
         d.buffer.Erase(from, to);
         UserDeleted(from, to);
     }
     int32 at = d.buffer.Caret();
     int32 n = d.buffer.ReplaceSelection(text);
+    d.history.Record(typing ? EditHistory::Kind::kTyping : EditHistory::Kind::kOther, at, removed,
+                     std::string_view(d.buffer.Text()).substr(size_t(at), size_t(n)), anchor,
+                     caret);
     if (n > 0)
         UserInserted(at, n);
+    ScrollToOffset(d.buffer.Caret());
+}
+
+void BTextView::ApplyHistory(bool redo) {
+    Data& d = *fData;
+    EditHistory::Change change;
+    if (!(redo ? d.history.Redo(d.buffer, &change) : d.history.Undo(d.buffer, &change)))
+        return;
+    TextChanged(change.at, change.removed, change.inserted);
+    if (change.removed > 0)
+        DeleteText(change.at, change.at + change.removed);
+    if (change.inserted > 0)
+        InsertText(d.buffer.Text().c_str() + change.at, change.inserted, change.at, nullptr);
+    if (d.host != nullptr)
+        d.host->EntryModified();
     ScrollToOffset(d.buffer.Caret());
 }
 
@@ -488,6 +584,8 @@ void BTextView::ReplaceByUser(const std::string& bytes) {
 // Selection and caret moves.
 
 void BTextView::SelectionChanged(bool scroll) {
+    // The caret moved away from where the last step was typed.
+    fData->history.Close();
     if (scroll)
         ScrollToOffset(fData->buffer.Caret());
     Invalidate();
@@ -499,6 +597,7 @@ void BTextView::Select(int32 startOffset, int32 endOffset) {
     if (startOffset > endOffset)
         std::swap(startOffset, endOffset);
     fData->buffer.Select(startOffset, endOffset);
+    fData->history.Close();
     fData->goalX = -1;
     Invalidate();
 }
@@ -565,10 +664,14 @@ void BTextView::Cut() {
     if (!fData->editable || !fData->buffer.HasSelection())
         return;
     Copy();
-    int32 from = 0, to = 0;
-    if (fData->buffer.DeleteBackward(&from, &to))
-        UserDeleted(from, to);
-    ScrollToOffset(fData->buffer.Caret());
+    Data& d = *fData;
+    const int32 from = d.buffer.SelectionStart(), to = d.buffer.SelectionEnd();
+    d.history.Record(EditHistory::Kind::kOther, from,
+                     std::string_view(d.buffer.Text()).substr(size_t(from), size_t(to - from)), {},
+                     d.buffer.Anchor(), d.buffer.Caret());
+    d.buffer.Erase(from, to);
+    UserDeleted(from, to);
+    ScrollToOffset(d.buffer.Caret());
 }
 
 void BTextView::Copy() {
@@ -584,9 +687,16 @@ void BTextView::Paste() {
     Display* display = Display::Current();
     if (display == nullptr)
         return;
-    std::string text = display->ClipboardText();
-    if (!text.empty())
-        ReplaceByUser(text);
+    // The clipboard's owner may be another program that answers later, or never: the
+    // answer comes back as a message, and no answer leaves the text as it is.
+    BMessenger self(this);
+    display->RequestClipboardText([self](std::optional<std::string> text) {
+        if (!text)
+            return;
+        BMessage answer(kPasteAnswer);
+        answer.AddString("text", *text);
+        self.SendMessage(&answer);
+    });
 }
 
 bool BTextView::AcceptsPaste() const {

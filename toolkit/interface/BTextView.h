@@ -105,9 +105,15 @@ private:
     void Prepare() const;
     BRect EffectiveTextRect() const;
     void TextChanged(int32 from, int32 removed, int32 inserted);
+    // Queues a slice of measuring while the layout still estimates some of the text.
+    void MeasureLater();
+    void MeasureSlice();
     void UserInserted(int32 offset, int32 length);
     void UserDeleted(int32 from, int32 to);
-    void ReplaceByUser(const std::string& bytes);
+    // Typing merges into the history's last step; anything else is a step of its own.
+    void ReplaceByUser(const std::string& bytes, bool typing);
+    // Undo, or with `redo` redo, the user's last step.
+    void ApplyHistory(bool redo);
     void SelectionChanged(bool scroll);
     void FitToText();
     void UpdateScrollBars();

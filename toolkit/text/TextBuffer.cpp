@@ -225,10 +225,21 @@ int32 TextBuffer::ReplaceSelection(std::string_view bytes) {
     return n;
 }
 
-bool TextBuffer::DeleteBackward(int32* from, int32* to) {
+void TextBuffer::DeletionRange(bool backward, int32* from, int32* to) const {
     int32 s = SelectionStart(), e = SelectionEnd();
-    if (s == e)
-        s = PreviousCharacter(e);
+    if (s == e) {
+        if (backward)
+            s = PreviousCharacter(e);
+        else
+            e = NextCharacter(s);
+    }
+    *from = s;
+    *to = e;
+}
+
+bool TextBuffer::DeleteBackward(int32* from, int32* to) {
+    int32 s = 0, e = 0;
+    DeletionRange(true, &s, &e);
     if (from)
         *from = s;
     if (to)
@@ -237,9 +248,8 @@ bool TextBuffer::DeleteBackward(int32* from, int32* to) {
 }
 
 bool TextBuffer::DeleteForward(int32* from, int32* to) {
-    int32 s = SelectionStart(), e = SelectionEnd();
-    if (s == e)
-        e = NextCharacter(s);
+    int32 s = 0, e = 0;
+    DeletionRange(false, &s, &e);
     if (from)
         *from = s;
     if (to)

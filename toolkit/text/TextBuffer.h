@@ -68,6 +68,9 @@ public:
     // Typing: replaces the selection (or inserts at the caret) and puts the caret after
     // the new text.
     int32 ReplaceSelection(std::string_view bytes);
+    // What Backspace (`backward`) or Delete would remove: the selection, else one
+    // character before or after the caret.
+    void DeletionRange(bool backward, int32* from, int32* to) const;
     // Backspace and Delete: remove the selection, else one character before or after
     // the caret. They return the removed range through `from` and `to`.
     bool DeleteBackward(int32* from = nullptr, int32* to = nullptr);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "toolkit/support/SupportDefs.h"
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TextBuffer;
+
+// The undo and redo history of one text. Each step is one replacement: the bytes removed
+// at an offset and the bytes put there instead, with the selection as it was before.
+// Typing merges into the step before it until a word begins after a blank, so that undo
+// takes back a word at a time; repeated deletes in one direction merge likewise. Any
+// other edit, and any caret move in between (Close), starts a new step.
+//
+// The history holds copies of what it may restore; it forgets its oldest steps when
+// those copies would grow beyond a few megabytes, keeping always the latest one.
+class EditHistory {
+public:
+    enum class Kind : uint8 { kTyping, kDeleteBackward, kDeleteForward, kOther };
+
+    // What an undo or redo did to the text, for its layout: at `at`, `removed` bytes
+    // gave way to `inserted` bytes.
+    struct Change {
+        int32 at = 0;
+        int32 removed = 0;
+        int32 inserted = 0;
+    };
+
+    // Records an edit already made: at `at`, `removed` gave way to `inserted`, with the
+    // selection (`anchor`, `caret`) as it stood before. Clears what could be redone.
+    void Record(Kind kind, int32 at, std::string_view removed, std::string_view inserted,
+                int32 anchor, int32 caret);
+    // The next edit starts a step of its own.
+    void Close() { fOpen = false; }
+    void Clear();
+
+    bool CanUndo() const { return !fUndo.empty(); }
+    bool CanRedo() const { return !fRedo.empty(); }
+    // Takes back the latest step (or makes the latest undone one again) on `buffer`,
+    // which must hold the text as the step left it; the selection goes back to where it
+    // was before the step (or to the caret after it). False when there is none.
+    bool Undo(TextBuffer& buffer, Change* change);
+    bool Redo(TextBuffer& buffer, Change* change);
+
+    // Set lower by tests; the latest step is kept whatever its size.
+    void SetByteLimit(size_t bytes) { fByteLimit = bytes; }
+
+private:
+    struct Step {
+        Kind kind = Kind::kOther;
+        int32 at = 0;
+        std::string removed;
+        std::string inserted;
+        int32 anchor = 0; // the selection before the step
+        int32 caret = 0;
+        size_t Bytes() const { return removed.size() + inserted.size(); }
+    };
+
+    bool Merge(Kind kind, int32 at, std::string_view removed, std::string_view inserted);
+    void Trim();
+
+    std::deque<Step> fUndo;
+    std::vector<Step> fRedo;
+    bool fOpen = false; // the latest step may take in the next edit
+    size_t fBytes = 0;  // held by fUndo and fRedo
+    size_t fByteLimit = 4u << 20;
+};
