@@ -31,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 // The headless tool's virtual screen, so that pop-ups land in the same places.
 constexpr int kScreenWidth = 1024;
 constexpr int kScreenHeight = 768;
+// The X screen's room right of and below weston's window.
+constexpr int kMargin = 64;
 // The main window's content frame on the headless screen, BRect(5, 22, 792, 570).
 constexpr int kContentLeft = 5;
 constexpr int kContentTop = 22;
@@ -137,12 +139,17 @@ protected:
         fDir = pattern + "/";
 
         std::string error;
-        ASSERT_TRUE(fX.Start(kScreenWidth, kScreenHeight, &error)) << error;
+        // weston's window covers the left-top of a larger X screen, and the pointer
+        // waits in the margin: weston follows the X pointer by differences from where it
+        // entered that window, so the entry it sees places its pointer.
+        ASSERT_TRUE(fX.Start(kScreenWidth + kMargin, kScreenHeight + kMargin, &error)) << error;
+        ASSERT_EQ(Xdotool("mousemove " + std::to_string(kScreenWidth + kMargin / 2) + " " +
+                          std::to_string(kScreenHeight + kMargin / 2))
+                      .status,
+                  0);
         ASSERT_TRUE(
             fWeston.Start(fX.Name(), kScreenWidth, kScreenHeight, fDir + "weston.log", &error))
             << error;
-        // Off the window, as the headless pointer starts.
-        ASSERT_EQ(Xdotool("mousemove 0 0").status, 0);
 
         ASSERT_NO_FATAL_FAILURE(RunTool({"--shot", fDir + "start.png"}));
         ASSERT_TRUE(RgbImage::ReadPng(fDir + "start.png", &fStartImage, &error)) << error;

@@ -1,5 +1,7 @@
 #include "tests/wayland/WestonCompositor.h"
 
+#include <X11/Xlib.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -70,6 +72,26 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     return pid;
 }
 
+// Whether a top-level window of the X server is viewable: the compositor's output. Its
+// socket appears before the X server has necessarily mapped that window, and pointer
+// moves made before then never reach the compositor.
+bool OutputWindowViewable(Display* x) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+        return false;
+    bool viewable = false;
+    for (unsigned int i = 0; i < count && !viewable; i++) {
+        XWindowAttributes attributes;
+        viewable =
+            XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable;
+    }
+    if (children)
+        XFree(children);
+    return viewable;
+}
+
 } // namespace
 
 WestonCompositor::~WestonCompositor() {
@@ -110,21 +132,30 @@ bool WestonCompositor::Start(const std::string& xDisplay, int width, int height,
         *error = "fork failed";
         return false;
     }
-    // The socket appears once the compositor listens; its output is up by then.
+    // Ready once the compositor listens and the X server shows its output window.
+    Display* x = XOpenDisplay(xDisplay.c_str());
+    if (!x) {
+        *error = "cannot open the X display " + xDisplay;
+        return false;
+    }
     const std::string socketPath = fRuntimeDir + "/" + fSocket;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (access(socketPath.c_str(), F_OK) == 0)
+        if (access(socketPath.c_str(), F_OK) == 0 && OutputWindowViewable(x)) {
+            XCloseDisplay(x);
             return true;
+        }
         int status = 0;
         if (waitpid(fPid, &status, WNOHANG) == fPid) {
             fPid = -1;
+            XCloseDisplay(x);
             *error = "weston ended at start-up (see " + logPath + ")";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    *error = "weston's socket did not appear (see " + logPath + ")";
+    XCloseDisplay(x);
+    *error = "weston's socket or output window did not appear (see " + logPath + ")";
     return false;
 }
 
