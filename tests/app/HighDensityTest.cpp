@@ -1,12 +1,22 @@
+#include "app/Application1.h"
+#include "kit/VEKTips.h"
+#include "tests/kit/WaitFor.h"
+#include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/display/headless/HeadlessImage.h"
+#include "toolkit/driver/HeadlessDriver.h"
+#include "toolkit/interface/BFont.h"
+#include "toolkit/interface/BWindow.h"
 #include "tools/ShotAction.h"
 #include "tools/ShotRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +181,83 @@ TEST_F(HighDensityTest, HalvedItLooksLikeScaleOne) {
     EXPECT_LE(beyondAnEighth, total / 200);
 }
 
+class HighDensityHintTest : public ::testing::TestWithParam<int> {};
+
+std::optional<HeadlessWindowInfo> ShownPopUp(const HeadlessDisplay& screen) {
+    for (const HeadlessWindowInfo& info : screen.Windows())
+        if (info.windowSpec.kind == DisplayWindowKind::Floating && info.shown)
+            return info;
+    return std::nullopt;
+}
+
+// The panel's hint on a dense screen: it unrolls in steps of 2 logical pixels as at scale
+// 1, to the same height, and draws at its parent's scale, sharp, at N times its place.
+TEST_P(HighDensityHintTest, UnrollsTwoLogicalPixelsAStepAndDrawsAtItsParentsScale) {
+    const int scale = GetParam();
+    constexpr bigtime_t kSecond = 1'000'000;
+    HeadlessDriver driver(1024, 768, scale);
+    driver.Start(std::make_unique<Application1>());
+    BWindow* window = driver.FindWindow("Atomarium");
+    ASSERT_NE(window, nullptr);
+    const std::vector<VEKTips*> hints = driver.FindViewsOf<VEKTips>(window);
+    ASSERT_EQ(hints.size(), 1u);
+    BPoint point; // on the panel, between the table and the About button
+    driver.WithLock(window, [&] { point = hints[0]->Parent()->ConvertToScreen(BPoint(700, 200)); });
+    font_height fontHeight;
+    be_plain_font->GetHeight(&fontHeight);
+    const float unrolled =
+        2.0f * float(VEKTipsWindow::UnrollSteps(fontHeight.ascent + fontHeight.descent + 6));
+
+    driver.MovePointer(point - BPoint(0, 4));
+    driver.WaitUntilIdle();
+    driver.MovePointer(point);
+    std::vector<float> heights;
+    std::optional<HeadlessWindowInfo> popUp;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            popUp = ShownPopUp(driver.Screen());
+            if (!popUp)
+                return false;
+            const float height = popUp->frame.Height();
+            if (heights.empty() || heights.back() != height)
+                heights.push_back(height);
+            return height >= unrolled;
+        },
+        5 * kSecond));
+    EXPECT_EQ(heights.back(), unrolled);
+    for (size_t i = 0; i < heights.size(); ++i) {
+        EXPECT_EQ(std::fmod(heights[i], 2.0f), 0) << "height " << heights[i];
+        if (i > 0) {
+            EXPECT_GT(heights[i], heights[i - 1]);
+        }
+    }
+
+    // The last step's frame, N times the pop-up's logical size, on the screen at N times
+    // its place inside a border N device pixels wide.
+    const NativeWindowId id = popUp->id;
+    EXPECT_EQ(driver.Screen().WindowScale(id), scale);
+    const int width = int(popUp->frame.Width()) + 1, height = int(popUp->frame.Height()) + 1;
+    ASSERT_TRUE(WaitFor([&] { return driver.Screen().WindowImage(id).Height() == scale * height; },
+                        2 * kSecond));
+    const HeadlessImage image = driver.Screen().WindowImage(id);
+    EXPECT_EQ(image.Width(), scale * width);
+    const HeadlessImage screen = driver.Screen().ScreenImage();
+    const int left = scale * int(popUp->frame.left), top = scale * int(popUp->frame.top);
+    int differing = 0;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            differing += screen.PixelAt(left + x, top + y) != image.PixelAt(x, y);
+    EXPECT_EQ(differing, 0);
+    for (int k = 1; k <= scale; ++k) {
+        EXPECT_EQ(screen.PixelAt(left - k, top + image.Height() / 2), kFloatingBorderColor);
+        EXPECT_EQ(screen.PixelAt(left + image.Width() / 2, top + image.Height() - 1 + k),
+                  kFloatingBorderColor);
+    }
+    EXPECT_NE(screen.PixelAt(left - scale - 1, top + image.Height() / 2), kFloatingBorderColor);
+    ASSERT_TRUE(driver.Stop());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, HighDensityHintTest, ::testing::Values(2, 3));
 
 TEST(ShotScaleOptionTest, ScaleIsOneTwoOrThreeAnywhereOnceAmongTheActions) {
     struct Case {

@@ -23,6 +23,12 @@ WindowManagerModel::Window& WindowManagerModel::Add(NativeWindowId id,
     w.width = std::max(0, int(std::lround(windowSpec.frame.right - windowSpec.frame.left)) + 1);
     w.height = std::max(0, int(std::lround(windowSpec.frame.bottom - windowSpec.frame.top)) + 1);
     w.sink = std::make_shared<DisplayEventSink>(std::move(sink));
+    w.scale = fDefaultScale;
+    NativeWindowId leader = windowSpec.kind == DisplayWindowKind::Titled ? 0 : windowSpec.parent;
+    if (leader == 0 && windowSpec.kind == DisplayWindowKind::Modal)
+        leader = FrontWindow();
+    if (const Window* followed = Find(leader))
+        w.scale = followed->scale;
     fWindows.push_back(std::move(w));
     Restack();
     return *Find(id);
@@ -252,6 +258,23 @@ void WindowManagerModel::KeyStroke(DisplayEvent key, Outbox& out) {
     e.type = DisplayEvent::Type::KeyUp;
     e.when = system_time();
     Send(out, *target, e);
+}
+
+void WindowManagerModel::SetScale(NativeWindowId id, int scale) {
+    Window* w = Find(id);
+    if (!w || w->scale == scale)
+        return;
+    w->scale = scale;
+    // The scale is set before the dependents are visited, so even parents that name each
+    // other (a native id used again) end the walk.
+    for (const Window& other : fWindows)
+        if (other.windowSpec.parent == id && other.windowSpec.kind != DisplayWindowKind::Titled)
+            SetScale(other.id, scale);
+}
+
+int WindowManagerModel::Scale(NativeWindowId id) const {
+    const Window* w = Find(id);
+    return w ? w->scale : fDefaultScale;
 }
 
 WindowManagerModel::Window* WindowManagerModel::Find(NativeWindowId id) {

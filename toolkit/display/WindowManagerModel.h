@@ -27,6 +27,9 @@
 //   click on a pop-up reaches the window under it. While a button is held, the window
 //   that got the MouseDown keeps the pointer (capture).
 // - Keys go to the active window; a KeyUp goes where its KeyDown went.
+// - Scale: a pop-up or an alert draws at the scale of the window it belongs to (for an
+//   alert without one, the front window's), and follows it when that changes; any other
+//   window starts at the display's default scale.
 //
 // Use: the model is not thread-safe; one thread (the display thread, or any thread
 // under the display's lock) calls it. Every call that may cause events takes an Outbox
@@ -47,6 +50,7 @@ public:
     struct Window : display_shared::WindowPlacement {
         NativeWindowId id = 0;
         bool shown = false; // as the toolkit asked
+        int scale = 1;      // device pixels per logical pixel of its frames
         std::shared_ptr<DisplayEventSink> sink;
 
         // On the screen: shown and at least one pixel in each direction.
@@ -106,6 +110,15 @@ public:
     void KeyStroke(DisplayEvent key, Outbox& out);
     void SetDoubleClickTime(bigtime_t micros) { fDoubleClickTime = micros; }
 
+    // Scale. The default is what windows added from now on start with unless they
+    // follow another window. SetScale changes a window's scale (it moved to a screen of
+    // another density, say) and that of the pop-ups and alerts that belong to it.
+    void SetDefaultScale(int scale) { fDefaultScale = scale; }
+    int DefaultScale() const { return fDefaultScale; }
+    void SetScale(NativeWindowId id, int scale);
+    // A window's scale; the default for an unknown one.
+    int Scale(NativeWindowId id) const;
+
     // Looking at the state.
     Window* Find(NativeWindowId id);
     const Window* Find(NativeWindowId id) const;
@@ -157,6 +170,7 @@ private:
     bigtime_t fLastClickWhen = 0;
     int32 fClicks = 0;
     bigtime_t fDoubleClickTime = 500'000;
+    int fDefaultScale = 1;
     // Key code -> the window its KeyDown went to, and that KeyDown.
     std::map<int32, std::pair<NativeWindowId, DisplayEvent>> fKeysDown;
 };

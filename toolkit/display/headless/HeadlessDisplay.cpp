@@ -21,7 +21,7 @@ struct HeadlessDisplay::State {
     using Outbox = WindowManagerModel::Outbox;
 
     int screenWidth, screenHeight;
-    int scale; // fixed for the display's life, so read without the lock
+    int scale; // the screen's, fixed for the display's life, so read without the lock
     std::atomic<NativeWindowId> nextId{1};
 
     mutable std::mutex lock; // guards everything below
@@ -34,6 +34,7 @@ struct HeadlessDisplay::State {
     std::thread thread;
 
     State(int w, int h, int n) : screenWidth(w), screenHeight(h), scale(n) {
+        model.SetDefaultScale(n);
         thread = std::thread([this] {
             while (queue.WaitAndRun()) {
             }
@@ -80,9 +81,10 @@ HeadlessDisplay::~HeadlessDisplay() = default;
 NativeWindowId HeadlessDisplay::CreateWindow(const DisplayWindowSpec& windowSpec,
                                              DisplayEventSink sink) {
     NativeWindowId id = fState->nextId++;
-    fState->Post([s = fState.get(), id, windowSpec, sink = std::move(sink)](State::Outbox&) {
-        s->model.Add(id, windowSpec, sink);
-    });
+    // Added at once rather than queued, so that the window's scale (its parent's) is
+    // known to the first frame it draws. Adding sends no events.
+    std::lock_guard guard(fState->lock);
+    fState->model.Add(id, windowSpec, std::move(sink));
     return id;
 }
 
@@ -132,8 +134,14 @@ void HeadlessDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     });
 }
 
-int HeadlessDisplay::WindowScale(NativeWindowId) const {
-    return fState->scale;
+int HeadlessDisplay::WindowScale(NativeWindowId id) const {
+    std::lock_guard guard(fState->lock);
+    return fState->model.Scale(id);
+}
+
+void HeadlessDisplay::SetWindowScale(NativeWindowId id, int scale) {
+    std::lock_guard guard(fState->lock);
+    fState->model.SetScale(id, std::clamp(scale, 1, 3));
 }
 
 BRect HeadlessDisplay::ScreenFrame() const {

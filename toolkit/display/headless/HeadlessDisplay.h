@@ -84,6 +84,10 @@ public:
     // Two MouseDowns of the same buttons on the same window closer together than this
     // count as a double click (500 ms unless changed).
     void SetDoubleClickTime(bigtime_t micros);
+    // Puts a window at another scale (1..3), as when it moves to a screen of another
+    // density; its pop-ups and alerts follow. It applies from the window's next frame;
+    // ScreenImage leaves a window unpainted while its frames' scale is not the screen's.
+    void SetWindowScale(NativeWindowId id, int scale);
 
     // Looking at the screen. These read the state as it is now; after injecting, wait.
     // The topmost shown window that covers `where`, pop-ups included (what a user sees
