@@ -124,7 +124,9 @@ protected:
     std::string fDir;
     RgbImage fStartImage;
     RgbImage fLastShot;
-    // The window's content on weston's output.
+    // Device pixels per pixel of weston's output, and so of the program's frames.
+    int fScale = 1;
+    // The window's content on weston's output, in device pixels.
     int fLeft = 0, fTop = 0;
     // Where the pointer is, in content coordinates.
     int fPointerX = -1000, fPointerY = -1000;
@@ -142,13 +144,14 @@ protected:
         // weston's window covers the left-top of a larger X screen, and the pointer
         // waits in the margin: weston follows the X pointer by differences from where it
         // entered that window, so the entry it sees places its pointer.
-        ASSERT_TRUE(fX.Start(kScreenWidth + kMargin, kScreenHeight + kMargin, &error)) << error;
-        ASSERT_EQ(Xdotool("mousemove " + std::to_string(kScreenWidth + kMargin / 2) + " " +
-                          std::to_string(kScreenHeight + kMargin / 2))
+        const int width = kScreenWidth * fScale, height = kScreenHeight * fScale;
+        ASSERT_TRUE(fX.Start(width + kMargin, height + kMargin, &error)) << error;
+        ASSERT_EQ(Xdotool("mousemove " + std::to_string(width + kMargin / 2) + " " +
+                          std::to_string(height + kMargin / 2))
                       .status,
                   0);
-        ASSERT_TRUE(
-            fWeston.Start(fX.Name(), kScreenWidth, kScreenHeight, fDir + "weston.log", &error))
+        ASSERT_TRUE(fWeston.Start(fX.Name(), kScreenWidth, kScreenHeight, fScale,
+                                  fDir + "weston.log", &error))
             << error;
 
         ASSERT_NO_FATAL_FAILURE(RunTool({"--shot", fDir + "start.png"}));
@@ -190,17 +193,23 @@ protected:
         return RunCommand("DISPLAY=" + fX.Name() + " xdotool " + arguments);
     }
 
+    // A point in the window's content coordinates on the X screen, as xdotool takes it.
+    std::string XPoint(int x, int y) const {
+        return std::to_string(fLeft + x * fScale) + " " + std::to_string(fTop + y * fScale);
+    }
+
     // Moves the pointer to a point in the window's content coordinates.
     void MovePointer(int x, int y) {
         fPointerX = x;
         fPointerY = y;
-        ASSERT_EQ(Xdotool("mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y))
-                      .status,
-                  0);
+        ASSERT_EQ(Xdotool("mousemove " + XPoint(x, y)).status, 0);
     }
 
+    // The headless tool at the fixture's scale.
     std::string RunTool(const std::vector<std::string>& arguments) {
         std::string command = ATOMARIUM_SHOT_PATH;
+        if (fScale != 1)
+            command += " --scale " + std::to_string(fScale);
         for (const std::string& argument : arguments) {
             command += ' ';
             command += Quote(argument);
@@ -211,10 +220,12 @@ protected:
     }
 
     // The compositor draws the pointer's sprite into its output, so the pixels under it
-    // are taken as they are expected. The sprite is at most 32 pixels at XCURSOR_SIZE 24.
+    // are taken as they are expected. The sprite is at most 32 pixels at XCURSOR_SIZE 24,
+    // times the output's scale.
     void HidePointer(const RgbImage& expected, RgbImage* shot) const {
-        for (int y = fPointerY - 8; y < fPointerY + 40; y++)
-            for (int x = fPointerX - 8; x < fPointerX + 40; x++)
+        const int px = fPointerX * fScale, py = fPointerY * fScale;
+        for (int y = py - 8 * fScale; y < py + 40 * fScale; y++)
+            for (int x = px - 8 * fScale; x < px + 40 * fScale; x++)
                 if (x >= 0 && y >= 0 && x < shot->Width() && y < shot->Height() &&
                     x < expected.Width() && y < expected.Height()) {
                     const uint8_t* p = expected.PixelAt(x, y);
@@ -232,7 +243,7 @@ protected:
             std::string error;
             RgbImage shot;
             if (fWeston.Screenshot(&shot, &error)) {
-                RgbImage content = Crop(shot, fLeft, fTop, kContentWidth, kContentHeight);
+                RgbImage content = Crop(shot, fLeft, fTop, expected.Width(), expected.Height());
                 HidePointer(expected, &content);
                 RgbImage::Difference now = expected.CompareWith(content);
                 // The nearest picture is kept for the failure's report.
@@ -290,18 +301,15 @@ TEST_F(AtomariumWaylandTest, HintOpensWhereItOpensHeadlessAndCloses) {
     RgbImage::Difference difference;
     for (int attempt = 0; attempt < 3; attempt++) {
         MovePointer(-4, -15);
-        ASSERT_EQ(Xdotool("mousemove " + std::to_string(fLeft + 300) + " " +
-                          std::to_string(fTop + 140) + " mousemove " + std::to_string(fLeft + 301) +
-                          " " + std::to_string(fTop + 141))
-                      .status,
-                  0);
+        ASSERT_EQ(
+            Xdotool("mousemove " + XPoint(300, 140) + " mousemove " + XPoint(301, 141)).status, 0);
         fPointerX = 301;
         fPointerY = 141;
         difference = WaitForContent(hint, 3s);
         if (difference.count == 0)
             break;
         // Only a hint that never came is tried again, not one in a wrong place.
-        RgbImage content = Crop(fLastShot, fLeft, fTop, kContentWidth, kContentHeight);
+        RgbImage content = Crop(fLastShot, fLeft, fTop, hint.Width(), hint.Height());
         HidePointer(fStartImage, &content);
         if (fStartImage.CompareWith(content).count != 0)
             break;
@@ -322,13 +330,17 @@ struct Step {
 struct Scenario {
     const char* name;
     std::vector<Step> steps;
+    int scale = 1; // of weston's output, and of the headless run
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out) {
     *out << scenario.name;
 }
 
-class ScenarioTest : public AtomariumWaylandTest, public ::testing::WithParamInterface<Scenario> {};
+class ScenarioTest : public AtomariumWaylandTest, public ::testing::WithParamInterface<Scenario> {
+protected:
+    ScenarioTest() { fScale = GetParam().scale; }
+};
 
 // Each step is done headless first, with a picture and the pointer's place after it;
 // then on weston, whose output must show the same picture.
@@ -351,8 +363,7 @@ TEST_P(ScenarioTest, OutputShowsWhatTheHeadlessRunShows) {
         if (size_t at = command.find("{pointer}"); at != std::string::npos) {
             fPointerX = int(std::floor(x)) - kContentLeft;
             fPointerY = int(std::floor(y)) - kContentTop;
-            command.replace(
-                at, 9, std::to_string(fLeft + fPointerX) + " " + std::to_string(fTop + fPointerY));
+            command.replace(at, 9, XPoint(fPointerX, fPointerY));
         }
         const CommandResult done = Xdotool(command);
         ASSERT_EQ(done.status, 0) << done.output;
@@ -374,7 +385,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"--type", "18x"}, "type 18x"},
                                 {{"--key", "BackSpace"}, "key BackSpace"},
                                 {{"--key", "Tab"}, "key Tab"},
-                                {{"--key", "Shift+Tab"}, "key shift+Tab"}}}),
+                                {{"--key", "Shift+Tab"}, "key shift+Tab"}}},
+                      // The window draws at the output's scale, and the pointer lands where
+                      // it does at scale 1.
+                      Scenario{"PushFillsThePagesAtScale2",
+                               {{{"--press", "He"}, "mousemove {pointer} click 1"},
+                                {{"--tab", "Nuclear"}, "mousemove {pointer} click 1"}},
+                               2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The toolkit answers SIGTERM with an orderly quit; the display installs no handler of

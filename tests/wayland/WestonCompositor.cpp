@@ -103,7 +103,7 @@ bool WestonCompositor::Available() {
            access(kX11Backend, R_OK) == 0;
 }
 
-bool WestonCompositor::Start(const std::string& xDisplay, int width, int height,
+bool WestonCompositor::Start(const std::string& xDisplay, int width, int height, int scale,
                              const std::string& logPath, std::string* error) {
     // The socket's path must fit a socket address, so the directory is short.
     char pattern[] = "/tmp/atomarium-wl-XXXXXX";
@@ -123,7 +123,8 @@ bool WestonCompositor::Start(const std::string& xDisplay, int width, int height,
     }
     fPid = Spawn({kWeston, "--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
                   "--no-config", "--idle-time=0", "--debug", "--socket=" + fSocket,
-                  "--width=" + std::to_string(width), "--height=" + std::to_string(height)},
+                  "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                  "--scale=" + std::to_string(scale)},
                  {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + fRuntimeDir, "WAYLAND_DISPLAY",
                   "WAYLAND_SOCKET"},
                  "", log);

@@ -22,10 +22,11 @@ public:
     // Whether weston, its X11 backend and its screenshot client are installed.
     static bool Available();
 
-    // Starts it on the X server `xDisplay` with one output of the given size; false with
-    // *error set when its socket does not appear within a few seconds.
-    bool Start(const std::string& xDisplay, int width, int height, const std::string& logPath,
-               std::string* error);
+    // Starts it on the X server `xDisplay` with one output of the given size in pixels
+    // and `scale` device pixels to each (its X window is that many times larger); false
+    // with *error set when it is not up within a few seconds.
+    bool Start(const std::string& xDisplay, int width, int height, int scale,
+               const std::string& logPath, std::string* error);
     // Ends it with SIGTERM, or at once with SIGKILL as a crash would.
     void Stop();
     void Kill();

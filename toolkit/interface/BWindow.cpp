@@ -317,6 +317,11 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
             if (message->FindRect("frame", &frame) == B_OK)
                 ApplyFrame(frame, false);
         }
+        // A display tells of a new scale by a resize that may keep the size: what was
+        // drawn at the old scale is drawn again.
+        if (Display* display = NativeDisplay();
+            display != nullptr && fCanvas && display->WindowScale(fNativeId) != fCanvas->Scale())
+            InvalidateArea(Bounds());
         FrameResized(fFrame.Width(), fFrame.Height());
         return;
     }

@@ -101,7 +101,8 @@ struct WaylandDisplay::Impl {
         zxdg_toplevel_decoration_v1* decoration = nullptr;
         wl_callback* frameCallback = nullptr;
         std::vector<std::unique_ptr<ShmBuffer>> buffers;
-        wl_output* output = nullptr;
+        std::vector<wl_output*> entered; // the outputs the surface is on
+        int scale = 1;                   // device pixels per pixel its frames should have
         int committedScale = 1;
         int configuredWidth = 0, configuredHeight = 0;
 
@@ -124,13 +125,14 @@ struct WaylandDisplay::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<NativeWindowId> nextId{1};
     std::atomic<bigtime_t> firstFrame{0};
-    std::atomic<int> outputScale{1};
     std::thread::id threadKey;
     bigtime_t connectStart = 0;
 
-    mutable std::mutex infoLock; // guards the two below, read from other threads
+    mutable std::mutex infoLock; // guards the four below, read from other threads
     BRect screen{0, 0, 1023, 767};
     std::function<void()> quitHandler;
+    std::map<NativeWindowId, int> scales; // each window's scale, as UpdateScales set it
+    int defaultScale = 1;                 // for a window not placed on an output yet
 
     // Display thread only.
     wl_display* display = nullptr;
@@ -260,11 +262,10 @@ struct WaylandDisplay::Impl {
         if (it == p->outputs.end())
             return;
         for (auto& w : p->windows)
-            if (w->output == it->output)
-                w->output = nullptr;
+            std::erase(w->entered, it->output);
         wl_output_destroy(it->output);
         p->outputs.erase(it);
-        p->UpdateScale();
+        p->UpdateScales();
     }
 
     static const wl_registry_listener kRegistryListener;
@@ -280,28 +281,63 @@ struct WaylandDisplay::Impl {
         return nullptr;
     }
 
-    // The scale and the screen reported to the toolkit: those of the output the first
-    // shown window is on, else the largest scale and the first output's size.
-    void UpdateScale() {
+    // The screen reported to the toolkit: the output the first shown window is on, else
+    // the first output.
+    void UpdateScreen() {
         const Output* chosen = nullptr;
         for (auto& w : windows)
-            if (w->output && (chosen = FindOutput(w->output)))
-                break;
-        int scale = 1;
-        if (chosen) {
-            scale = chosen->scale;
-        } else {
-            for (const Output& o : outputs)
-                scale = std::max(scale, o.scale);
-            if (!outputs.empty())
-                chosen = &outputs.front();
-        }
-        outputScale = scale;
+            for (wl_output* o : w->entered)
+                if (!chosen)
+                    chosen = FindOutput(o);
+        if (!chosen && !outputs.empty())
+            chosen = &outputs.front();
         if (chosen && chosen->width > 0 && chosen->height > 0) {
             std::lock_guard guard(infoLock);
             screen = BRect(0, 0, float(chosen->width / chosen->scale - 1),
                            float(chosen->height / chosen->scale - 1));
         }
+    }
+
+    // A window's scale: the largest of the outputs its surface is on, so that it is
+    // sharp on each of them; before it is on any, the largest of all. A pop-up or an
+    // alert takes the window it belongs to's, so that the two match side by side.
+    int ScaleOf(const Win& w, int fallback, int depth = 0) {
+        if (w.windowSpec.kind != DisplayWindowKind::Titled && depth < 8)
+            if (const Win* parent = Find(w.windowSpec.parent); parent && parent != &w)
+                return ScaleOf(*parent, fallback, depth + 1);
+        int scale = 0;
+        for (wl_output* o : w.entered)
+            if (const Output* output = FindOutput(o))
+                scale = std::max(scale, output->scale);
+        return scale > 0 ? std::clamp(scale, 1, 3) : fallback;
+    }
+
+    // Works out every window's scale again; a shown window whose scale changed is told
+    // through a resize to its own size, after which it draws its next frame at the new
+    // scale.
+    void UpdateScales() {
+        UpdateScreen();
+        int fallback = 1;
+        for (const Output& o : outputs)
+            fallback = std::max(fallback, o.scale);
+        fallback = std::clamp(fallback, 1, 3);
+        std::vector<NativeWindowId> changed;
+        {
+            std::lock_guard guard(infoLock);
+            defaultScale = fallback;
+            for (auto& w : windows) {
+                const int scale = ScaleOf(*w, fallback);
+                scales[w->id] = scale;
+                if (scale != w->scale) {
+                    w->scale = scale;
+                    if (w->wanted)
+                        changed.push_back(w->id);
+                }
+            }
+        }
+        for (NativeWindowId id : changed)
+            if (Win* w = Find(id))
+                Send(*w, DisplayEvent::Type::Resized);
     }
 
     // Connects and learns what the compositor offers; an empty string on success.
@@ -322,7 +358,7 @@ struct WaylandDisplay::Impl {
             return "cannot open a display: the Wayland compositor closed the connection";
         if (!compositor || !shm || !wmBase)
             return "cannot open a display: the Wayland compositor offers no xdg-shell windows";
-        UpdateScale();
+        UpdateScales();
         return {};
     }
 
@@ -769,7 +805,7 @@ struct WaylandDisplay::Impl {
         w.surface = nullptr;
         w.configured = false;
         w.paintWaiting = false;
-        w.output = nullptr;
+        w.entered.clear();
         // The compositor lets go of buffers on a destroyed surface without saying so.
         for (auto& b : w.buffers)
             b->busy = false;
@@ -847,11 +883,9 @@ struct WaylandDisplay::Impl {
         }
         const int b = w.Border();
         const DisplayFrame& f = w.frame;
-        // A frame a whole number of times the window's size is drawn at that scale.
-        int scale = 1;
-        if (w.width > 0 && w.height > 0 && f.pixels && f.width >= 2 * w.width &&
-            f.width % w.width == 0 && f.height == f.width / w.width * w.height)
-            scale = f.width / w.width;
+        // A frame is shown at the scale it was drawn with, which lags the window's own for
+        // a frame when that changes; with no frame yet the window's scale stands.
+        const int scale = std::clamp(f.pixels ? f.scale : w.scale, 1, 3);
         const int width = (std::max(w.width, 1) + 2 * b) * scale;
         const int height = (std::max(w.height, 1) + 2 * b) * scale;
         ShmBuffer* buffer = FreeBuffer(w, width, height);
@@ -1130,6 +1164,7 @@ struct WaylandDisplay::Impl {
         w->sink = std::move(sink);
         windows.push_back(std::move(w));
         MoveToTop(id);
+        UpdateScales();
     }
 
     void Destroy(NativeWindowId id) {
@@ -1152,6 +1187,10 @@ struct WaylandDisplay::Impl {
         w->wanted = false;
         Unmap(*w);
         std::erase_if(windows, [id](const auto& x) { return x->id == id; });
+        {
+            std::lock_guard guard(infoLock);
+            scales.erase(id);
+        }
         if (wasActive)
             PassFocus();
     }
@@ -1260,7 +1299,7 @@ const wl_output_listener WaylandDisplay::Impl::kOutputListener = {
             o->height = height;
         }
     },
-    [](void* data, wl_output*) { static_cast<Impl*>(data)->UpdateScale(); },
+    [](void* data, wl_output*) { static_cast<Impl*>(data)->UpdateScales(); },
     [](void* data, wl_output* output, int32 factor) {
         if (Output* o = static_cast<Impl*>(data)->FindOutput(output))
             o->scale = std::max(1, factor);
@@ -1272,14 +1311,14 @@ const wl_output_listener WaylandDisplay::Impl::kOutputListener = {
 const wl_surface_listener WaylandDisplay::Impl::kSurfaceListener = {
     [](void* data, wl_surface*, wl_output* output) {
         Win* w = static_cast<Win*>(data);
-        w->output = output;
-        w->owner->UpdateScale();
+        if (std::find(w->entered.begin(), w->entered.end(), output) == w->entered.end())
+            w->entered.push_back(output);
+        w->owner->UpdateScales();
     },
     [](void* data, wl_surface*, wl_output* output) {
         Win* w = static_cast<Win*>(data);
-        if (w->output == output)
-            w->output = nullptr;
-        w->owner->UpdateScale();
+        std::erase(w->entered, output);
+        w->owner->UpdateScales();
     },
 };
 
@@ -1646,8 +1685,10 @@ void WaylandDisplay::SetQuitHandler(std::function<void()> handler) {
     fImpl->quitHandler = std::move(handler);
 }
 
-int WaylandDisplay::OutputScale() const {
-    return fImpl->outputScale;
+int WaylandDisplay::WindowScale(NativeWindowId id) const {
+    std::lock_guard guard(fImpl->infoLock);
+    auto it = fImpl->scales.find(id);
+    return it != fImpl->scales.end() ? it->second : fImpl->defaultScale;
 }
 
 bigtime_t WaylandDisplay::FirstFrameLatency() const {

@@ -45,10 +45,10 @@ public:
     // when there is none or the owner sent nothing for a second.
     void RequestClipboardText(std::function<void(std::optional<std::string>)> done) override;
 
-    // The scale of the output the program's windows are on (the largest output scale
-    // before any window is shown): a frame that many times the window's size is shown
-    // at that buffer scale.
-    int OutputScale() const;
+    // The largest scale of the outputs the window is on (of all outputs before it is on
+    // one); a pop-up's or an alert's is its parent's. Frames are shown at the scale they
+    // were drawn with, through the surface's buffer scale.
+    int WindowScale(NativeWindowId id) const override;
     // Microseconds from the connection attempt to the first frame committed on a shown
     // window; 0 until then. For start-up measurements.
     bigtime_t FirstFrameLatency() const;
