@@ -1,5 +1,6 @@
 #include "app/Application1.h"
 #include "kit/VEKTips.h"
+#include "tests/HalfSizeLikeness.h"
 #include "tests/kit/WaitFor.h"
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
@@ -60,49 +61,6 @@ ScaledRun RunAt(int scale) {
     return run;
 }
 
-// Each 2 × 2 block averaged into one pixel, as a screen shown at half size.
-HeadlessImage HalfSize(const HeadlessImage& image) {
-    HeadlessImage half(image.Width() / 2, image.Height() / 2, {0, 0, 0, 255});
-    for (int y = 0; y < half.Height(); ++y) {
-        for (int x = 0; x < half.Width(); ++x) {
-            int sum[3] = {0, 0, 0};
-            for (int k = 0; k < 4; ++k) {
-                rgb_color c = image.PixelAt(2 * x + k % 2, 2 * y + k / 2);
-                sum[0] += c.red;
-                sum[1] += c.green;
-                sum[2] += c.blue;
-            }
-            half.SetPixel(
-                x, y,
-                {uint8((sum[0] + 2) / 4), uint8((sum[1] + 2) / 4), uint8((sum[2] + 2) / 4), 255});
-        }
-    }
-    return half;
-}
-
-// Each pixel the mean of the (2r+1) × (2r+1) pixels around it.
-HeadlessImage Blurred(const HeadlessImage& image, int r) {
-    HeadlessImage out(image.Width(), image.Height(), {0, 0, 0, 255});
-    for (int y = 0; y < image.Height(); ++y) {
-        for (int x = 0; x < image.Width(); ++x) {
-            int sum[3] = {0, 0, 0}, n = 0;
-            for (int dy = -r; dy <= r; ++dy)
-                for (int dx = -r; dx <= r; ++dx) {
-                    if (x + dx < 0 || y + dy < 0 || x + dx >= image.Width() ||
-                        y + dy >= image.Height())
-                        continue;
-                    rgb_color c = image.PixelAt(x + dx, y + dy);
-                    sum[0] += c.red;
-                    sum[1] += c.green;
-                    sum[2] += c.blue;
-                    ++n;
-                }
-            out.SetPixel(x, y, {uint8(sum[0] / n), uint8(sum[1] / n), uint8(sum[2] / n), 255});
-        }
-    }
-    return out;
-}
-
 class HighDensityTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -147,38 +105,21 @@ TEST_F(HighDensityTest, TheScreenShowsEachWindowAtTwiceItsPlace) {
     EXPECT_EQ(differing, 0);
 }
 
-// Halved, the scale-2 window is the scale-1 one but for its text, which is rasterised
-// from the same outlines at twice the size: where hinting snapped a stem to a pixel at
-// scale 1, the halved stem straddles two, so single pixels of text differ by up to the
-// whole range. What differs must therefore stay in the text and vanish at a short viewing
-// distance: every shape is exact, so nine pixels in ten are equal (text covers a
-// twentieth of the window), and after a 3 × 3 mean no pixel differs by half the range
-// and at most 0.5 % by more than an eighth. A window drawn a device pixel off, at
-// another size or with text laid out anew fails all three.
+// Halved, the scale-2 window looks like the scale-1 one (see HalfSizeLikeness.h).
 TEST_F(HighDensityTest, HalvedItLooksLikeScaleOne) {
-    const HeadlessImage half = HalfSize(two->window);
-    ASSERT_EQ(half.Width(), one->window.Width());
-    ASSERT_EQ(half.Height(), one->window.Height());
-    const int total = half.Width() * half.Height();
-    int exact = 0;
-    for (int y = 0; y < half.Height(); ++y)
-        for (int x = 0; x < half.Width(); ++x)
-            exact += half.PixelAt(x, y) == one->window.PixelAt(x, y);
-    EXPECT_GE(exact, total * 9 / 10);
-
-    const HeadlessImage a = Blurred(half, 1), b = Blurred(one->window, 1);
-    int worst = 0, beyondAnEighth = 0;
-    for (int y = 0; y < a.Height(); ++y) {
-        for (int x = 0; x < a.Width(); ++x) {
-            rgb_color p = a.PixelAt(x, y), q = b.PixelAt(x, y);
-            int d = std::max(
-                {std::abs(p.red - q.red), std::abs(p.green - q.green), std::abs(p.blue - q.blue)});
-            worst = std::max(worst, d);
-            beyondAnEighth += d > 32;
-        }
-    }
-    EXPECT_LT(worst, 128);
-    EXPECT_LE(beyondAnEighth, total / 200);
+    const HeadlessImage& dense = two->window;
+    const HeadlessImage& plain = one->window;
+    ASSERT_EQ(dense.Width(), 2 * plain.Width());
+    ASSERT_EQ(dense.Height(), 2 * plain.Height());
+    const auto rgb = [](const HeadlessImage& image) {
+        return [&image](int x, int y) {
+            const rgb_color c = image.PixelAt(x, y);
+            return half_size::Rgb{c.red, c.green, c.blue};
+        };
+    };
+    const half_size::Likeness likeness =
+        half_size::Compare(plain.Width(), plain.Height(), rgb(dense), rgb(plain));
+    EXPECT_TRUE(likeness.LooksAlike()) << likeness;
 }
 
 class HighDensityHintTest : public ::testing::TestWithParam<int> {};
