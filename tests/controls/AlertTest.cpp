@@ -114,22 +114,37 @@ TEST_F(AlertTest, ClickAnswersWithTheButtonsIndexAndTheAlertGoes) {
     }
 }
 
-TEST_F(AlertTest, EnterPushesTheLastButtonAndEscapeOnlyItsShortcut) {
-    BAlert* alert = NewAlert();
-    auto answer = GoOnAThread(alert);
-    driver->PressKey("Escape");
-    Idle();
-    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
-    driver->PressKey("Enter");
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(answer.get(), 2);
-
-    alert = NewAlert();
-    alert->SetShortcut(1, B_ESCAPE);
-    answer = GoOnAThread(alert);
-    driver->PressKey("Escape");
-    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(answer.get(), 1);
+// Enter pushes the default (last) button; Escape the cancelling one: the button given
+// Escape as its shortcut, else the leftmost, which is the only one of a one-button
+// alert.
+TEST_F(AlertTest, EnterPushesTheDefaultAndEscapeTheCancellingButton) {
+    struct Case {
+        const char* key;
+        const char* buttons[3];
+        int32 escapeShortcut; // the button given B_ESCAPE, or -1
+        int32 answer;
+    };
+    const Case cases[] = {
+        {"Enter", {"Stop", "Wait", "Go on"}, -1, 2},
+        {"Escape", {"Stop", "Wait", "Go on"}, -1, 0},
+        {"Escape", {"Stop", "Wait", "Go on"}, 1, 1},
+        {"Escape", {"Thanks...", nullptr, nullptr}, -1, 0},
+        {"Enter", {"Thanks...", nullptr, nullptr}, -1, 0},
+        {"Escape", {"No", "Yes", nullptr}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " on an alert whose first button is " + c.buttons[0] +
+                     (c.escapeShortcut >= 0 ? " with a shortcut" : ""));
+        auto* alert = new BAlert("Question", "Go on?", c.buttons[0], c.buttons[1], c.buttons[2]);
+        if (c.escapeShortcut >= 0)
+            alert->SetShortcut(c.escapeShortcut, B_ESCAPE);
+        auto answer = GoOnAThread(alert);
+        driver->PressKey(c.key);
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(answer.get(), c.answer);
+        Idle();
+        EXPECT_FALSE(driver->HasWindow(alert));
+    }
 }
 
 TEST_F(AlertTest, OtherWindowsRunButTakeNoInputWhileItIsUp) {
@@ -205,6 +220,40 @@ TEST_F(AlertTest, GoWithAnInvokerReturnsAtOnceAndSendsWhich) {
     Idle();
     EXPECT_FALSE(driver->HasWindow(alert));
 
+    if (looper->Lock())
+        looper->Quit();
+}
+
+// A quit from the system (here the session ending, as the display reports it) does not
+// wait for the user: the alert goes as if its cancelling button were pushed, the thread
+// that waited on it goes back to its loop, and the application quits.
+TEST_F(AlertTest, SystemQuitTakesTheAlertDownWithItsCancellingButton) {
+    auto log = std::make_shared<MessageLog>();
+    auto* handler = new AskingHandler(log);
+    BApplication* app = driver->Application();
+    ASSERT_TRUE(app->Lock());
+    app->AddHandler(handler);
+    app->Unlock();
+    auto invoked = std::make_shared<MessageLog>();
+    auto* looper = new RecordingLooper(invoked);
+    looper->Run();
+
+    BAlert* waited = NewAlert("From the application");
+    BMessage ask(kAsk);
+    ask.AddPointer("alert", waited);
+    app->PostMessage(&ask, handler);
+    WaitUntilShown(waited);
+    BAlert* invoking = NewAlert("With an invoker");
+    ASSERT_EQ(invoking->Go(new BInvoker(new BMessage(kAnswer), looper)), B_OK);
+    WaitUntilShown(invoking);
+
+    driver->Screen().RequestQuit();
+    ASSERT_TRUE(log->WaitFor(1));
+    EXPECT_EQ(log->Messages().front().GetInt32("index", -1), 0);
+    ASSERT_TRUE(invoked->WaitFor(1));
+    EXPECT_EQ(invoked->Messages().front().GetInt32("which", -1), 0);
+    EXPECT_TRUE(driver->WaitForEnd());
+    delete handler;
     if (looper->Lock())
         looper->Quit();
 }

@@ -3,6 +3,7 @@
 #include "toolkit/app/BMessage.h"
 #include "toolkit/app/LooperPort.h"
 #include "toolkit/app/LooperRegistry.h"
+#include "toolkit/app/SystemQuit.h"
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <cctype>
@@ -71,6 +72,8 @@ thread_id BApplication::Run() {
         return B_ERROR;
     // Whatever was posted before Run waits until the application is ready.
     PostMessageFirst(B_READY_TO_RUN);
+    // SIGTERM, SIGINT and SIGHUP become a quit request while the loop runs.
+    SystemQuit::Watch signals;
     RunLoopInCallingThread();
     return fPort->thread.load();
 }

@@ -24,7 +24,8 @@ public:
 
     // Loops in the calling thread: dispatches B_READY_TO_RUN first, then every
     // message until a quit is accepted (B_QUIT_REQUESTED and QuitRequested() true, or
-    // Quit()); returns the thread's id. Run does not delete the application.
+    // Quit()); returns the thread's id. Run does not delete the application. While it
+    // loops, SIGTERM, SIGINT and SIGHUP ask for a quit as the system does (SystemQuit).
     thread_id Run() override;
     // Ends Run's loop after the current message. Called with the lock held; from
     // another thread the caller keeps its lock and unlocks it as usual.

@@ -64,6 +64,7 @@ private:
     friend class BLooper;
     friend class BMessage;
     friend class BApplication;
+    friend class SystemQuit;
 
     BMessenger(std::shared_ptr<LooperPort> port, uint32 handlerToken);
     explicit BMessenger(std::shared_ptr<ReplyChannel> channel);

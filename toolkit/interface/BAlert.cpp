@@ -3,6 +3,8 @@
 #include "toolkit/app/BInvoker.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/app/BMessageFilter.h"
+#include "toolkit/app/BMessenger.h"
+#include "toolkit/app/SystemQuit.h"
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BTextView.h"
@@ -19,6 +21,8 @@
 namespace {
 
 constexpr uint32 kButtonPushed = FourCC("_ALB");
+// Takes the alert down as its cancelling button would (a quit that must not wait).
+constexpr uint32 kCancel = FourCC("_ALC");
 
 // Layout of the alert, in pixels; the stripe, the icon and the text's left edge are the
 // look's.
@@ -52,7 +56,7 @@ private:
     BAlert* fAlert;
 };
 
-// Pushes a button whose shortcut key was typed.
+// Pushes a button whose shortcut key was typed, and the cancelling button on Escape.
 class BAlert::KeyFilter : public BMessageFilter {
 public:
     explicit KeyFilter(BAlert* alert) : BMessageFilter(B_KEY_DOWN), fAlert(alert) {}
@@ -68,6 +72,12 @@ public:
                 fAlert->fButtons[i]->Invoke();
                 return B_SKIP_MESSAGE;
             }
+        }
+        if (bytes[0] == B_ESCAPE) {
+            const int32 cancel = fAlert->CancelIndex();
+            if (cancel >= 0 && fAlert->fButtons[cancel]->IsEnabled())
+                fAlert->fButtons[cancel]->Invoke();
+            return B_SKIP_MESSAGE;
         }
         return B_DISPATCH_MESSAGE;
     }
@@ -96,7 +106,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button1, const c
 }
 
 BAlert::~BAlert() {
-    delete fInvoker;
+    if (fQuitHold != 0)
+        SystemQuit::RemoveHold(fQuitHold);
     if (fAnswer) {
         std::lock_guard<std::mutex> hold(fAnswer->lock);
         if (!fAnswer->answered) {
@@ -190,6 +201,7 @@ int32 BAlert::Go() {
     if (Lock()) {
         fAnswer = answer;
         Show();
+        HoldQuit();
         Unlock();
     }
     // The alert runs on its own thread; the caller waits here without any lock of the
@@ -213,11 +225,30 @@ int32 BAlert::Go() {
 status_t BAlert::Go(BInvoker* invoker) {
     if (!Lock())
         return B_ERROR;
-    delete fInvoker;
-    fInvoker = invoker;
+    fInvoker.reset(invoker);
     Show();
+    HoldQuit();
     Unlock();
     return B_OK;
+}
+
+int32 BAlert::CancelIndex() const {
+    // A button that Escape was given to cancels; otherwise the leftmost, which is the
+    // only one of an alert with a single button.
+    for (int32 i = 0; i < fButtonCount; i++) {
+        if (fShortcuts[i] == B_ESCAPE)
+            return i;
+    }
+    return fButtonCount > 0 ? 0 : -1;
+}
+
+void BAlert::HoldQuit() {
+    if (fQuitHold != 0)
+        return;
+    // A system quit must not wait for the user: it takes the alert down as its
+    // cancelling button would. The messenger fails quietly once the alert has gone.
+    const BMessenger self(nullptr, this);
+    fQuitHold = SystemQuit::AddHold([self] { self.SendMessage(kCancel); });
 }
 
 void BAlert::Finish(int32 index) {
@@ -238,6 +269,10 @@ void BAlert::Finish(int32 index) {
 }
 
 void BAlert::MessageReceived(BMessage* message) {
+    if (message->what == kCancel) {
+        Finish(CancelIndex());
+        return;
+    }
     if (message->what == kButtonPushed) {
         int32 index = -1;
         if (message->FindInt32("which", &index) == B_OK && index >= 0 && index < fButtonCount) {

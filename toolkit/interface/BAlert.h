@@ -10,7 +10,9 @@ class BInvoker;
 class BTextView;
 
 // A modal window with an icon for its type, a text and up to three buttons, the last
-// one the default. While it is up the application's other windows take no input.
+// one the default: Enter pushes it, Escape the cancelling button (the leftmost, unless a
+// button has Escape as its shortcut). While it is up the application's other windows
+// take no input. A system quit takes it down as its cancelling button would.
 class BAlert : public BWindow {
 public:
     BAlert(const char* title, const char* text, const char* button1, const char* button2 = nullptr,
@@ -23,7 +25,7 @@ public:
     // thread that is not a window's.
     int32 Go();
     // Shows the alert and returns at once; the pushed button's index is sent with the
-    // invoker's message as "which".
+    // invoker's message as "which". The alert takes ownership of `invoker`.
     status_t Go(BInvoker* invoker);
 
     void MessageReceived(BMessage* message) override;
@@ -41,6 +43,9 @@ private:
 
     void LayOut(const char* text);
     void Finish(int32 index);
+    // The button that Escape and a system quit push: -1 without buttons.
+    int32 CancelIndex() const;
+    void HoldQuit();
 
     alert_type fType;
     button_width fWidthMode;
@@ -52,5 +57,6 @@ private:
     int32 fButtonCount = 0;
     // Shared with a thread waiting in Go(), which outlives the alert.
     std::shared_ptr<Answer> fAnswer;
-    BInvoker* fInvoker = nullptr; // owned, for Go(BInvoker*)
+    std::unique_ptr<BInvoker> fInvoker; // for Go(BInvoker*)
+    int fQuitHold = 0;
 };

@@ -64,8 +64,8 @@ BView::~BView() {
 
 // ---------------------------------------------------------------------------------
 // Hooks. The defaults do nothing, except KeyDown, which moves the keyboard focus on
-// Tab and Shift+Tab: a view that wants the Tab key for itself overrides KeyDown and
-// does not pass B_TAB on to this version.
+// Tab and Shift+Tab and on the arrow keys: a view that wants those keys for itself
+// overrides KeyDown and does not pass them on to this version.
 
 void BView::AttachedToWindow() {}
 void BView::AllAttached() {}
@@ -82,14 +82,22 @@ void BView::FrameResized(float, float) {}
 void BView::WindowActivated(bool) {}
 
 void BView::KeyDown(const char* bytes, int32 numBytes) {
-    if (fWindow == nullptr || bytes == nullptr || numBytes != 1 || bytes[0] != B_TAB)
+    if (fWindow == nullptr || bytes == nullptr || numBytes != 1)
+        return;
+    const bool tab = bytes[0] == B_TAB;
+    const bool arrow = bytes[0] == B_LEFT_ARROW || bytes[0] == B_RIGHT_ARROW ||
+                       bytes[0] == B_UP_ARROW || bytes[0] == B_DOWN_ARROW;
+    if (!tab && !arrow)
         return;
     int32 modifiers = 0;
     if (BMessage* current = fWindow->CurrentMessage())
         current->FindInt32("modifiers", &modifiers);
     if ((uint32(modifiers) & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) != 0)
         return;
-    fWindow->NavigateFocus((uint32(modifiers) & B_SHIFT_KEY) == 0);
+    if (tab)
+        fWindow->NavigateFocus((uint32(modifiers) & B_SHIFT_KEY) == 0);
+    else
+        fWindow->NavigateFocus(uint8(bytes[0]));
 }
 
 void BView::MakeFocus(bool focus) {

@@ -30,8 +30,10 @@ public:
     // both. A view that adds children in AttachedToWindow gets them attached at once.
     //
     // KeyDown's default moves the keyboard focus on Tab (back on Shift+Tab) through
-    // the window's B_NAVIGABLE views in hierarchy order, wrapping; a view that wants
-    // Tab for itself overrides KeyDown and does not pass B_TAB on.
+    // the window's B_NAVIGABLE views in hierarchy order, wrapping, and on an arrow key
+    // to the nearest navigable control beside the focus view in that direction (never
+    // wrapping); a view that wants those keys for itself overrides KeyDown and does not
+    // pass them on.
     virtual void AttachedToWindow();
     virtual void AllAttached();
     virtual void DetachedFromWindow();
@@ -149,6 +151,7 @@ protected:
 
 private:
     friend class BWindow;
+    friend class FocusNavigator;
 
     // The window's root view, which holds the views added to the window itself.
     struct TopViewTag {};

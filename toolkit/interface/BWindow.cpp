@@ -2,8 +2,11 @@
 
 #include "toolkit/app/BApplication.h"
 #include "toolkit/app/BMessage.h"
+#include "toolkit/app/SystemQuit.h"
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/BView.h"
+#include "toolkit/interface/FocusNavigator.h"
+#include "toolkit/interface/KeyShortcut.h"
 #include "toolkit/interface/WindowEventSink.h"
 #include "toolkit/kernel/Thread.h"
 #include "toolkit/render/Canvas.h"
@@ -238,11 +241,9 @@ void BWindow::CreateNativeWindow() {
     const bool fixedHeight = (fFlags & (B_NOT_RESIZABLE | B_NOT_V_RESIZABLE)) != 0;
     windowSpec.resizable = !(fixedWidth && fixedHeight);
     windowSpec.parent = fSubsetParent;
-    // The system's request that the program quit (SIGTERM under SDL) reaches the
-    // application whose windows are on the display. The messenger stays safe to use
-    // after the application has gone.
-    const BMessenger application = be_app_messenger;
-    display->SetQuitHandler([application] { application.SendMessage(B_QUIT_REQUESTED); });
+    // The session ending is a system quit like a signal: it takes down an alert that
+    // would hold it, then reaches the application.
+    display->SetQuitHandler([] { SystemQuit::Request(); });
     std::shared_ptr<WindowEventSink> sink = fSink;
     fNativeId = display->CreateWindow(windowSpec,
                                       [sink](const DisplayEvent& event) { sink->Deliver(event); });
@@ -480,6 +481,8 @@ void BWindow::HandlePointer(BMessage* message) {
 }
 
 void BWindow::HandleKey(BMessage* message) {
+    if (message->what == B_KEY_DOWN && HandleShortcut(message))
+        return;
     if (fFocus != nullptr) {
         DeliverToView(fFocus, message);
         return;
@@ -490,6 +493,25 @@ void BWindow::HandleKey(BMessage* message) {
     if (message->what == B_KEY_DOWN && bytes[0] == B_TAB && bytes[1] == '\0' &&
         (modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) == 0)
         NavigateFocus((modifiers & B_SHIFT_KEY) == 0);
+}
+
+bool BWindow::HandleShortcut(BMessage* message) {
+    const uint32 modifiers = uint32(message->GetInt32("modifiers"));
+    if ((modifiers & B_COMMAND_KEY) == 0 || (modifiers & B_OPTION_KEY) != 0)
+        return false;
+    switch (ShortcutCharacter(message)) {
+    case 'q':
+        be_app_messenger.SendMessage(B_QUIT_REQUESTED);
+        return true;
+    case 'w':
+        // As the close button does; a window without one keeps the key for its views.
+        if ((fFlags & B_NOT_CLOSABLE) != 0)
+            return false;
+        PostMessage(B_QUIT_REQUESTED, this);
+        return true;
+    default:
+        return false;
+    }
 }
 
 void BWindow::HandleActivation(bool active) {
@@ -523,29 +545,17 @@ void BWindow::FrameResized(float, float) {}
 // Focus.
 
 void BWindow::NavigateFocus(bool forward) {
-    std::vector<BView*> navigable;
-    std::vector<BView*> pending{fTopView};
-    while (!pending.empty()) {
-        BView* v = pending.back();
-        pending.pop_back();
-        if (v->fHidden)
-            continue;
-        if (v != fTopView && (v->fFlags & B_NAVIGABLE) != 0)
-            navigable.push_back(v);
-        for (auto it = v->fChildren.rbegin(); it != v->fChildren.rend(); ++it)
-            pending.push_back(*it);
-    }
-    if (navigable.empty())
-        return;
-    auto current = std::find(navigable.begin(), navigable.end(), fFocus);
-    BView* next;
-    if (current == navigable.end())
-        next = forward ? navigable.front() : navigable.back();
-    else if (forward)
-        next = current + 1 == navigable.end() ? navigable.front() : *(current + 1);
-    else
-        next = current == navigable.begin() ? navigable.back() : *(current - 1);
-    next->MakeFocus(true);
+    if (BView* next = FocusNavigator::Step(fTopView, fFocus, forward))
+        next->MakeFocus(true);
+}
+
+bool BWindow::NavigateFocus(uint8 arrow) {
+    FocusNavigator::Direction direction;
+    if (fFocus == nullptr || !FocusNavigator::DirectionFor(arrow, &direction))
+        return false;
+    if (BView* next = FocusNavigator::Beside(fFocus, direction))
+        next->MakeFocus(true);
+    return true;
 }
 
 BView* BWindow::CurrentFocus() const {

@@ -111,6 +111,9 @@ private:
     // Input from the display, aimed at the window itself.
     void HandlePointer(BMessage* message);
     void HandleKey(BMessage* message);
+    // Ctrl+Q asks the application to quit, Ctrl+W closes the window as its close
+    // button does; true when the key was one of them.
+    bool HandleShortcut(BMessage* message);
     void HandleActivation(bool active);
     // Runs the view's filters on `message` and then the hook of whichever handler they
     // leave it for.
@@ -119,6 +122,9 @@ private:
     bool Contains(const BView* view) const;
 
     void NavigateFocus(bool forward);
+    // Moves the focus to the nearest control beside it in the arrow's direction; false
+    // when `arrow` is no arrow key or there is no focus.
+    bool NavigateFocus(uint8 arrow);
     static bool IsWithin(const BView* v, const BView* ancestor);
     // A view (with its subtree) is leaving the window or hiding: forget it as focus,
     // as the view under the pointer and as the view that took the last mouse-down.
