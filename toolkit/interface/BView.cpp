@@ -2,6 +2,7 @@
 
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/interface/ViewWalker.h"
 #include "toolkit/render/FontChoice.h"
 #include "toolkit/render/Painter.h"
 
@@ -195,6 +196,8 @@ void BView::AddChild(BView* child, BView* before) {
 void BView::AttachTree(BWindow* window, std::vector<BView*>& allAttached) {
     fWindow = window;
     window->AddHandler(this);
+    if (fEventMask != 0 || fMouseEventMask != 0)
+        window->EventMaskChanged(this);
     SetNextHandler(fParent != nullptr && !fParent->fTopView ? static_cast<BHandler*>(fParent)
                                                             : static_cast<BHandler*>(window));
     AttachedToWindow();
@@ -435,10 +438,7 @@ BRect BView::ConvertFromParent(BRect rect) const {
 }
 
 BPoint BView::WindowOffset() const {
-    BPoint offset;
-    for (const BView* v = this; v != nullptr && !v->fTopView; v = v->fParent)
-        offset += v->fFrame.LeftTop() - v->fOrigin;
-    return offset;
+    return ViewWalker::PlaceOf(const_cast<BView*>(this)).offset;
 }
 
 BPoint BView::ConvertToWindow(BPoint point) const {
@@ -478,12 +478,9 @@ bool BView::IsHiddenInTree() const {
 }
 
 BRect BView::VisibleInWindow() const {
-    if (fWindow == nullptr || IsHiddenInTree())
+    if (fWindow == nullptr)
         return BRect();
-    BRect visible = Bounds().OffsetByCopy(WindowOffset());
-    for (const BView* v = fParent; v != nullptr; v = v->fParent)
-        visible = visible & v->Bounds().OffsetByCopy(v->WindowOffset());
-    return visible.IsValid() ? visible : BRect();
+    return ViewWalker::PlaceOf(const_cast<BView*>(this)).visible;
 }
 
 uint32 BView::ResizingMode() const {
@@ -608,6 +605,8 @@ void BView::GetFontHeight(font_height* height) const {
 status_t BView::SetEventMask(uint32 mask, uint32 options) {
     fEventMask = mask;
     fEventOptions = options;
+    if (fWindow != nullptr)
+        fWindow->EventMaskChanged(this);
     return B_OK;
 }
 
@@ -618,6 +617,8 @@ uint32 BView::EventMask() const {
 status_t BView::SetMouseEventMask(uint32 mask, uint32 options) {
     fMouseEventMask = mask;
     fEventOptions |= options;
+    if (fWindow != nullptr)
+        fWindow->EventMaskChanged(this);
     return B_OK;
 }
 
@@ -642,7 +643,8 @@ void BView::Invalidate() {
 void BView::Invalidate(BRect rect) {
     if (fWindow == nullptr || fPainter != nullptr)
         return;
-    BRect dirty = rect.OffsetByCopy(WindowOffset()) & VisibleInWindow();
+    const ViewWalker::Place place = ViewWalker::PlaceOf(this);
+    const BRect dirty = rect.OffsetByCopy(place.offset) & place.visible;
     if (dirty.IsValid())
         fWindow->InvalidateArea(dirty);
 }
@@ -723,42 +725,45 @@ void BView::PreparePainter(Painter& painter) const {
     painter.SetLowColor(fLowColor);
 }
 
-void BView::DrawTree(Painter& painter, BRect dirty) {
-    if (fHidden)
-        return;
-    const BPoint offset = WindowOffset();
-    const BRect visible = VisibleInWindow();
-    const BRect area = visible & dirty;
-    if (!area.IsValid())
-        return;
-    const BRect update = area.OffsetByCopy(BPoint() - offset);
+void BView::Paint(Painter& painter, BPoint offset, const std::vector<BRect>& parts,
+                  bool afterChildren) {
+    // What the view draws is in its own coordinates; `parts` are in the window's.
+    BRect update;
+    for (const BRect& part : parts)
+        update = update | part;
+    update.OffsetBy(BPoint() - offset);
+    BRect local[Painter::kMaxClipRects];
+    int count = 0;
+    for (const BRect& part : parts) {
+        if (count < Painter::kMaxClipRects)
+            local[count++] = part.OffsetByCopy(BPoint() - offset);
+    }
 
     painter.PushState();
     painter.SetOrigin(offset);
-    painter.ClipToRect(update);
-    if (!IsTransparent(fViewColor))
-        painter.FillRect(update, fViewColor);
-    if ((fFlags & B_WILL_DRAW) != 0) {
-        PreparePainter(painter);
-        fPainter = &painter;
-        Draw(update);
-        fPainter = nullptr;
-    }
-    painter.PopState();
-
-    for (size_t i = 0; i < fChildren.size(); ++i)
-        fChildren[i]->DrawTree(painter, dirty);
-
-    if ((fFlags & (B_WILL_DRAW | B_DRAW_ON_CHILDREN)) == (B_WILL_DRAW | B_DRAW_ON_CHILDREN)) {
-        painter.PushState();
-        painter.SetOrigin(offset);
-        painter.ClipToRect(update);
+    painter.ClipToRects(local, count);
+    if (!afterChildren) {
+        if (!IsTransparent(fViewColor)) {
+            for (int i = 0; i < count; ++i)
+                painter.FillRect(local[i], fViewColor);
+        }
+        if ((fFlags & B_WILL_DRAW) != 0) {
+            PreparePainter(painter);
+            fPainter = &painter;
+            Draw(update);
+            fPainter = nullptr;
+        }
+    } else {
         PreparePainter(painter);
         fPainter = &painter;
         DrawAfterChildren(update);
         fPainter = nullptr;
-        painter.PopState();
     }
+    painter.PopState();
+}
+
+bool BView::DrawsAfterChildren() const {
+    return (fFlags & (B_WILL_DRAW | B_DRAW_ON_CHILDREN)) == (B_WILL_DRAW | B_DRAW_ON_CHILDREN);
 }
 
 // ---------------------------------------------------------------------------------

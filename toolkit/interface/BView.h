@@ -152,6 +152,8 @@ protected:
 private:
     friend class BWindow;
     friend class FocusNavigator;
+    friend class PointerRouter;
+    friend class ViewWalker;
 
     // The window's root view, which holds the views added to the window itself.
     struct TopViewTag {};
@@ -176,7 +178,11 @@ private:
     // The input hooks for a pointer or key message already aimed at this view; false
     // for any other code.
     bool DispatchInput(BMessage* message);
-    void DrawTree(Painter& painter, BRect dirty);
+    // Draws the view alone (its colour and Draw, or DrawAfterChildren) at `offset`,
+    // clipped to `parts`: its share of the window's dirty region, in window coordinates.
+    void Paint(Painter& painter, BPoint offset, const std::vector<BRect>& parts,
+               bool afterChildren);
+    bool DrawsAfterChildren() const;
     void PreparePainter(Painter& painter) const;
 
     BRect fFrame;   // in the parent's coordinates

@@ -5,8 +5,11 @@
 #include "toolkit/app/SystemQuit.h"
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/BView.h"
+#include "toolkit/interface/DirtyRegion.h"
 #include "toolkit/interface/FocusNavigator.h"
 #include "toolkit/interface/KeyShortcut.h"
+#include "toolkit/interface/PointerRouter.h"
+#include "toolkit/interface/ViewWalker.h"
 #include "toolkit/interface/WindowEventSink.h"
 #include "toolkit/kernel/Thread.h"
 #include "toolkit/render/Canvas.h"
@@ -22,8 +25,6 @@ constexpr uint32 kUpdate = FourCC("_wup");
 // Marks a B_WINDOW_MOVED or B_WINDOW_RESIZED that the window posted to itself after
 // changing its own frame: only the hook is left to run.
 constexpr const char* kOwnChange = "_own";
-// Beyond this many separate dirty rectangles they are merged into one.
-constexpr size_t kMaxDirtyRects = 16;
 
 window_look LookFor(window_type type) {
     switch (type) {
@@ -71,36 +72,6 @@ int PixelSpan(float extent) {
     return std::max(0, int(std::lround(extent)) + 1);
 }
 
-BRect SnapOutward(BRect rect) {
-    return BRect(std::floor(rect.left), std::floor(rect.top), std::ceil(rect.right),
-                 std::ceil(rect.bottom));
-}
-
-// Whether two whole-pixel rectangles overlap or touch, so that their union covers
-// little that neither does.
-bool Adjoins(const BRect& a, const BRect& b) {
-    return a.left <= b.right + 1 && b.left <= a.right + 1 && a.top <= b.bottom + 1 &&
-           b.top <= a.bottom + 1;
-}
-
-double Area(const BRect& r) {
-    return r.IsValid() ? double(r.Width() + 1) * double(r.Height() + 1) : 0;
-}
-
-void SetPointField(BMessage* message, const char* name, BPoint value) {
-    if (message->ReplacePoint(name, value) != B_OK)
-        message->AddPoint(name, value);
-}
-
-void SetInt32Field(BMessage* message, const char* name, int32 value) {
-    if (message->ReplaceInt32(name, value) != B_OK)
-        message->AddInt32(name, value);
-}
-
-bool WantsPointer(const BView* view) {
-    return (view->EventMask() & B_POINTER_EVENTS) != 0;
-}
-
 } // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
@@ -122,11 +93,13 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     fFlags = flags;
     fFrame = frame;
     fSink = std::make_shared<WindowEventSink>(this);
-    fTopView = new BView(BView::TopViewTag{}, Bounds());
+    fRouter = std::make_unique<PointerRouter>(*this);
+    fDirty = std::make_unique<DirtyRegion>();
+    fTopView.reset(new BView(BView::TopViewTag{}, Bounds()));
     fTopView->fWindow = this;
-    AddHandler(fTopView);
+    AddHandler(fTopView.get());
     fTopView->SetNextHandler(this);
-    fDirty.push_back(SnapOutward(Bounds()));
+    fDirty->Include(Bounds(), Bounds());
     BApplication::RegisterWindow(this);
 }
 
@@ -148,12 +121,10 @@ void BWindow::TearDown() {
             delete child;
     }
     fFocus = nullptr;
-    fPointerView = nullptr;
-    fMouseDownView = nullptr;
-    RemoveHandler(fTopView);
+    fRouter->Reset();
+    RemoveHandler(fTopView.get());
     fTopView->fWindow = nullptr;
-    delete fTopView;
-    fTopView = nullptr;
+    fTopView.reset();
     if (Display* display = NativeDisplay()) {
         display->DestroyWindow(fNativeId);
         fNativeId = 0;
@@ -198,7 +169,7 @@ void BWindow::Show() {
     if (start)
         Run();
     Lock();
-    if (!fDirty.empty())
+    if (!fDirty->IsEmpty())
         RequestUpdate();
     Unlock();
 }
@@ -287,8 +258,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
     case B_MOUSE_UP:
     case B_MOUSE_WHEEL_CHANGED:
     case WindowEventSink::kPointerLeft:
-        if (ApplyHandlerFilters(message, this) == this)
-            HandlePointer(message);
+        if (ApplyHandlerFilters(message, this) == this && fTopView != nullptr)
+            fRouter->Route(fTopView.get(), message);
         return;
     case B_KEY_DOWN:
     case B_KEY_UP:
@@ -352,134 +323,6 @@ void BWindow::DeliverToView(BView* view, BMessage* message) {
     }
 }
 
-bool BWindow::Contains(const BView* view) const {
-    if (view == nullptr || fTopView == nullptr)
-        return false;
-    // Compares pointers only: `view` may have been deleted by an earlier hook.
-    std::vector<const BView*> pending{fTopView};
-    while (!pending.empty()) {
-        const BView* v = pending.back();
-        pending.pop_back();
-        if (v == view)
-            return true;
-        for (const BView* child : v->fChildren)
-            pending.push_back(child);
-    }
-    return false;
-}
-
-BView* BWindow::ViewAt(BPoint where) const {
-    if (fTopView == nullptr || !Bounds().Contains(where))
-        return nullptr;
-    // Later children lie on top of earlier ones.
-    const BView* found = fTopView;
-    for (;;) {
-        const BView* deeper = nullptr;
-        for (auto it = found->fChildren.rbegin(); it != found->fChildren.rend(); ++it) {
-            const BView* child = *it;
-            if (!child->fHidden && child->VisibleInWindow().Contains(where)) {
-                deeper = child;
-                break;
-            }
-        }
-        if (deeper == nullptr)
-            break;
-        found = deeper;
-    }
-    return found == fTopView ? nullptr : const_cast<BView*>(found);
-}
-
-// The pointer rules. The deepest visible view under the pointer gets the message with
-// B_ENTERED_VIEW when the pointer has just come to it, B_INSIDE_VIEW otherwise; the view
-// it has just left gets B_EXITED_VIEW. A view whose event mask holds B_POINTER_EVENTS
-// gets every pointer message, and its transit code is measured against its own visible
-// area, children included: the pointer moving onto one of its children is still inside
-// it. A button press goes to the view under the pointer and the masked views; the
-// release goes there too and also to the view that took the press.
-void BWindow::HandlePointer(BMessage* message) {
-    const uint32 what = message->what;
-    const bool left = what == WindowEventSink::kPointerLeft;
-    const BPoint where = left ? fLastPointer : message->GetPoint("where");
-    const bool inWindow = !left && Bounds().Contains(where);
-    BView* under = inWindow ? ViewAt(where) : nullptr;
-    BView* previous = fPointerView;
-    const BPoint lastPointer = fLastPointer;
-    const bool wasInWindow = fPointerInWindow;
-
-    if (what != B_MOUSE_WHEEL_CHANGED) {
-        fPointerView = under;
-        fLastPointer = where;
-        fPointerInWindow = inWindow;
-    }
-
-    std::vector<BView*> recipients;
-    auto add = [&recipients](BView* view) {
-        if (view != nullptr &&
-            std::find(recipients.begin(), recipients.end(), view) == recipients.end())
-            recipients.push_back(view);
-    };
-    const bool moved = what == B_MOUSE_MOVED || left;
-    if (moved && previous != under)
-        add(previous);
-    add(under);
-    if (what == B_MOUSE_UP)
-        add(fMouseDownView);
-    if (what != B_MOUSE_WHEEL_CHANGED) {
-        std::vector<BView*> pending{fTopView};
-        while (!pending.empty()) {
-            BView* v = pending.back();
-            pending.pop_back();
-            if (v != fTopView && (WantsPointer(v) || (v->fMouseEventMask & B_POINTER_EVENTS)))
-                add(v);
-            for (auto it = v->fChildren.rbegin(); it != v->fChildren.rend(); ++it)
-                pending.push_back(*it);
-        }
-    }
-    if (what == B_MOUSE_DOWN)
-        fMouseDownView = under;
-
-    if (left)
-        message->what = B_MOUSE_MOVED;
-    for (BView* view : recipients) {
-        if (!Contains(view))
-            continue; // an earlier hook removed it
-        const bool masked = ((view->fEventMask | view->fMouseEventMask) & B_POINTER_EVENTS) != 0;
-        if (moved) {
-            uint32 transit;
-            if (masked) {
-                const BRect visible = view->VisibleInWindow();
-                const bool now = inWindow && visible.Contains(where);
-                const bool before = wasInWindow && visible.Contains(lastPointer);
-                transit = now ? (before ? B_INSIDE_VIEW : B_ENTERED_VIEW)
-                              : (before ? B_EXITED_VIEW : B_OUTSIDE_VIEW);
-            } else if (view == under) {
-                transit = view == previous ? B_INSIDE_VIEW : B_ENTERED_VIEW;
-            } else {
-                transit = B_EXITED_VIEW;
-            }
-            SetInt32Field(message, "be:transit", int32(transit));
-        }
-        const BPoint local = view->ConvertFromWindow(where);
-        SetPointField(message, "be:view_where", local);
-        SetPointField(message, "where", local);
-        DeliverToView(view, message);
-    }
-    if (left)
-        message->what = WindowEventSink::kPointerLeft;
-
-    if (what == B_MOUSE_UP) {
-        fMouseDownView = nullptr;
-        std::vector<BView*> pending{fTopView};
-        while (!pending.empty()) {
-            BView* v = pending.back();
-            pending.pop_back();
-            v->fMouseEventMask = 0;
-            for (BView* child : v->fChildren)
-                pending.push_back(child);
-        }
-    }
-}
-
 void BWindow::HandleKey(BMessage* message) {
     if (message->what == B_KEY_DOWN && HandleShortcut(message))
         return;
@@ -519,22 +362,24 @@ void BWindow::HandleActivation(bool active) {
         return;
     fActive = active;
     WindowActivated(active);
+    // Every view hears it, hidden ones too; a hook may take any view away.
     std::vector<BView*> views;
-    std::vector<BView*> pending;
-    if (fTopView != nullptr)
-        pending.push_back(fTopView);
-    while (!pending.empty()) {
-        BView* v = pending.back();
-        pending.pop_back();
-        if (v != fTopView)
-            views.push_back(v);
-        for (auto it = v->fChildren.rbegin(); it != v->fChildren.rend(); ++it)
-            pending.push_back(*it);
+    ViewWalker::Options everyView;
+    everyView.hidden = true;
+    ViewWalker::Walk(
+        fTopView.get(),
+        [&views](const ViewWalker::Place& place) {
+            if (place.depth > 0)
+                views.push_back(place.view);
+            return ViewWalker::Next::Children;
+        },
+        everyView);
+    fCallLists.push_back(&views);
+    for (size_t i = 0; i < views.size(); ++i) {
+        if (views[i] != nullptr)
+            views[i]->WindowActivated(active);
     }
-    for (BView* view : views) {
-        if (Contains(view))
-            view->WindowActivated(active);
-    }
+    fCallLists.pop_back();
 }
 
 void BWindow::WindowActivated(bool) {}
@@ -545,7 +390,7 @@ void BWindow::FrameResized(float, float) {}
 // Focus.
 
 void BWindow::NavigateFocus(bool forward) {
-    if (BView* next = FocusNavigator::Step(fTopView, fFocus, forward))
+    if (BView* next = FocusNavigator::Step(fTopView.get(), fFocus, forward))
         next->MakeFocus(true);
 }
 
@@ -562,29 +407,26 @@ BView* BWindow::CurrentFocus() const {
     return fFocus;
 }
 
-// Whether `v` is `ancestor` or stands below it.
-bool BWindow::IsWithin(const BView* v, const BView* ancestor) {
-    for (; v != nullptr; v = v->fParent) {
-        if (v == ancestor)
-            return true;
-    }
-    return false;
-}
-
 void BWindow::ViewLeaving(BView* view) {
-    if (IsWithin(fFocus, view))
-        fFocus = nullptr;
-    if (IsWithin(fPointerView, view))
-        fPointerView = nullptr;
-    if (IsWithin(fMouseDownView, view))
-        fMouseDownView = nullptr;
+    for (BView* v = fFocus; v != nullptr; v = v->fParent) {
+        if (v == view) {
+            fFocus = nullptr;
+            break;
+        }
+    }
+    fRouter->Forget(view);
+    for (std::vector<BView*>* list : fCallLists)
+        std::replace(list->begin(), list->end(), view, static_cast<BView*>(nullptr));
 }
 
 void BWindow::ViewHidden(BView* view) {
     // A hidden focus view keeps the focus, as the platform has it; it only stops
     // being the view under the pointer.
-    if (IsWithin(fPointerView, view))
-        fPointerView = nullptr;
+    fRouter->Hidden(view);
+}
+
+void BWindow::EventMaskChanged(BView* view) {
+    fRouter->MaskChanged(view);
 }
 
 void BWindow::LatestPointer(BPoint* where, uint32* buttons) const {
@@ -673,7 +515,7 @@ void BWindow::ApplyFrame(BRect frame, bool tellDisplay) {
     if (resized) {
         if (display != nullptr)
             display->ResizeWindow(fNativeId, PixelSpan(frame.Width()), PixelSpan(frame.Height()));
-        if (fTopView != nullptr)
+        if (fTopView)
             fTopView->ResizeTo(frame.Width(), frame.Height());
         InvalidateArea(Bounds());
     }
@@ -742,40 +584,17 @@ BView* BWindow::FindView(const char* name) const {
 }
 
 BView* BWindow::FindView(BPoint point) const {
-    return ViewAt(point);
+    if (!Bounds().Contains(point))
+        return nullptr;
+    return PointerRouter::ViewAt(fTopView.get(), point);
 }
 
 // ---------------------------------------------------------------------------------
 // Drawing.
 
 void BWindow::InvalidateArea(BRect area) {
-    BRect rect = SnapOutward(area) & Bounds();
-    if (!rect.IsValid())
-        return;
-    // Keep the rectangles apart: one that meets others swallows them.
-    for (;;) {
-        bool merged = false;
-        for (auto it = fDirty.begin(); it != fDirty.end(); ++it) {
-            if (it->Contains(rect))
-                return;
-            if (Adjoins(*it, rect)) {
-                rect = rect | *it;
-                fDirty.erase(it);
-                merged = true;
-                break;
-            }
-        }
-        if (!merged)
-            break;
-    }
-    fDirty.push_back(rect);
-    if (fDirty.size() > kMaxDirtyRects) {
-        BRect all;
-        for (const BRect& r : fDirty)
-            all = all | r;
-        fDirty.assign(1, all);
-    }
-    RequestUpdate();
+    if (fDirty->Include(area, Bounds()))
+        RequestUpdate();
 }
 
 void BWindow::RequestUpdate() {
@@ -788,61 +607,86 @@ void BWindow::RequestUpdate() {
 }
 
 void BWindow::QueueDrained() {
-    if (!fDirty.empty() && !IsHidden())
+    if (!fDirty->IsEmpty() && !IsHidden())
         DrawDirty();
 }
 
 void BWindow::UpdateIfNeeded() {
-    if (!fDirty.empty() && !IsHidden() && IsLocked())
+    if (!fDirty->IsEmpty() && !IsHidden() && IsLocked())
         DrawDirty();
 }
 
-void BWindow::DrawDirty() {
-    if (fTopView == nullptr)
-        return;
-    const int width = PixelSpan(fFrame.Width());
-    const int height = PixelSpan(fFrame.Height());
-    std::vector<BRect> dirty;
-    dirty.swap(fDirty);
-    Display* display = NativeDisplay();
-    const int scale = display ? display->WindowScale(fNativeId) : 1;
+bool BWindow::PrepareBackBuffer(int width, int height, int scale) {
     if (!fCanvas)
         fCanvas = std::make_unique<Canvas>();
     if (fCanvas->Scale() != scale)
-        dirty.assign(1, Bounds()); // what was drawn at another scale is of no use
+        fDirty->Include(Bounds(), Bounds()); // what was drawn at another scale is of no use
     if (fCanvas->LogicalWidth() != width || fCanvas->LogicalHeight() != height ||
         fCanvas->Scale() != scale)
         fCanvas->ResizeLogical(width, height, scale);
-    if (width == 0 || height == 0)
+    return width > 0 && height > 0;
+}
+
+// One pass over the views for the whole dirty region: a view that meets none of it is
+// left out with its subtree (its children lie within it), and a view that meets it is
+// drawn once, clipped to its share of it, parents before children.
+void BWindow::DrawDirty() {
+    if (!fTopView)
+        return;
+    const int width = PixelSpan(fFrame.Width());
+    const int height = PixelSpan(fFrame.Height());
+    Display* display = NativeDisplay();
+    const int scale = display ? display->WindowScale(fNativeId) : 1;
+    const bool ready = PrepareBackBuffer(width, height, scale);
+    std::vector<BRect> region;
+    // The window may have shrunk since a rectangle was added.
+    DirtyRegion::Intersect(fDirty->Take(), Bounds(), &region);
+    if (!ready || region.empty())
         return;
 
-    BRect bounding;
-    int64 pixels = 0;
+    int64 drawn = 0;
     {
         Painter painter(*fCanvas);
-        for (const BRect& rect : dirty) {
-            const BRect area = rect & Bounds();
-            if (!area.IsValid())
-                continue;
-            fTopView->DrawTree(painter, area);
-            bounding = bounding | area;
-            pixels += int64(Area(area));
-        }
+        std::vector<BRect> parts;
+        auto share = [&region, &parts](const ViewWalker::Place& place) {
+            parts.clear();
+            DirtyRegion::Intersect(region, place.visible, &parts);
+            return !parts.empty();
+        };
+        ViewWalker::Walk(
+            fTopView.get(),
+            [&](const ViewWalker::Place& place) {
+                if (!share(place))
+                    return ViewWalker::Next::SkipChildren;
+                place.view->Paint(painter, place.offset, parts, false);
+                ++drawn;
+                return ViewWalker::Next::Children;
+            },
+            [&](const ViewWalker::Place& place) {
+                if (place.view->DrawsAfterChildren() && share(place))
+                    place.view->Paint(painter, place.offset, parts, true);
+            });
     }
-    if (!bounding.IsValid())
-        return;
     ++fUpdateCount;
-    fUpdatedPixels += pixels;
-    fLastUpdateRect = bounding;
+    fUpdatedPixels += DirtyRegion::Area(region);
+    fViewsDrawn += drawn;
+    fLastUpdateRect = DirtyRegion::Bounding(region);
+    // The frame is drawn: whatever reads the finished frame (the display) reads it
+    // from here on.
+    Present(region, scale);
+    fLastRegion = std::move(region);
+}
 
-    if (display) {
-        DisplayFrame frame;
-        frame.width = fCanvas->Width();
-        frame.height = fCanvas->Height();
-        frame.scale = scale;
-        frame.stride = fCanvas->Stride();
-        frame.pixels = fCanvas->Snapshot();
-        frame.dirty = bounding;
-        display->PresentFrame(fNativeId, std::move(frame));
-    }
+void BWindow::Present(const std::vector<BRect>& region, int scale) {
+    Display* display = NativeDisplay();
+    if (display == nullptr)
+        return;
+    DisplayFrame frame;
+    frame.width = fCanvas->Width();
+    frame.height = fCanvas->Height();
+    frame.scale = scale;
+    frame.stride = fCanvas->Stride();
+    frame.pixels = fCanvas->Snapshot();
+    frame.dirty = DirtyRegion::Bounding(region);
+    display->PresentFrame(fNativeId, std::move(frame));
 }

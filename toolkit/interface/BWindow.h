@@ -12,7 +12,9 @@
 
 class BView;
 class Canvas;
+class DirtyRegion;
 class Display;
+class PointerRouter;
 class WindowEventSink;
 
 // A looper with its own thread, started by the first Show(), that owns a native window
@@ -90,6 +92,10 @@ public:
     int64 UpdateCount() const { return fUpdateCount; }
     int64 UpdatedPixels() const { return fUpdatedPixels; }
     BRect LastUpdateRect() const { return fLastUpdateRect; }
+    // The rectangles the last update painted, and how many views it drew in all (a
+    // view counts once per update however many of the rectangles it meets).
+    const std::vector<BRect>& LastUpdateRegion() const { return fLastRegion; }
+    int64 ViewsDrawn() const { return fViewsDrawn; }
 
     // The display's id for this window (a NativeWindowId): 0 before the first Show, or
     // when no display could be opened.
@@ -101,6 +107,7 @@ protected:
 
 private:
     friend class BView;
+    friend class PointerRouter;
 
     void Init(BRect frame, const char* title, window_look look, window_feel feel, uint32 flags);
     // Detaches the views (with their hooks), deletes them and closes the native window.
@@ -109,7 +116,6 @@ private:
     Display* NativeDisplay() const;
 
     // Input from the display, aimed at the window itself.
-    void HandlePointer(BMessage* message);
     void HandleKey(BMessage* message);
     // Ctrl+Q asks the application to quit, Ctrl+W closes the window as its close
     // button does; true when the key was one of them.
@@ -118,31 +124,33 @@ private:
     // Runs the view's filters on `message` and then the hook of whichever handler they
     // leave it for.
     void DeliverToView(BView* view, BMessage* message);
-    BView* ViewAt(BPoint where) const;
-    bool Contains(const BView* view) const;
 
     void NavigateFocus(bool forward);
     // Moves the focus to the nearest control beside it in the arrow's direction; false
     // when `arrow` is no arrow key or there is no focus.
     bool NavigateFocus(uint8 arrow);
-    static bool IsWithin(const BView* v, const BView* ancestor);
     // A view (with its subtree) is leaving the window or hiding: forget it as focus,
     // as the view under the pointer and as the view that took the last mouse-down.
     void ViewLeaving(BView* view);
     void ViewHidden(BView* view);
+    void EventMaskChanged(BView* view);
     void LatestPointer(BPoint* where, uint32* buttons) const;
 
     void InvalidateArea(BRect area);
     void RequestUpdate();
+    // Draws the dirty region in one pass over the views and presents the frame.
     void DrawDirty();
+    // Makes sure the back buffer has the window's size at `scale`; false when it has none.
+    bool PrepareBackBuffer(int width, int height, int scale);
+    void Present(const std::vector<BRect>& region, int scale);
     void ApplyFrame(BRect frame, bool tellDisplay);
 
-    BView* fTopView = nullptr;
+    std::unique_ptr<BView> fTopView;
     BView* fFocus = nullptr;
-    BView* fPointerView = nullptr;   // the deepest view under the pointer, last event
-    BView* fMouseDownView = nullptr; // the view that took the last mouse-down
-    BPoint fLastPointer;             // window coordinates
-    bool fPointerInWindow = false;
+    std::unique_ptr<PointerRouter> fRouter;
+    // Lists of views that hooks are being called on; a view that leaves is cleared
+    // from them before its turn comes.
+    std::vector<std::vector<BView*>*> fCallLists;
 
     std::string fTitle;
     window_look fLook = B_TITLED_WINDOW_LOOK;
@@ -160,10 +168,12 @@ private:
     std::shared_ptr<WindowEventSink> fSink;
     bool fTornDown = false;
 
-    std::unique_ptr<Canvas> fCanvas;
-    std::vector<BRect> fDirty; // window coordinates, whole pixels
+    std::unique_ptr<Canvas> fCanvas; // the back buffer
+    std::unique_ptr<DirtyRegion> fDirty;
+    std::vector<BRect> fLastRegion;
     bool fUpdatePending = false;
     int64 fUpdateCount = 0;
     int64 fUpdatedPixels = 0;
+    int64 fViewsDrawn = 0;
     BRect fLastUpdateRect;
 };

@@ -20,9 +20,23 @@ void Painter::Impl::Apply() {
     cairo_reset_clip(cr);
     if (ClipEmpty()) {
         cairo_rectangle(cr, 0, 0, 0, 0);
-    } else {
+    } else if (state.partCount == 0) {
         cairo_rectangle(cr, state.clipLeft, state.clipTop, state.clipRight - state.clipLeft + 1,
                         state.clipBottom - state.clipTop + 1);
+    } else {
+        bool any = false;
+        for (int i = 0; i < state.partCount; ++i) {
+            const PixelRect& p = state.parts[i];
+            const int l = std::max(p.left, state.clipLeft), t = std::max(p.top, state.clipTop);
+            const int r = std::min(p.right, state.clipRight);
+            const int b = std::min(p.bottom, state.clipBottom);
+            if (r >= l && b >= t) {
+                cairo_rectangle(cr, l, t, r - l + 1, b - t + 1);
+                any = true;
+            }
+        }
+        if (!any)
+            cairo_rectangle(cr, 0, 0, 0, 0);
     }
     cairo_clip(cr);
     cairo_translate(cr, state.originX, state.originY);
@@ -94,6 +108,56 @@ void Painter::ClipToRect(BRect rect) {
         s.clipRight = std::min(s.clipRight, Snap(rect.right) + s.originX);
         s.clipBottom = std::min(s.clipBottom, Snap(rect.bottom) + s.originY);
     }
+    fImpl->Apply();
+}
+
+void Painter::ClipToRects(const BRect* rects, int count) {
+    Impl::State& s = fImpl->state;
+    const int previous = s.partCount;
+    Impl::PixelRect previousParts[kMaxClipRects];
+    std::copy(s.parts, s.parts + previous, previousParts);
+    int kept = 0;
+    int l = 0, t = 0, r = -1, b = -1;
+    for (int i = 0; i < count && i < kMaxClipRects; ++i) {
+        if (!rects[i].IsValid())
+            continue;
+        Impl::PixelRect part{Snap(rects[i].left) + s.originX, Snap(rects[i].top) + s.originY,
+                             Snap(rects[i].right) + s.originX, Snap(rects[i].bottom) + s.originY};
+        part.left = std::max(part.left, s.clipLeft);
+        part.top = std::max(part.top, s.clipTop);
+        part.right = std::min(part.right, s.clipRight);
+        part.bottom = std::min(part.bottom, s.clipBottom);
+        if (part.right < part.left || part.bottom < part.top)
+            continue;
+        // Within an earlier set of parts, only what lies in one of them stays; the
+        // window sets parts once per view, so this is the rare case.
+        if (previous > 0) {
+            for (int j = 0; j < previous && kept < kMaxClipRects; ++j) {
+                const Impl::PixelRect& q = previousParts[j];
+                Impl::PixelRect both{std::max(part.left, q.left), std::max(part.top, q.top),
+                                     std::min(part.right, q.right),
+                                     std::min(part.bottom, q.bottom)};
+                if (both.right >= both.left && both.bottom >= both.top)
+                    s.parts[kept++] = both;
+            }
+        } else {
+            s.parts[kept++] = part;
+        }
+    }
+    for (int i = 0; i < kept; ++i) {
+        const Impl::PixelRect& p = s.parts[i];
+        if (i == 0) {
+            l = p.left, t = p.top, r = p.right, b = p.bottom;
+        } else {
+            l = std::min(l, p.left), t = std::min(t, p.top);
+            r = std::max(r, p.right), b = std::max(b, p.bottom);
+        }
+    }
+    s.partCount = kept;
+    s.clipLeft = l;
+    s.clipTop = t;
+    s.clipRight = r;
+    s.clipBottom = b;
     fImpl->Apply();
 }
 

@@ -43,6 +43,11 @@ public:
     void TranslateBy(BPoint delta);
     // Narrows the clip to `rect` (local coordinates, inclusive); it never widens it.
     void ClipToRect(BRect rect);
+    // Narrows the clip to the union of up to kMaxClipRects rectangles that do not
+    // overlap (local coordinates, inclusive); further ones are ignored. ClipRect is then
+    // their bounding rectangle.
+    static constexpr int kMaxClipRects = 16;
+    void ClipToRects(const BRect* rects, int count);
     // The clip in local coordinates; invalid when nothing can be drawn.
     BRect ClipRect() const;
     bool IsVisible(BRect rect) const;

@@ -10,11 +10,17 @@
 #include <vector>
 
 struct Painter::Impl {
+    struct PixelRect {
+        int left, top, right, bottom; // canvas pixels, inclusive
+    };
     struct State {
         int originX = 0;
         int originY = 0;
         // Logical canvas pixels, inclusive; empty when right < left.
         int clipLeft = 0, clipTop = 0, clipRight = -1, clipBottom = -1;
+        // When set, the clip is only these parts of the rectangle above.
+        int partCount = 0;
+        PixelRect parts[kMaxClipRects];
         rgb_color high = make_color(0, 0, 0);
         rgb_color low = make_color(255, 255, 255);
         bool smoothing = false;
