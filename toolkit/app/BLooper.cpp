@@ -271,14 +271,20 @@ status_t BLooper::PostMessage(uint32 command, BHandler* handler, BHandler* reply
 status_t BLooper::PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo) {
     if (message == nullptr)
         return B_BAD_VALUE;
+    return PostMessage(std::make_unique<BMessage>(*message), handler, replyTo);
+}
+
+status_t BLooper::PostMessage(std::unique_ptr<BMessage> message, BHandler* handler,
+                              BHandler* replyTo) {
+    if (!message)
+        return B_BAD_VALUE;
     uint32 token = 0;
     if (handler != nullptr) {
         if (handler->Looper() != this)
             return B_MISMATCHED_VALUES;
         token = handler->fToken;
     }
-    return BMessenger(fPort, token)
-        .Deliver(std::make_unique<BMessage>(*message), BMessenger::ReplyTarget(replyTo));
+    return BMessenger(fPort, token).Deliver(std::move(message), BMessenger::ReplyTarget(replyTo));
 }
 
 status_t BLooper::PostMessageFirst(uint32 command) {

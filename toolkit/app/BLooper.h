@@ -38,6 +38,9 @@ public:
     status_t PostMessage(uint32 command, BHandler* handler = nullptr, BHandler* replyTo = nullptr);
     status_t PostMessage(BMessage* message, BHandler* handler = nullptr,
                          BHandler* replyTo = nullptr);
+    // Queues `message` itself, without a copy: for a message made only to be posted.
+    status_t PostMessage(std::unique_ptr<BMessage> message, BHandler* handler = nullptr,
+                         BHandler* replyTo = nullptr);
 
     // Handles one message with the lock held. Default: runs the target's filters
     // (which may stop or retarget it); then B_QUIT_REQUESTED aimed at the looper

@@ -115,6 +115,12 @@ status_t BMessenger::SendMessage(BMessage* message, BHandler* replyTo, bigtime_t
     return Deliver(std::make_unique<BMessage>(*message), ReplyTarget(replyTo));
 }
 
+status_t BMessenger::SendMessage(std::unique_ptr<BMessage> message, BHandler* replyTo) const {
+    if (!message)
+        return B_BAD_VALUE;
+    return Deliver(std::move(message), ReplyTarget(replyTo));
+}
+
 status_t BMessenger::SendMessage(BMessage* message, BMessenger replyTo, bigtime_t) const {
     if (message == nullptr)
         return B_BAD_VALUE;

@@ -49,6 +49,8 @@ public:
                          bigtime_t timeout = B_INFINITE_TIMEOUT) const;
     status_t SendMessage(BMessage* message, BMessenger replyTo,
                          bigtime_t timeout = B_INFINITE_TIMEOUT) const;
+    // Queues `message` itself, without a copy: for a message made only to be sent.
+    status_t SendMessage(std::unique_ptr<BMessage> message, BHandler* replyTo = nullptr) const;
 
     // Synchronous: queues a copy and waits for the reply, which is copied into
     // `reply`. If the target drops the message without answering, the reply is

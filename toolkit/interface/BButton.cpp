@@ -61,17 +61,16 @@ void BButton::InstallDefaultFilter() {
     BWindow* window = Window();
     if (window == nullptr || fDefaultFilter != nullptr)
         return;
-    fDefaultFilter = new DefaultKeyFilter(this);
-    window->AddCommonFilter(fDefaultFilter);
+    fDefaultFilter = std::make_unique<DefaultKeyFilter>(this);
+    window->AddCommonFilter(fDefaultFilter.get());
 }
 
 void BButton::RemoveDefaultFilter() {
     if (fDefaultFilter == nullptr)
         return;
     if (BLooper* looper = fDefaultFilter->Looper())
-        looper->RemoveCommonFilter(fDefaultFilter);
-    delete fDefaultFilter;
-    fDefaultFilter = nullptr;
+        looper->RemoveCommonFilter(fDefaultFilter.get());
+    fDefaultFilter.reset();
 }
 
 void BButton::MakeDefault(bool isDefault) {

@@ -2,6 +2,8 @@
 
 #include "toolkit/interface/BControl.h"
 
+#include <memory>
+
 // A push button: drawn pressed while the primary button is held inside it, invokes on
 // release inside, and on Space or Enter while it has the focus.
 class BButton : public BControl {
@@ -35,5 +37,7 @@ private:
 
     bool fTracking = false;
     bool fDefault = false;
-    DefaultKeyFilter* fDefaultFilter = nullptr; // owned by the window once added
+    // In the window's common filters while the button is its default; the button
+    // takes it out again before it lets it go.
+    std::unique_ptr<DefaultKeyFilter> fDefaultFilter;
 };

@@ -80,16 +80,18 @@ status_t BControl::Invoke(BMessage* message) {
     BMessage* model = message != nullptr ? message : Message();
     if (model == nullptr)
         return B_BAD_VALUE;
-    BMessage copy(*model);
-    copy.AddInt64("when", system_time());
-    copy.AddPointer("source", this);
-    copy.AddInt32("be:value", fValue);
-    if (Messenger().IsValid())
-        return BInvoker::Invoke(&copy);
+    // The one copy of the model is the message that goes into the target's queue.
+    auto copy = std::make_unique<BMessage>(*model);
+    copy->AddInt64("when", system_time());
+    copy->AddPointer("source", this);
+    copy->AddInt32("be:value", fValue);
+    const BMessenger target = Messenger();
+    if (target.IsValid())
+        return target.SendMessage(std::move(copy), HandlerForReply());
     // No target of its own: the window that holds the control at the time of the push,
     // itself rather than its preferred handler.
     BWindow* window = Window();
     if (window == nullptr)
         return B_BAD_VALUE;
-    return window->PostMessage(&copy, window);
+    return window->PostMessage(std::move(copy), window);
 }

@@ -112,7 +112,7 @@ void WindowEventSink::Deliver(const DisplayEvent& event) {
     }
     // Posting takes only the queue's own lock, never the window's.
     if (fWindow != nullptr && message != nullptr)
-        fWindow->PostMessage(message.get(), fWindow);
+        fWindow->PostMessage(std::move(message), fWindow);
 }
 
 void WindowEventSink::Disconnect() {

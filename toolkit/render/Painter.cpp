@@ -397,6 +397,9 @@ void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontChoic
     DrawString(utf8, baseline, font, fImpl->state.high);
 }
 
+// Texts up to this many bytes have their widths and layouts remembered by the engine.
+constexpr size_t kShortText = 64;
+
 void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontChoice& font,
                          rgb_color color) {
     if (utf8.empty() || fImpl->ClipEmpty() || color.alpha == 0)
@@ -404,8 +407,20 @@ void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontChoic
     std::string text = TextEngine::Sanitize(utf8);
     TextEngine& engine = TextEngine::Default();
     std::lock_guard lock(engine.Mutex());
-    PangoLayout* layout = engine.ScratchLayout(font);
-    pango_layout_set_text(layout, text.data(), int(text.size()));
+    // A label wholly outside the clip is left out; its width is remembered, so this
+    // costs no shaping. The margin covers ink that reaches past the line box (accents,
+    // overhanging letters).
+    if (text.size() <= kShortText) {
+        float ascent = 0, descent = 0;
+        engine.LineHeights(font, &ascent, &descent);
+        const float margin = 2 + font.size / 2;
+        const BRect extent(baseline.x - margin, baseline.y - ascent - margin,
+                           baseline.x + engine.Advance(font, text) + margin,
+                           baseline.y + descent + margin);
+        if (!IsVisible(extent))
+            return;
+    }
+    PangoLayout* layout = engine.LineLayout(font, text);
     int top = Snap(baseline.y) - pango_layout_get_baseline(layout) / PANGO_SCALE;
     cairo_t* cr = fImpl->cr;
     fImpl->SetSource(color);

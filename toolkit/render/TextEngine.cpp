@@ -56,6 +56,28 @@ PangoLayout* TextEngine::ScratchLayout(const FontChoice& font) {
     return EntryFor(font).layout;
 }
 
+PangoLayout* TextEngine::LineLayout(const FontChoice& font, const std::string& sanitized) {
+    constexpr size_t kLongest = 64, kMostRemembered = 1024;
+    Entry& e = EntryFor(font);
+    if (sanitized.size() > kLongest) {
+        pango_layout_set_text(e.layout, sanitized.data(), int(sanitized.size()));
+        return e.layout;
+    }
+    if (auto it = e.lines.find(sanitized); it != e.lines.end())
+        return it->second;
+    if (e.lines.size() >= kMostRemembered) {
+        for (auto& [text, layout] : e.lines)
+            g_object_unref(layout);
+        e.lines.clear();
+    }
+    PangoLayout* layout = pango_layout_new(fContext);
+    pango_layout_set_font_description(layout, e.description);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_text(layout, sanitized.data(), int(sanitized.size()));
+    e.lines.emplace(sanitized, layout);
+    return layout;
+}
+
 float TextEngine::Advance(const FontChoice& font, const std::string& sanitized) {
     constexpr size_t kLongest = 64, kMostRemembered = 1024;
     Entry& e = EntryFor(font);

@@ -29,6 +29,10 @@ public:
     // A layout for one-line measuring and drawing in `font`, shared; its text is
     // whatever the last caller set.
     PangoLayout* ScratchLayout(const FontChoice& font);
+    // A one-line layout of already sanitized text in `font`, ready to draw. Short texts
+    // keep a layout of their own, shaped once: controls draw the same labels at every
+    // redraw. Longer ones come in the scratch layout. Valid until the next call.
+    PangoLayout* LineLayout(const FontChoice& font, const std::string& sanitized);
     // Ascent and descent of a one-line layout in `font`, in pixels, measured once.
     void LineHeights(const FontChoice& font, float* ascent, float* descent);
     // The advance of already sanitized text, remembered for short strings: controls
@@ -54,6 +58,7 @@ private:
         float ascent = -1; // below 0 until measured
         float descent = 0;
         std::unordered_map<std::string, float> advances;
+        std::unordered_map<std::string, PangoLayout*> lines; // owned
     };
     Entry& EntryFor(const FontChoice& font);
 
