@@ -70,6 +70,10 @@ std::string Quote(const std::string& text) {
     return quoted + "'";
 }
 
+struct BPointInt {
+    int x = 0, y = 0;
+};
+
 bool HaveTool(const char* name) {
     return access((std::string("/usr/bin/") + name).c_str(), X_OK) == 0;
 }
@@ -393,6 +397,66 @@ INSTANTIATE_TEST_SUITE_P(
                                 {{"--tab", "Nuclear"}, "mousemove {pointer} click 1"}},
                                2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the headless run's pointer was and the frame of its first window of `windowClass`,
+// from its dump; false when the dump has no such window.
+bool ReadDump(const std::string& dump, const std::string& windowClass, BPointInt* pointer,
+              int frame[4]) {
+    double x = 0, y = 0;
+    if (std::sscanf(dump.c_str(), "{\"pointer\":[%lf,%lf]", &x, &y) != 2)
+        return false;
+    pointer->x = int(std::floor(x));
+    pointer->y = int(std::floor(y));
+    const size_t at = dump.find("{\"class\":\"" + windowClass + "\"");
+    const size_t frameAt = at == std::string::npos ? at : dump.find("\"frame\":[", at);
+    return frameAt != std::string::npos &&
+           std::sscanf(dump.c_str() + frameAt, "\"frame\":[%d,%d,%d,%d]", &frame[0], &frame[1],
+                       &frame[2], &frame[3]) == 4;
+}
+
+// An alert is a toplevel of its own, shown whole, and modal: the table takes no click
+// while it is up, its key closes it, and then the table works again.
+TEST_F(AtomariumWaylandTest, AlertIsAModalWindowOfItsOwn) {
+    std::istringstream dumps(RunTool(
+        {"--press", "About", "--dump", "-", "--screen", fDir + "alert-screen.png", "--press", "He",
+         "--dump", "-", "--key", "Escape", "--press", "He", "--shot", fDir + "filled.png"}));
+    std::string aboutDump, heDump;
+    ASSERT_TRUE(std::getline(dumps, aboutDump) && std::getline(dumps, heDump));
+    BPointInt about, he;
+    // Headless, too, the click on the table leaves the alert up.
+    int alertFrame[4], alertAfterClick[4];
+    ASSERT_TRUE(ReadDump(aboutDump, "BAlert", &about, alertFrame)) << aboutDump.substr(0, 400);
+    ASSERT_TRUE(ReadDump(heDump, "BAlert", &he, alertAfterClick)) << heDump.substr(0, 400);
+    const RgbImage alert =
+        Crop(ReadPicture("alert-screen.png"), alertFrame[0], alertFrame[1],
+             alertFrame[2] - alertFrame[0] + 1, alertFrame[3] - alertFrame[1] + 1);
+    alert.WritePng(fDir + "alert.png");
+
+    MovePointer(about.x - kContentLeft, about.y - kContentTop);
+    ASSERT_EQ(Xdotool("click 1").status, 0);
+    const Clock::time_point deadline = Clock::now() + kFrameTimeout;
+    bool shown = false;
+    int alertLeft = 0, alertTop = 0;
+    while (!shown && Clock::now() < deadline) {
+        std::string error;
+        if (fWeston.Screenshot(&fLastShot, &error))
+            shown = Locate(fLastShot, alert, &alertLeft, &alertTop);
+    }
+    ASSERT_TRUE(shown) << "the alert never showed whole" << Keep("alert");
+
+    // Blocked: once the alert has gone, the fields are still empty.
+    MovePointer(he.x - kContentLeft, he.y - kContentTop);
+    ASSERT_EQ(Xdotool("click 1").status, 0);
+    ASSERT_EQ(Xdotool("key Escape").status, 0);
+    RgbImage::Difference difference = WaitForContent(fStartImage, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0)
+        << "the alert stayed, or the table took the click: " << difference.Describe()
+        << Keep("start");
+
+    ASSERT_EQ(Xdotool("click 1").status, 0);
+    difference = WaitForContent(ReadPicture("filled.png"), kFrameTimeout);
+    EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("filled");
+}
 
 // The toolkit answers SIGTERM with an orderly quit; the display installs no handler of
 // its own. Off until the toolkit's signal handling is in.

@@ -3,6 +3,7 @@
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/RequestQueue.h"
+#include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/wayland/PipeTransfer.h"
 #include "toolkit/display/wayland/WaylandKeyboard.h"
 #include "toolkit/kernel/SystemTime.h"
@@ -83,12 +84,13 @@ struct ShmBuffer {
 } // namespace
 
 struct WaylandDisplay::Impl {
-    struct Win : display_shared::WindowPlacement {
+    using Model = WindowManagerModel;
+
+    // A window's Wayland side; where it stands and what it may do is in the model.
+    struct Win {
         Impl* owner = nullptr;
         NativeWindowId id = 0;
-        bool wanted = false;     // shown, as far as the toolkit knows
         bool configured = false; // the compositor has configured the role: buffers may go
-        std::shared_ptr<DisplayEventSink> sink;
         DisplayFrame frame;
         BRect damage;              // content changed since the last commit
         bool fullDamage = true;    // the next commit replaces everything
@@ -102,14 +104,11 @@ struct WaylandDisplay::Impl {
         wl_callback* frameCallback = nullptr;
         std::vector<std::unique_ptr<ShmBuffer>> buffers;
         std::vector<wl_output*> entered; // the outputs the surface is on
-        int scale = 1;                   // device pixels per pixel its frames should have
+        bool placed = false;             // it has been on an output
         int committedScale = 1;
         int configuredWidth = 0, configuredHeight = 0;
 
         bool Mapped() const { return surface != nullptr; }
-        // The surface's left-top in the toolkit's screen coordinates, border included.
-        int SurfaceX() const { return x - Border(); }
-        int SurfaceY() const { return y - Border(); }
     };
 
     struct Output {
@@ -149,25 +148,15 @@ struct WaylandDisplay::Impl {
     wl_data_device* dataDevice = nullptr;
     std::vector<Output> outputs;
 
-    std::vector<std::unique_ptr<Win>> windows; // the stacking order, bottom first
-    NativeWindowId active = 0;
-    NativeWindowId hover = 0;
-    NativeWindowId capture = 0;
+    Model model;
+    Model::Outbox out; // events the model made, delivered by Deliver()
+    std::map<NativeWindowId, std::unique_ptr<Win>> natives;
     NativeWindowId keyboardFocus = 0; // the window whose surface has the compositor's focus
     Win* pointerWindow = nullptr;     // the window whose surface the pointer is over
-    BPoint pointer;
-    uint32 buttons = 0;
-    uint32 modifiers = 0;
     uint32 lastSerial = 0; // of the latest input event, which selections and cursors need
-    uint32 pointerSerial = 0;
-
-    bigtime_t lastClickTime = 0;
-    NativeWindowId lastClickWindow = 0;
-    uint32 lastClickButtons = 0;
-    BPoint lastClickWhere;
-    int32 clickCount = 0;
 
     WaylandKeyboard keyboard;
+    // Keys held down, for repeating: what they type and the window they went to.
     struct KeyDown {
         NativeWindowId to = 0;
         std::string bytes;
@@ -200,6 +189,10 @@ struct WaylandDisplay::Impl {
     }
 
     void Post(std::function<void()> work) { queue.Post(std::move(work)); }
+
+    // Hands the model's events to the windows. Sinks only post messages, so nothing
+    // comes back into the display from here.
+    void Deliver() { Model::Deliver(out); }
 
     [[noreturn]] void Fatal() {
         int error = wl_display_get_error(display);
@@ -261,7 +254,7 @@ struct WaylandDisplay::Impl {
                                [name](const Output& o) { return o.name == name; });
         if (it == p->outputs.end())
             return;
-        for (auto& w : p->windows)
+        for (auto& [id, w] : p->natives)
             std::erase(w->entered, it->output);
         wl_output_destroy(it->output);
         p->outputs.erase(it);
@@ -281,14 +274,15 @@ struct WaylandDisplay::Impl {
         return nullptr;
     }
 
-    // The screen reported to the toolkit: the output the first shown window is on, else
-    // the first output.
+    // The screen reported to the toolkit: the output the first window is on, else the
+    // first output.
     void UpdateScreen() {
         const Output* chosen = nullptr;
-        for (auto& w : windows)
-            for (wl_output* o : w->entered)
-                if (!chosen)
-                    chosen = FindOutput(o);
+        for (const Model::Window& m : model.Windows())
+            if (Win* w = Native(m.id))
+                for (wl_output* o : w->entered)
+                    if (!chosen)
+                        chosen = FindOutput(o);
         if (!chosen && !outputs.empty())
             chosen = &outputs.front();
         if (chosen && chosen->width > 0 && chosen->height > 0) {
@@ -298,46 +292,51 @@ struct WaylandDisplay::Impl {
         }
     }
 
-    // A window's scale: the largest of the outputs its surface is on, so that it is
-    // sharp on each of them; before it is on any, the largest of all. A pop-up or an
-    // alert takes the window it belongs to's, so that the two match side by side.
-    int ScaleOf(const Win& w, int fallback, int depth = 0) {
-        if (w.windowSpec.kind != DisplayWindowKind::Titled && depth < 8)
-            if (const Win* parent = Find(w.windowSpec.parent); parent && parent != &w)
-                return ScaleOf(*parent, fallback, depth + 1);
-        int scale = 0;
-        for (wl_output* o : w.entered)
-            if (const Output* output = FindOutput(o))
-                scale = std::max(scale, output->scale);
-        return scale > 0 ? std::clamp(scale, 1, 3) : fallback;
-    }
-
-    // Works out every window's scale again; a shown window whose scale changed is told
-    // through a resize to its own size, after which it draws its next frame at the new
-    // scale.
+    // The scales. A window draws at the largest scale of the outputs its surface is on,
+    // so that it is sharp on each; one that has not been on an output yet at the largest
+    // of all. Pop-ups and alerts follow the window they belong to (the model sees to
+    // that). A shown window whose scale changed is told by a resize to its own size,
+    // after which it draws at the new scale.
     void UpdateScales() {
         UpdateScreen();
         int fallback = 1;
         for (const Output& o : outputs)
             fallback = std::max(fallback, o.scale);
         fallback = std::clamp(fallback, 1, 3);
-        std::vector<NativeWindowId> changed;
+        model.SetDefaultScale(fallback);
+        std::vector<std::pair<NativeWindowId, int>> before;
+        for (const Model::Window& m : model.Windows())
+            before.emplace_back(m.id, m.scale);
+        for (auto [id, old] : before) {
+            const Model::Window* m = model.Find(id);
+            Win* w = Native(id);
+            if (!m || !w ||
+                (m->windowSpec.kind != DisplayWindowKind::Titled &&
+                 model.Find(m->windowSpec.parent)))
+                continue; // it follows its parent
+            int scale = 0;
+            for (wl_output* o : w->entered)
+                if (const Output* output = FindOutput(o))
+                    scale = std::max(scale, output->scale);
+            // An alert of no window in particular stands over the front one.
+            if (scale == 0 && !w->placed)
+                scale = m->IsModal() && model.FrontWindow() ? model.Scale(model.FrontWindow())
+                                                            : fallback;
+            if (scale > 0)
+                model.SetScale(id, std::clamp(scale, 1, 3));
+        }
         {
             std::lock_guard guard(infoLock);
             defaultScale = fallback;
-            for (auto& w : windows) {
-                const int scale = ScaleOf(*w, fallback);
-                scales[w->id] = scale;
-                if (scale != w->scale) {
-                    w->scale = scale;
-                    if (w->wanted)
-                        changed.push_back(w->id);
-                }
-            }
+            for (const Model::Window& m : model.Windows())
+                scales[m.id] = m.scale;
         }
-        for (NativeWindowId id : changed)
-            if (Win* w = Find(id))
-                Send(*w, DisplayEvent::Type::Resized);
+        for (auto [id, old] : before) {
+            const Model::Window* m = model.Find(id);
+            if (m && m->scale != old && m->shown)
+                Model::Send(out, *m, model.MakeEvent(DisplayEvent::Type::Resized, *m));
+        }
+        Deliver();
     }
 
     // Connects and learns what the compositor offers; an empty string on success.
@@ -364,9 +363,9 @@ struct WaylandDisplay::Impl {
 
     void Disconnect() {
         transfers.clear();
-        for (auto& w : windows)
+        for (auto& [id, w] : natives)
             Unmap(*w);
-        windows.clear();
+        natives.clear();
         for (auto& [offer, types] : offers)
             wl_data_offer_destroy(offer);
         offers.clear();
@@ -507,145 +506,31 @@ struct WaylandDisplay::Impl {
         }
     }
 
-    // The window model.
+    // The windows.
 
-    Win* Find(NativeWindowId id) {
-        if (id == 0)
-            return nullptr;
-        for (auto& w : windows)
-            if (w->id == id)
-                return w.get();
-        return nullptr;
+    Win* Native(NativeWindowId id) {
+        auto it = natives.find(id);
+        return it == natives.end() ? nullptr : it->second.get();
     }
 
     Win* FindSurface(wl_surface* surface) {
         if (!surface)
             return nullptr;
-        for (auto& w : windows)
+        for (auto& [id, w] : natives)
             if (w->surface == surface)
                 return w.get();
         return nullptr;
     }
 
-    void Send(const Win& w, DisplayEvent::Type type) { Send(w, MakeEvent(type, w)); }
-    void Send(const Win& w, const DisplayEvent& e) {
-        // The sink may post a request that destroys this window; hold the sink.
-        std::shared_ptr<DisplayEventSink> sink = w.sink;
-        (*sink)(e);
-    }
+    // The window the compositor says the pointer is in, for the model: 0 when it is in
+    // none of ours.
+    std::optional<NativeWindowId> Over() const { return pointerWindow ? pointerWindow->id : 0; }
 
-    DisplayEvent MakeEvent(DisplayEvent::Type type, const Win& w) const {
-        DisplayEvent e;
-        e.type = type;
-        e.screenWhere = pointer;
-        e.where = BPoint(pointer.x - float(w.x), pointer.y - float(w.y));
-        e.buttons = buttons;
-        e.modifiers = modifiers;
-        e.frame = w.Frame();
-        e.when = system_time();
-        return e;
-    }
-
-    bool ModalShown() const {
-        return std::any_of(windows.begin(), windows.end(), [](const auto& w) {
-            return w->wanted && w->windowSpec.kind == DisplayWindowKind::Modal;
-        });
-    }
-
-    bool TakesInput(const Win& w) {
-        if (!ModalShown())
-            return true;
-        if (w.windowSpec.kind == DisplayWindowKind::Modal)
-            return w.wanted;
-        if (w.windowSpec.kind == DisplayWindowKind::Floating) {
-            const Win* parent = Find(w.windowSpec.parent);
-            return parent && parent->wanted && parent->windowSpec.kind == DisplayWindowKind::Modal;
-        }
-        return false;
-    }
-
-    bool CanActivate(Win& w) {
-        return w.wanted && w.windowSpec.kind != DisplayWindowKind::Floating && TakesInput(w);
-    }
-
-    void SetActive(NativeWindowId id) {
-        if (id == active)
-            return;
-        NativeWindowId old = active;
-        active = id;
-        if (Win* w = Find(old))
-            Send(*w, DisplayEvent::Type::Deactivated);
-        if (Win* w = Find(id))
-            Send(*w, DisplayEvent::Type::Activated);
-    }
-
-    void SetHover(NativeWindowId id) {
-        if (id == hover)
-            return;
-        NativeWindowId old = hover;
-        hover = id;
-        if (Win* w = Find(old))
-            Send(*w, DisplayEvent::Type::MouseExited);
-        if (Win* w = Find(id))
-            Send(*w, DisplayEvent::Type::MouseEntered);
-    }
-
-    NativeWindowId OwnerAt(Win* w) {
-        if (w && w->wanted && w->Covers(pointer) && TakesInput(*w))
-            return w->id;
-        return 0;
-    }
-
-    Win* TopModal() {
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-            if ((*it)->wanted && (*it)->windowSpec.kind == DisplayWindowKind::Modal)
-                return it->get();
-        return nullptr;
-    }
-
-    // The compositor decides which surface has the keyboard; the toolkit's active
-    // window follows it, except that while an alert is up its keys go to the alert.
-    void ReconcileFocus() {
-        Win* f = Find(keyboardFocus);
-        if (!f) {
-            SetActive(0);
-            return;
-        }
-        if (!TakesInput(*f)) {
-            if (Win* modal = TopModal())
-                SetActive(modal->id);
-            return;
-        }
-        if (CanActivate(*f))
-            SetActive(f->id);
-    }
-
-    void PassFocus() {
-        if (!keyboardFocus) {
-            SetActive(0);
-            return;
-        }
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-            if (CanActivate(**it)) {
-                SetActive((*it)->id);
-                return;
-            }
-        }
-        SetActive(0);
-    }
-
-    void MoveToTop(NativeWindowId id) {
-        auto it = std::find_if(windows.begin(), windows.end(),
-                               [id](const auto& w) { return w->id == id; });
-        if (it == windows.end())
-            return;
-        std::unique_ptr<Win> moved = std::move(*it);
-        windows.erase(it);
-        windows.push_back(std::move(moved));
-        std::stable_sort(windows.begin(), windows.end(), [](const auto& a, const auto& b) {
-            return display_shared::StackingLayer(a->windowSpec.kind) <
-                   display_shared::StackingLayer(b->windowSpec.kind);
-        });
+    // With no window of the program holding the compositor's keyboard focus, none of
+    // them is active, whatever the toolkit last chose.
+    void FollowKeyboardFocus() {
+        if (!keyboardFocus)
+            model.DeactivateAll(out);
     }
 
     // Surfaces.
@@ -660,85 +545,82 @@ struct WaylandDisplay::Impl {
 
     static const zxdg_toplevel_decoration_v1_listener kDecorationListener;
 
-    static bool IsFixed(const Win& w) {
-        return w.windowSpec.kind != DisplayWindowKind::Floating &&
-               (!w.windowSpec.resizable || w.windowSpec.kind == DisplayWindowKind::Modal);
-    }
-
     void Configured(Win& w) {
         const bool first = !w.configured;
         w.configured = true;
-        if (w.toplevel && !IsFixed(w) && w.configuredWidth > 0 && w.configuredHeight > 0 &&
-            (w.configuredWidth != w.width || w.configuredHeight != w.height)) {
-            w.width = w.configuredWidth;
-            w.height = w.configuredHeight;
+        const Model::Window* m = model.Find(w.id);
+        if (!m)
+            return;
+        if (w.toplevel && !m->FixedSize() && w.configuredWidth > 0 && w.configuredHeight > 0 &&
+            (w.configuredWidth != m->width || w.configuredHeight != m->height)) {
             w.fullDamage = true;
-            NativeWindowId id = w.id;
-            Send(w, DisplayEvent::Type::Resized);
-            if (!Find(id))
-                return;
+            model.ResizedByManager(w.id, w.configuredWidth, w.configuredHeight, out);
+            Deliver();
         }
         if (first || w.paintWaiting)
             Paint(w);
     }
 
     void ApplyTitle(Win& w) {
-        if (w.toplevel)
+        const Model::Window* m = model.Find(w.id);
+        if (w.toplevel && m)
             xdg_toplevel_set_title(
-                w.toplevel, w.windowSpec.title.empty() ? kAppName : w.windowSpec.title.c_str());
+                w.toplevel, m->windowSpec.title.empty() ? kAppName : m->windowSpec.title.c_str());
     }
 
+    // A window whose size only the program sets gets that size as its least and most.
     void ApplySizeHints(Win& w) {
-        if (!w.toplevel)
+        const Model::Window* m = model.Find(w.id);
+        if (!w.toplevel || !m)
             return;
-        if (IsFixed(w)) {
-            xdg_toplevel_set_min_size(w.toplevel, std::max(w.width, 1), std::max(w.height, 1));
-            xdg_toplevel_set_max_size(w.toplevel, std::max(w.width, 1), std::max(w.height, 1));
+        if (m->FixedSize()) {
+            xdg_toplevel_set_min_size(w.toplevel, std::max(m->width, 1), std::max(m->height, 1));
+            xdg_toplevel_set_max_size(w.toplevel, std::max(m->width, 1), std::max(m->height, 1));
         } else {
             xdg_toplevel_set_min_size(w.toplevel, 0, 0);
             xdg_toplevel_set_max_size(w.toplevel, 0, 0);
         }
     }
 
-    // The window an alert belongs to: its parent, else the program's topmost ordinary
-    // window.
-    Win* ParentFor(const Win& w) {
-        if (Win* p = Find(w.windowSpec.parent); p && p->toplevel)
+    // The toplevel an alert stands over: its parent, else the front ordinary window.
+    Win* ParentFor(const Model::Window& m) {
+        if (Win* p = Native(m.windowSpec.parent); p && p->toplevel)
             return p;
-        if (w.windowSpec.kind != DisplayWindowKind::Modal)
+        if (!m.IsModal())
             return nullptr;
-        for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-            if ((*it)->toplevel && (*it)->windowSpec.kind == DisplayWindowKind::Titled)
-                return it->get();
-        return nullptr;
+        Win* front = Native(model.FrontWindow());
+        return front && front->toplevel ? front : nullptr;
     }
 
-    xdg_positioner* MakePositioner(const Win& w, const Win& parent) {
+    xdg_positioner* MakePositioner(const Model::Window& m, const Model::Window& parent) {
         xdg_positioner* positioner = xdg_wm_base_create_positioner(wmBase);
-        const int b = w.Border();
+        const int b = m.Border();
         // The offset alone places the pop-up: anchored at the parent's left-top corner
         // and growing down and right from there, with no adjustment by the compositor,
         // it stands where the toolkit's coordinates put it.
-        xdg_positioner_set_size(positioner, std::max(w.width + 2 * b, 1),
-                                std::max(w.height + 2 * b, 1));
+        xdg_positioner_set_size(positioner, std::max(m.width + 2 * b, 1),
+                                std::max(m.height + 2 * b, 1));
         xdg_positioner_set_anchor_rect(positioner, 0, 0, 1, 1);
         xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
         xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
         xdg_positioner_set_constraint_adjustment(positioner,
                                                  XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE);
-        xdg_positioner_set_offset(positioner, w.SurfaceX() - parent.x, w.SurfaceY() - parent.y);
+        xdg_positioner_set_offset(positioner, m.x - b - parent.x, m.y - b - parent.y);
         return positioner;
     }
 
     // Gives a shown window its surface and role, unless it cannot be on the screen yet:
     // a 0-high pop-up, or one whose parent is not there.
     void Map(Win& w) {
-        if (w.Mapped() || !w.wanted)
+        const Model::Window* m = model.Find(w.id);
+        if (w.Mapped() || !m || !m->shown)
             return;
         Win* parent = nullptr;
-        if (w.windowSpec.kind == DisplayWindowKind::Floating) {
-            parent = Find(w.windowSpec.parent);
-            if (w.height <= 0 || w.width <= 0 || !parent || !parent->xdgSurface)
+        const Model::Window* parentPlace = nullptr;
+        if (m->IsFloating()) {
+            parent = Native(m->windowSpec.parent);
+            parentPlace = model.Find(m->windowSpec.parent);
+            if (!m->Visible() || !parent || !parent->xdgSurface || !parentPlace)
                 return;
         }
         w.surface = wl_compositor_create_surface(compositor);
@@ -748,7 +630,7 @@ struct WaylandDisplay::Impl {
         w.configured = false;
         w.fullDamage = true;
         if (parent) {
-            xdg_positioner* positioner = MakePositioner(w, *parent);
+            xdg_positioner* positioner = MakePositioner(*m, *parentPlace);
             w.popup = xdg_surface_get_popup(w.xdgSurface, parent->xdgSurface, positioner);
             xdg_positioner_destroy(positioner);
             xdg_popup_add_listener(w.popup, &kPopupListener, &w);
@@ -761,7 +643,7 @@ struct WaylandDisplay::Impl {
             xdg_toplevel_set_app_id(w.toplevel, kAppId);
             ApplyTitle(w);
             ApplySizeHints(w);
-            if (Win* p = ParentFor(w); p && w.windowSpec.kind != DisplayWindowKind::Titled)
+            if (Win* p = ParentFor(*m); p && m->windowSpec.kind != DisplayWindowKind::Titled)
                 xdg_toplevel_set_parent(w.toplevel, p->toplevel);
             if (decorationManager) {
                 w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager,
@@ -770,8 +652,8 @@ struct WaylandDisplay::Impl {
                 zxdg_toplevel_decoration_v1_set_mode(w.decoration,
                                                      ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
             }
-            xdg_surface_set_window_geometry(w.xdgSurface, 0, 0, std::max(w.width, 1),
-                                            std::max(w.height, 1));
+            xdg_surface_set_window_geometry(w.xdgSurface, 0, 0, std::max(m->width, 1),
+                                            std::max(m->height, 1));
         }
         // The first commit carries no buffer: the compositor answers with a configure,
         // and the first frame follows that.
@@ -782,8 +664,9 @@ struct WaylandDisplay::Impl {
         if (!w.Mapped())
             return;
         // Pop-ups go before the window they stand on.
-        for (auto& other : windows)
-            if (other.get() != &w && other->popup && other->windowSpec.parent == w.id)
+        for (const Model::Window& m : model.Windows())
+            if (Win* other = Native(m.id);
+                other && other != &w && other->popup && m.windowSpec.parent == w.id)
                 Unmap(*other);
         if (pointerWindow == &w)
             pointerWindow = nullptr;
@@ -875,19 +758,20 @@ struct WaylandDisplay::Impl {
     // one (no frame callback yet, as for a hidden window) it only notes that a paint
     // is due, so frames that nobody can see cost nothing.
     void Paint(Win& w) {
-        if (!w.Mapped() || !w.configured)
+        const Model::Window* m = model.Find(w.id);
+        if (!w.Mapped() || !w.configured || !m)
             return;
         if (w.frameCallback) {
             w.paintWaiting = true;
             return;
         }
-        const int b = w.Border();
+        const int b = m->Border();
         const DisplayFrame& f = w.frame;
         // A frame is shown at the scale it was drawn with, which lags the window's own for
         // a frame when that changes; with no frame yet the window's scale stands.
-        const int scale = std::clamp(f.pixels ? f.scale : w.scale, 1, 3);
-        const int width = (std::max(w.width, 1) + 2 * b) * scale;
-        const int height = (std::max(w.height, 1) + 2 * b) * scale;
+        const int scale = std::clamp(f.pixels ? f.scale : m->scale, 1, 3);
+        const int width = (std::max(m->width, 1) + 2 * b) * scale;
+        const int height = (std::max(m->height, 1) + 2 * b) * scale;
         ShmBuffer* buffer = FreeBuffer(w, width, height);
         if (!buffer) {
             w.paintWaiting = true; // a buffer's release brings the next try
@@ -900,7 +784,7 @@ struct WaylandDisplay::Impl {
             Fill(*buffer, 0, 0, b * scale, height, kFloatingBorderColor);
             Fill(*buffer, width - b * scale, 0, b * scale, height, kFloatingBorderColor);
         }
-        const int cw = w.width * scale, ch = w.height * scale;
+        const int cw = m->width * scale, ch = m->height * scale;
         const int ox = b * scale, oy = b * scale;
         if (f.pixels && f.width >= cw && f.height >= ch && f.stride >= cw * 4) {
             const uint8* source = f.pixels->data();
@@ -931,7 +815,7 @@ struct WaylandDisplay::Impl {
         w.frameCallback = wl_surface_frame(w.surface);
         wl_callback_add_listener(w.frameCallback, &kFrameListener, &w);
         wl_surface_commit(w.surface);
-        if (firstFrame == 0 && f.pixels && w.windowSpec.kind == DisplayWindowKind::Titled)
+        if (firstFrame == 0 && f.pixels && m->windowSpec.kind == DisplayWindowKind::Titled)
             firstFrame = system_time() - connectStart;
     }
 
@@ -939,9 +823,19 @@ struct WaylandDisplay::Impl {
 
     static const wl_seat_listener kSeatListener;
 
-    void SetPointer(Win& w, wl_fixed_t sx, wl_fixed_t sy) {
-        pointer = BPoint(float(w.SurfaceX()) + float(wl_fixed_to_double(sx)),
-                         float(w.SurfaceY()) + float(wl_fixed_to_double(sy)));
+    // The pointer at a point of a window's surface, in the toolkit's screen coordinates.
+    void PointerAt(Win& w, wl_fixed_t sx, wl_fixed_t sy, bool entering) {
+        const Model::Window* m = model.Find(w.id);
+        if (!m)
+            return;
+        const BPoint where(float(m->x - m->Border()) + float(wl_fixed_to_double(sx)),
+                           float(m->y - m->Border()) + float(wl_fixed_to_double(sy)));
+        // Compositors repeat the entering point as a motion; a move that goes nowhere is
+        // none, as on the other displays.
+        if (!entering && where == model.Pointer())
+            return;
+        model.PointerMoved(where, out, Over());
+        Deliver();
     }
 
     void ShowCursor(uint32 serial) {
@@ -967,89 +861,38 @@ struct WaylandDisplay::Impl {
                                   int32(cursorImage->hotspot_x), int32(cursorImage->hotspot_y));
     }
 
-    void PointerMoved() {
-        if (capture) {
-            if (Win* c = Find(capture))
-                Send(*c, DisplayEvent::Type::MouseMoved);
-            return;
-        }
-        SetHover(OwnerAt(pointerWindow));
-        if (Win* h = Find(hover))
-            Send(*h, DisplayEvent::Type::MouseMoved);
-    }
-
     void Button(uint32 button, bool pressed) {
         const uint32 bit = ButtonBit(button);
         if (!bit)
             return;
-        if (pressed) {
-            const bool first = buttons == 0;
-            buttons |= bit;
-            if (first) {
-                SetHover(OwnerAt(pointerWindow));
-                capture = hover;
-            }
-            Win* target = Find(capture);
-            if (!target)
-                return;
-            const NativeWindowId id = target->id;
-            if (CanActivate(*target) && active != id && keyboardFocus) {
-                MoveToTop(id);
-                SetActive(id);
-            }
-            const bigtime_t now = system_time();
-            if (id == lastClickWindow && bit == lastClickButtons &&
-                now - lastClickTime < kDoubleClickTime &&
-                std::abs(pointer.x - lastClickWhere.x) <= kDoubleClickDistance &&
-                std::abs(pointer.y - lastClickWhere.y) <= kDoubleClickDistance)
-                clickCount++;
-            else
-                clickCount = 1;
-            lastClickTime = now;
-            lastClickWindow = id;
-            lastClickButtons = bit;
-            lastClickWhere = pointer;
-            if (Win* t = Find(id)) {
-                DisplayEvent e = MakeEvent(DisplayEvent::Type::MouseDown, *t);
-                e.clicks = clickCount;
-                Send(*t, e);
-            }
-            return;
-        }
-        if (!(buttons & bit))
-            return;
-        buttons &= ~bit;
-        if (Win* t = Find(capture ? capture : hover))
-            Send(*t, DisplayEvent::Type::MouseUp);
-        if (buttons == 0) {
-            capture = 0;
-            SetHover(OwnerAt(pointerWindow));
-        }
+        if (pressed)
+            model.ButtonPressed(bit, out, Over());
+        else
+            model.ButtonReleased(bit, out, Over());
+        Deliver();
     }
 
     static const wl_pointer_listener kPointerListener;
 
     // Input: the keyboard.
 
-    void Key(const std::string& bytes, uint32 key, char latin, DisplayEvent::Type type,
-             NativeWindowId to) {
-        Win* w = Find(to);
-        if (!w || !TakesInput(*w))
-            return;
-        DisplayEvent e = MakeEvent(type, *w);
-        e.bytes = bytes;
+    void SendKeyDown(uint32 key, const KeyDown& down) {
+        DisplayEvent e;
+        e.bytes = down.bytes;
         e.key = int32(key);
-        e.latin = latin;
-        Send(*w, e);
+        e.latin = down.latin;
+        model.KeyDown(e, out);
+        Deliver();
     }
 
     void KeyPressed(uint32 key) {
         WaylandKeyboard::Press press = keyboard.KeyPressed(key);
-        modifiers = keyboard.Modifiers();
+        model.SetModifiers(keyboard.Modifiers());
         if (press.bytes.empty())
             return;
-        keysDown[key] = {active, press.bytes, press.latin};
-        Key(press.bytes, key, press.latin, DisplayEvent::Type::KeyDown, active);
+        const KeyDown down{model.Active(), press.bytes, press.latin};
+        keysDown[key] = down;
+        SendKeyDown(key, down);
         if (press.repeats && repeatRate > 0) {
             repeating = true;
             repeatKey = key;
@@ -1060,32 +903,40 @@ struct WaylandDisplay::Impl {
     void KeyReleased(uint32 key) {
         if (repeating && repeatKey == key)
             repeating = false;
-        auto it = keysDown.find(key);
-        if (it == keysDown.end())
+        if (keysDown.erase(key) == 0)
             return;
-        KeyDown down = it->second;
-        keysDown.erase(it);
-        Key(down.bytes, key, down.latin, DisplayEvent::Type::KeyUp, down.to);
+        model.KeyUp(int32(key), out);
+        Deliver();
     }
 
-    // The compositor leaves repeating to its clients.
+    // The compositor leaves repeating to its clients; a key repeats while the window it
+    // went to stays active.
     void Repeat(bigtime_t now) {
         auto it = keysDown.find(repeatKey);
-        if (it == keysDown.end() || it->second.to != active) {
+        if (it == keysDown.end() || it->second.to != model.Active()) {
             repeating = false;
             return;
         }
-        Key(it->second.bytes, repeatKey, it->second.latin, DisplayEvent::Type::KeyDown, active);
+        SendKeyDown(repeatKey, it->second);
         nextRepeat = now + 1'000'000 / repeatRate;
+    }
+
+    void KeyboardEntered(Win* w) {
+        keyboardFocus = w ? w->id : 0;
+        // Wayland lets no client move the focus: a window the model refuses (one an
+        // alert blocks) keeps it, and the model makes the alert active instead.
+        model.NativeFocus(keyboardFocus, out);
+        Deliver();
     }
 
     void KeyboardLeft() {
         repeating = false;
         for (auto& [key, down] : keysDown)
-            Key(down.bytes, key, down.latin, DisplayEvent::Type::KeyUp, down.to);
+            model.KeyUp(int32(key), out);
         keysDown.clear();
         keyboardFocus = 0;
-        ReconcileFocus();
+        model.NativeFocus(0, out);
+        Deliver();
     }
 
     static const wl_keyboard_listener kKeyboardListener;
@@ -1149,114 +1000,94 @@ struct WaylandDisplay::Impl {
 
     // Requests, run on the display thread.
 
-    void Create(NativeWindowId id, const DisplayWindowSpec& windowSpec,
-                std::shared_ptr<DisplayEventSink> sink) {
+    void Create(NativeWindowId id, const DisplayWindowSpec& windowSpec, DisplayEventSink sink) {
+        model.Add(id, windowSpec, std::move(sink));
         auto w = std::make_unique<Win>();
         w->owner = this;
         w->id = id;
-        w->windowSpec = windowSpec;
-        w->x = int(std::lround(windowSpec.frame.left));
-        w->y = int(std::lround(windowSpec.frame.top));
-        w->width =
-            std::max(0, int(std::lround(windowSpec.frame.right - windowSpec.frame.left)) + 1);
-        w->height =
-            std::max(0, int(std::lround(windowSpec.frame.bottom - windowSpec.frame.top)) + 1);
-        w->sink = std::move(sink);
-        windows.push_back(std::move(w));
-        MoveToTop(id);
+        natives[id] = std::move(w);
         UpdateScales();
     }
 
     void Destroy(NativeWindowId id) {
-        Win* w = Find(id);
+        Win* w = Native(id);
         if (!w)
             return;
-        const bool wasActive = active == id;
-        if (hover == id)
-            hover = 0;
-        if (capture == id)
-            capture = 0;
+        Unmap(*w);
+        natives.erase(id);
         if (keyboardFocus == id)
             keyboardFocus = 0;
-        if (wasActive)
-            active = 0;
-        if (lastClickWindow == id)
-            lastClickWindow = 0;
-        for (auto it = keysDown.begin(); it != keysDown.end();)
-            it = it->second.to == id ? keysDown.erase(it) : std::next(it);
-        w->wanted = false;
-        Unmap(*w);
-        std::erase_if(windows, [id](const auto& x) { return x->id == id; });
+        std::erase_if(keysDown, [id](const auto& k) { return k.second.to == id; });
+        model.Remove(id, out);
+        FollowKeyboardFocus();
         {
             std::lock_guard guard(infoLock);
             scales.erase(id);
         }
-        if (wasActive)
-            PassFocus();
+        Deliver();
     }
 
     void Show(NativeWindowId id) {
-        Win* w = Find(id);
-        if (!w || w->wanted)
+        if (!model.Show(id, out))
             return;
-        w->wanted = true;
-        MoveToTop(id);
-        Map(*w);
-        if (CanActivate(*w))
-            SetActive(id);
-        else if (w->windowSpec.kind == DisplayWindowKind::Floating)
-            SetHover(OwnerAt(pointerWindow));
+        if (Win* w = Native(id))
+            Map(*w);
+        Deliver();
     }
 
     void Hide(NativeWindowId id) {
-        Win* w = Find(id);
-        if (!w || !w->wanted)
+        if (!model.Hide(id, out))
             return;
-        w->wanted = false;
-        Unmap(*w);
-        if (active == id) {
-            SetActive(0);
-            PassFocus();
-        }
+        if (Win* w = Native(id))
+            Unmap(*w);
+        FollowKeyboardFocus();
+        Deliver();
+    }
+
+    void SetTitle(NativeWindowId id, const std::string& title) {
+        model.SetTitle(id, title);
+        if (Win* w = Native(id))
+            ApplyTitle(*w);
     }
 
     void Move(NativeWindowId id, BPoint leftTop) {
-        Win* w = Find(id);
-        if (!w)
+        const Model::Window* m = model.Find(id);
+        Win* w = Native(id);
+        if (!m || !w)
             return;
         const int x = int(std::lround(leftTop.x)), y = int(std::lround(leftTop.y));
-        if (x == w->x && y == w->y)
+        if (x == m->x && y == m->y)
             return;
-        w->x = x;
-        w->y = y;
+        model.Move(id, x, y);
         // A toplevel stands where the compositor puts it; a pop-up follows its offset.
-        if (w->popup) {
-            Win* parent = Find(w->windowSpec.parent);
-            if (parent && parent->xdgSurface &&
-                wmBaseVersion >= XDG_POPUP_REPOSITION_SINCE_VERSION) {
-                xdg_positioner* positioner = MakePositioner(*w, *parent);
-                xdg_popup_reposition(w->popup, positioner, 0);
-                xdg_positioner_destroy(positioner);
-                wl_surface_commit(w->surface);
-            } else {
-                Unmap(*w);
-                Map(*w);
-            }
+        if (!w->popup)
+            return;
+        const Model::Window* parent = model.Find(m->windowSpec.parent);
+        Win* parentNative = Native(m->windowSpec.parent);
+        if (parent && parentNative && parentNative->xdgSurface &&
+            wmBaseVersion >= XDG_POPUP_REPOSITION_SINCE_VERSION) {
+            xdg_positioner* positioner = MakePositioner(*model.Find(id), *parent);
+            xdg_popup_reposition(w->popup, positioner, 0);
+            xdg_positioner_destroy(positioner);
+            wl_surface_commit(w->surface);
+        } else {
+            Unmap(*w);
+            Map(*w);
         }
     }
 
     void Resize(NativeWindowId id, int width, int height) {
-        Win* w = Find(id);
-        if (!w)
+        const Model::Window* m = model.Find(id);
+        Win* w = Native(id);
+        if (!m || !w)
             return;
         width = std::max(width, 0);
         height = std::max(height, 0);
-        if (width == w->width && height == w->height)
+        if (width == m->width && height == m->height)
             return;
-        w->width = width;
-        w->height = height;
+        model.Resize(id, width, height);
         w->fullDamage = true;
-        if (w->windowSpec.kind == DisplayWindowKind::Floating) {
+        if (m->IsFloating()) {
             if (width == 0 || height == 0)
                 Unmap(*w);
             else if (!w->Mapped())
@@ -1274,13 +1105,12 @@ struct WaylandDisplay::Impl {
     }
 
     void Activate(NativeWindowId id) {
-        Win* w = Find(id);
         // Wayland lets no client take the focus; among the program's own windows, while
         // one of them has it, the toolkit's choice stands.
-        if (!w || !CanActivate(*w) || !keyboardFocus)
+        if (!keyboardFocus)
             return;
-        MoveToTop(id);
-        SetActive(id);
+        model.Activate(id, out);
+        Deliver();
     }
 };
 
@@ -1313,6 +1143,7 @@ const wl_surface_listener WaylandDisplay::Impl::kSurfaceListener = {
         Win* w = static_cast<Win*>(data);
         if (std::find(w->entered.begin(), w->entered.end(), output) == w->entered.end())
             w->entered.push_back(output);
+        w->placed = true;
         w->owner->UpdateScales();
     },
     [](void* data, wl_surface*, wl_output* output) {
@@ -1337,8 +1168,8 @@ const xdg_toplevel_listener WaylandDisplay::Impl::kToplevelListener = {
     },
     [](void* data, xdg_toplevel*) {
         Win* w = static_cast<Win*>(data);
-        if (w->owner->TakesInput(*w))
-            w->owner->Send(*w, DisplayEvent::Type::CloseRequested);
+        w->owner->model.RequestClose(w->id, w->owner->out);
+        w->owner->Deliver();
     },
     [](void*, xdg_toplevel*, int32, int32) {},
     [](void*, xdg_toplevel*, wl_array*) {},
@@ -1382,7 +1213,8 @@ const wl_seat_listener WaylandDisplay::Impl::kSeatListener = {
             wl_pointer_destroy(p->pointerDevice);
             p->pointerDevice = nullptr;
             p->pointerWindow = nullptr;
-            p->SetHover(0);
+            p->model.PointerLeft(p->out);
+            p->Deliver();
         }
         if (hasKeyboard && !p->keyboardDevice) {
             p->keyboardDevice = wl_seat_get_keyboard(seat);
@@ -1390,8 +1222,7 @@ const wl_seat_listener WaylandDisplay::Impl::kSeatListener = {
         } else if (!hasKeyboard && p->keyboardDevice) {
             wl_keyboard_destroy(p->keyboardDevice);
             p->keyboardDevice = nullptr;
-            p->keyboardFocus = 0;
-            p->ReconcileFocus();
+            p->KeyboardLeft();
         }
         if (p->dataDeviceManager && !p->dataDevice) {
             p->dataDevice = wl_data_device_manager_get_data_device(p->dataDeviceManager, seat);
@@ -1404,32 +1235,23 @@ const wl_seat_listener WaylandDisplay::Impl::kSeatListener = {
 const wl_pointer_listener WaylandDisplay::Impl::kPointerListener = {
     [](void* data, wl_pointer*, uint32 serial, wl_surface* surface, wl_fixed_t sx, wl_fixed_t sy) {
         Impl* p = static_cast<Impl*>(data);
-        p->pointerSerial = serial;
         p->lastSerial = serial;
         p->pointerWindow = p->FindSurface(surface);
         p->ShowCursor(serial);
-        if (p->pointerWindow) {
-            p->SetPointer(*p->pointerWindow, sx, sy);
-            p->PointerMoved();
-        }
+        if (p->pointerWindow)
+            p->PointerAt(*p->pointerWindow, sx, sy, true);
     },
     [](void* data, wl_pointer*, uint32, wl_surface* surface) {
         Impl* p = static_cast<Impl*>(data);
         if (p->pointerWindow && p->pointerWindow->surface == surface)
             p->pointerWindow = nullptr;
-        if (!p->capture)
-            p->SetHover(0);
+        p->model.PointerLeft(p->out);
+        p->Deliver();
     },
     [](void* data, wl_pointer*, uint32, wl_fixed_t sx, wl_fixed_t sy) {
         Impl* p = static_cast<Impl*>(data);
-        if (!p->pointerWindow)
-            return;
-        // Compositors repeat the entering point as a motion; a move that goes nowhere is
-        // none, as on the other displays.
-        const BPoint before = p->pointer;
-        p->SetPointer(*p->pointerWindow, sx, sy);
-        if (p->pointer != before)
-            p->PointerMoved();
+        if (p->pointerWindow)
+            p->PointerAt(*p->pointerWindow, sx, sy, false);
     },
     [](void* data, wl_pointer*, uint32 serial, uint32, uint32 button, uint32 state) {
         Impl* p = static_cast<Impl*>(data);
@@ -1438,18 +1260,14 @@ const wl_pointer_listener WaylandDisplay::Impl::kPointerListener = {
     },
     [](void* data, wl_pointer*, uint32, uint32 axis, wl_fixed_t value) {
         Impl* p = static_cast<Impl*>(data);
-        Win* t = p->Find(p->capture ? p->capture : p->hover);
-        if (!t)
-            return;
-        DisplayEvent e = p->MakeEvent(DisplayEvent::Type::MouseWheel, *t);
         // Compositors move 10 units for one notch of a wheel; the toolkit counts notches,
         // down and right positive, as Wayland does.
         const float notches = float(wl_fixed_to_double(value) / 10.0);
         if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
-            e.wheelY = notches;
+            p->model.Wheel(0, notches, p->out, p->Over());
         else
-            e.wheelX = notches;
-        p->Send(*t, e);
+            p->model.Wheel(notches, 0, p->out, p->Over());
+        p->Deliver();
     },
     [](void*, wl_pointer*) {},
     [](void*, wl_pointer*, uint32) {},
@@ -1477,9 +1295,7 @@ const wl_keyboard_listener WaylandDisplay::Impl::kKeyboardListener = {
     [](void* data, wl_keyboard*, uint32 serial, wl_surface* surface, wl_array*) {
         Impl* p = static_cast<Impl*>(data);
         p->lastSerial = serial;
-        Win* w = p->FindSurface(surface);
-        p->keyboardFocus = w ? w->id : 0;
-        p->ReconcileFocus();
+        p->KeyboardEntered(p->FindSurface(surface));
     },
     [](void* data, wl_keyboard*, uint32, wl_surface*) { static_cast<Impl*>(data)->KeyboardLeft(); },
     [](void* data, wl_keyboard*, uint32 serial, uint32, uint32 key, uint32 state) {
@@ -1494,7 +1310,7 @@ const wl_keyboard_listener WaylandDisplay::Impl::kKeyboardListener = {
        uint32 group) {
         Impl* p = static_cast<Impl*>(data);
         p->keyboard.UpdateModifiers(depressed, latched, locked, group);
-        p->modifiers = p->keyboard.Modifiers();
+        p->model.SetModifiers(p->keyboard.Modifiers());
     },
     [](void* data, wl_keyboard*, int32 rate, int32 delay) {
         Impl* p = static_cast<Impl*>(data);
@@ -1597,8 +1413,20 @@ WaylandDisplay::~WaylandDisplay() {
 NativeWindowId WaylandDisplay::CreateWindow(const DisplayWindowSpec& windowSpec,
                                             DisplayEventSink sink) {
     NativeWindowId id = fImpl->nextId++;
-    auto shared = std::make_shared<DisplayEventSink>(std::move(sink));
-    fImpl->Post([p = fImpl.get(), id, windowSpec, shared] { p->Create(id, windowSpec, shared); });
+    {
+        // The scale is known before the window is made on the display thread, so that a
+        // first frame drawn at once is drawn at it: a pop-up's or an alert's parent's,
+        // else the default.
+        std::lock_guard guard(fImpl->infoLock);
+        auto parent = fImpl->scales.find(windowSpec.parent);
+        fImpl->scales[id] =
+            windowSpec.kind != DisplayWindowKind::Titled && parent != fImpl->scales.end()
+                ? parent->second
+                : fImpl->defaultScale;
+    }
+    fImpl->Post([p = fImpl.get(), id, windowSpec, sink = std::move(sink)]() mutable {
+        p->Create(id, windowSpec, std::move(sink));
+    });
     return id;
 }
 
@@ -1615,12 +1443,7 @@ void WaylandDisplay::HideWindow(NativeWindowId id) {
 }
 
 void WaylandDisplay::SetTitle(NativeWindowId id, const std::string& title) {
-    fImpl->Post([p = fImpl.get(), id, title] {
-        if (Impl::Win* w = p->Find(id)) {
-            w->windowSpec.title = title;
-            p->ApplyTitle(*w);
-        }
-    });
+    fImpl->Post([p = fImpl.get(), id, title] { p->SetTitle(id, title); });
 }
 
 void WaylandDisplay::MoveWindow(NativeWindowId id, BPoint leftTop) {
@@ -1636,12 +1459,12 @@ void WaylandDisplay::ActivateWindow(NativeWindowId id) {
 }
 
 void WaylandDisplay::RaiseWindow(NativeWindowId id) {
-    fImpl->Post([p = fImpl.get(), id] { p->MoveToTop(id); });
+    fImpl->Post([p = fImpl.get(), id] { p->model.Raise(id); });
 }
 
 void WaylandDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     fImpl->Post([p = fImpl.get(), id, frame = std::move(frame)] {
-        Impl::Win* w = p->Find(id);
+        Impl::Win* w = p->Native(id);
         if (!w)
             return;
         w->frame = frame;
