@@ -156,9 +156,10 @@ TEST_F(ShotTest, AboutShowsTheCreditsAndThanksClosesThemQuietly) {
     ASSERT_TRUE(alert->Lock());
     const std::string credits = alert->TextView()->Text();
     alert->Unlock();
-    EXPECT_EQ(credits.rfind("Atomarium", 0), 0u);
-    EXPECT_NE(credits.find("\n\nhttps://atomarium.example.org \natomarium@example.org"),
-              std::string::npos);
+    EXPECT_EQ(credits, "Atomarium - an interactive periodic table of the elements\n"
+                       "\n"
+                       "https://atomarium.example.org \n"
+                       "atomarium@example.org");
 
     Press("Thanks...");
     for (const ShotRunner::ScreenWindow& window : runner.WindowsFrontToBack())

@@ -23,6 +23,7 @@
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BTextView.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,39 @@ struct ButtonPlace {
     const char* symbol;
     BRect frame;
 };
+
+// Every button's symbol, grid row by grid row, read left to right as the table shows
+// them; the ordinals run on through the rows.
+constexpr const char* kSymbolRows[] = {
+    "H He",
+    "Li Be B C N O F Ne",
+    "Na Mg Al Si P S Cl Ar",
+    "K Ca Sc Ti V Cr Mn Fe Co Ni Cu Zn Ga Ge As Se Br Kr",
+    "Rb Sr Y Zr Nb Mo Tc Ru Rh Pd Ag Cd In Sn Sb Te I Xe",
+    "Cs Ba Lu Hf Ta W Re Os Ir Pt Au Hg Tl Pb Bi Po At Rn",
+    "Fr Ra Lr Rf Db Sg Bh Hs Mt Uun Uuu Uub",
+    "La Ce Pr Nd Pm Sm Eu Gd Tb Dy Ho Er Tm Yb",
+    "Ac Th Pa U Np Pu Am Cm Bk Cf Es Fm Md No",
+};
+
+TEST_F(StartUpTest, EveryButtonShowsItsSymbolInGridOrder) {
+    std::vector<std::string> symbols;
+    for (const char* row : kSymbolRows) {
+        std::istringstream words(row);
+        for (std::string symbol; words >> symbol;)
+            symbols.push_back(symbol);
+    }
+    ASSERT_EQ(symbols.size(), 112u);
+    WithWindow([&](WindowPTEC* window) {
+        PSEBoxC* panel = PanelOf(window);
+        ASSERT_NE(panel, nullptr);
+        for (int ordinal = 1; ordinal <= 112; ++ordinal) {
+            auto* button = dynamic_cast<BButton*>(panel->ChildAt(ordinal - 1));
+            ASSERT_NE(button, nullptr) << ordinal;
+            EXPECT_STREQ(button->Label(), symbols[ordinal - 1].c_str()) << ordinal;
+        }
+    });
+}
 
 TEST_F(StartUpTest, ElementButtonsStandOnTheGrid) {
     const ButtonPlace places[] = {

@@ -8,6 +8,7 @@
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/driver/HeadlessDriver.h"
 #include "toolkit/interface/BFont.h"
+#include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/kernel/Thread.h"
@@ -16,6 +17,8 @@
 
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +65,18 @@ TEST(HintInApplicationTest, OpensOverThePanelAndEndsCleanlyWhenTheApplicationQui
     EXPECT_FLOAT_EQ(popUp.frame.top, point.y + 20);
     EXPECT_NEAR(popUp.frame.Width(), be_plain_font->StringWidth(kHint) + 6, 1);
     EXPECT_NEAR((popUp.frame.left + popUp.frame.right) / 2, point.x, 1);
+    // What the user reads in it, letter for letter.
+    std::vector<std::string> shown;
+    for (BWindow* other : driver.Windows()) {
+        if (!other->Lock())
+            continue; // gone since the list was taken
+        if (dynamic_cast<VEKTipsWindow*>(other) != nullptr && other->CountChildren() == 1) {
+            if (auto* text = dynamic_cast<BTextView*>(other->ChildAt(0)))
+                shown.emplace_back(text->Text());
+        }
+        other->Unlock();
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{kHint});
 
     // Well inside the running time of 2650 ms.
     const bigtime_t before = system_time();
