@@ -291,11 +291,41 @@ TEST_F(StartUpTest, GeneralPageShowsItsPlaceholdersAndOwnDividers) {
             EXPECT_EQ(fields[i].control->Message()->what, SelectionCodeFor(0));
         }
         EXPECT_STREQ(page->Description()->Text(), "");
-        EXPECT_FALSE(page->Description()->IsEditable());
-        EXPECT_EQ(page->Description()->TextRect(), BRect(0, 0, 385, 80));
-        EXPECT_EQ(page->Description()->Flags(), uint32(B_WILL_DRAW));
-        EXPECT_EQ(page->Description()->Parent()->Flags(),
-                  uint32(B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE));
+    });
+}
+
+// The three text areas once their pages have been shown: how wide their text runs,
+// which of text view and scroll view takes the keyboard, and which area takes typing.
+TEST_F(StartUpTest, TextAreasHaveTheirTextWidthFocusAndEditing) {
+    constexpr uint32 kFocusable = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE;
+    struct Area {
+        const char* page;
+        BTextView* (*find)(TabViewC*);
+        BRect textRect;
+        uint32 textViewFlags;
+        uint32 scrollViewFlags;
+        bool editable;
+    };
+    const Area areas[] = {
+        {"General", [](TabViewC* t) { return t->General()->Description(); }, BRect(0, 0, 385, 80),
+         B_WILL_DRAW, kFocusable, false},
+        {"Electronic", [](TabViewC* t) { return t->Electronic()->OtherLevels(); },
+         BRect(0, 0, 100, 80), kFocusable, B_WILL_DRAW, true},
+        {"Nuclear", [](TabViewC* t) { return t->Nuclear()->Isotopes(); }, BRect(0, 0, 405, 90),
+         B_WILL_DRAW, kFocusable, false},
+    };
+    for (const Area& area : areas)
+        SelectTab(area.page);
+    WithWindow([&](WindowPTEC* window) {
+        for (const Area& area : areas) {
+            SCOPED_TRACE(area.page);
+            BTextView* text = area.find(TabsOf(window));
+            EXPECT_EQ(text->TextRect(), area.textRect);
+            EXPECT_EQ(text->Flags(), area.textViewFlags);
+            ASSERT_NE(text->Parent(), nullptr);
+            EXPECT_EQ(text->Parent()->Flags(), area.scrollViewFlags);
+            EXPECT_EQ(text->IsEditable(), area.editable);
+        }
     });
 }
 
