@@ -200,6 +200,32 @@ TEST_P(HighDensityHintTest, UnrollsTwoLogicalPixelsAStepAndDrawsAtItsParentsScal
 
 INSTANTIATE_TEST_SUITE_P(Scales, HighDensityHintTest, ::testing::Values(2, 3));
 
+// A window that moves to a screen of another density is told by its display and draws
+// itself again at that scale, with the same frame; back at the first scale it is the
+// picture it was.
+TEST(HighDensityScaleChangeTest, AWindowDrawsAgainAtItsNewScale) {
+    ShotRunner runner(2);
+    HeadlessDisplay& screen = runner.Screen();
+    const NativeWindowId id = runner.MainWindowId();
+    const BRect frame = screen.Window(id)->frame;
+    const HeadlessImage before = screen.WindowImage(id);
+    ASSERT_EQ(before.Width(), 1576);
+
+    screen.SetWindowScale(id, 3);
+    ASSERT_TRUE(runner.WaitUntilIdle());
+    const HeadlessImage dense = screen.WindowImage(id);
+    EXPECT_EQ(dense.Width(), 3 * 788);
+    EXPECT_EQ(dense.Height(), 3 * 549);
+    EXPECT_EQ(screen.Window(id)->frame, frame);
+
+    screen.SetWindowScale(id, 2);
+    ASSERT_TRUE(runner.WaitUntilIdle());
+    EXPECT_EQ(screen.Window(id)->frame, frame);
+    const HeadlessImage after = screen.WindowImage(id);
+    ASSERT_EQ(after.Width(), before.Width());
+    EXPECT_TRUE(after.Pixels() == before.Pixels());
+}
+
 TEST(ShotScaleOptionTest, ScaleIsOneTwoOrThreeAnywhereOnceAmongTheActions) {
     struct Case {
         std::vector<std::string> arguments;

@@ -3,7 +3,12 @@
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
 
+#include "tests/display/EventRecorder.h"
+
 #include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
 
 namespace {
 
@@ -21,6 +26,8 @@ class WindowScaleModelTest : public ::testing::Test {
 protected:
     WindowManagerModel fModel;
     NativeWindowId fNextId = 1;
+    std::deque<EventRecorder> fRecorders;
+    std::map<NativeWindowId, EventRecorder*> fById;
 
     NativeWindowId Add(Kind kind, NativeWindowId parent = 0, bool show = true) {
         const NativeWindowId id = fNextId++;
@@ -28,11 +35,28 @@ protected:
         return id;
     }
     void AddAs(NativeWindowId id, Kind kind, NativeWindowId parent = 0, bool show = true) {
-        fModel.Add(id, Spec(kind, parent), [](const DisplayEvent&) {});
+        EventRecorder& recorder = fRecorders.emplace_back();
+        fById[id] = &recorder;
+        fModel.Add(id, Spec(kind, parent), recorder.Sink());
         if (show) {
             WindowManagerModel::Outbox out;
             fModel.Show(id, out);
+            WindowManagerModel::Deliver(out);
         }
+    }
+    void SetScale(NativeWindowId id, int scale) {
+        for (EventRecorder& r : fRecorders)
+            r.Clear();
+        WindowManagerModel::Outbox out;
+        fModel.SetScale(id, scale, out);
+        WindowManagerModel::Deliver(out);
+    }
+    // The frames of the Resized events the window got from the last SetScale.
+    std::vector<BRect> Resizes(NativeWindowId id) const {
+        std::vector<BRect> frames;
+        for (const DisplayEvent& e : fById.at(id)->OfType(DisplayEvent::Type::Resized))
+            frames.push_back(e.frame);
+        return frames;
     }
 };
 
@@ -40,8 +64,8 @@ TEST_F(WindowScaleModelTest, NewWindowsFollowTheWindowTheyBelongTo) {
     fModel.SetDefaultScale(2);
     const NativeWindowId main = Add(Kind::Titled);
     const NativeWindowId hidden = Add(Kind::Titled, 0, false);
-    fModel.SetScale(main, 3);
-    fModel.SetScale(hidden, 1);
+    SetScale(main, 3);
+    SetScale(hidden, 1);
 
     struct Case {
         const char* what;
@@ -69,29 +93,42 @@ TEST_F(WindowScaleModelTest, NewWindowsFollowTheWindowTheyBelongTo) {
 TEST_F(WindowScaleModelTest, AnAlertWithoutAFrontWindowTakesTheDefault) {
     fModel.SetDefaultScale(3);
     const NativeWindowId hidden = Add(Kind::Titled, 0, false);
-    fModel.SetScale(hidden, 1);
+    SetScale(hidden, 1);
     EXPECT_EQ(fModel.Scale(Add(Kind::Modal)), 3);
 }
 
+// Each shown window whose scale changed is told by a Resized event of its unchanged frame.
 TEST_F(WindowScaleModelTest, ChangingAWindowsScaleCarriesItsPopUpsAndAlertsAlong) {
     const NativeWindowId main = Add(Kind::Titled);
     const NativeWindowId hint = Add(Kind::Floating, main);
     const NativeWindowId alert = Add(Kind::Modal, main);
     const NativeWindowId alertsPopUp = Add(Kind::Floating, alert);
+    const NativeWindowId hiddenPopUp = Add(Kind::Floating, main, false);
     const NativeWindowId other = Add(Kind::Titled);
     const NativeWindowId othersPopUp = Add(Kind::Floating, other);
     const NativeWindowId titledNamingMain = Add(Kind::Titled, main);
+    const std::vector<BRect> told{Spec(Kind::Titled).frame};
 
-    fModel.SetScale(main, 2);
-    for (NativeWindowId id : {main, hint, alert, alertsPopUp})
+    SetScale(main, 2);
+    for (NativeWindowId id : {main, hint, alert, alertsPopUp}) {
         EXPECT_EQ(fModel.Scale(id), 2) << "window " << id;
-    for (NativeWindowId id : {other, othersPopUp, titledNamingMain})
+        EXPECT_EQ(Resizes(id), told) << "window " << id;
+    }
+    EXPECT_EQ(fModel.Scale(hiddenPopUp), 2);
+    EXPECT_TRUE(Resizes(hiddenPopUp).empty()) << "a hidden window draws nothing";
+    for (NativeWindowId id : {other, othersPopUp, titledNamingMain}) {
         EXPECT_EQ(fModel.Scale(id), 1) << "window " << id;
+        EXPECT_TRUE(Resizes(id).empty()) << "window " << id;
+    }
+
+    SetScale(main, 2);
+    EXPECT_TRUE(Resizes(main).empty()) << "no change, no event";
 
     // A pop-up set apart keeps its own until its parent changes again.
-    fModel.SetScale(hint, 3);
+    SetScale(hint, 3);
     EXPECT_EQ(fModel.Scale(main), 2);
-    fModel.SetScale(main, 1);
+    EXPECT_TRUE(Resizes(main).empty());
+    SetScale(main, 1);
     EXPECT_EQ(fModel.Scale(hint), 1);
 }
 
@@ -99,7 +136,7 @@ TEST_F(WindowScaleModelTest, ChangingAWindowsScaleCarriesItsPopUpsAndAlertsAlong
 TEST_F(WindowScaleModelTest, PopUpsNamingEachOtherEndTheWalk) {
     AddAs(1, Kind::Floating, 2);
     AddAs(2, Kind::Floating, 1);
-    fModel.SetScale(1, 3);
+    SetScale(1, 3);
     EXPECT_EQ(fModel.Scale(1), 3);
     EXPECT_EQ(fModel.Scale(2), 3);
 }

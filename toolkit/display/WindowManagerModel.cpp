@@ -260,16 +260,18 @@ void WindowManagerModel::KeyStroke(DisplayEvent key, Outbox& out) {
     Send(out, *target, e);
 }
 
-void WindowManagerModel::SetScale(NativeWindowId id, int scale) {
+void WindowManagerModel::SetScale(NativeWindowId id, int scale, Outbox& out) {
     Window* w = Find(id);
     if (!w || w->scale == scale)
         return;
     w->scale = scale;
+    if (w->shown)
+        Send(out, *w, DisplayEvent::Type::Resized);
     // The scale is set before the dependents are visited, so even parents that name each
     // other (a native id used again) end the walk.
     for (const Window& other : fWindows)
         if (other.windowSpec.parent == id && other.windowSpec.kind != DisplayWindowKind::Titled)
-            SetScale(other.id, scale);
+            SetScale(other.id, scale, out);
 }
 
 int WindowManagerModel::Scale(NativeWindowId id) const {

@@ -112,10 +112,12 @@ public:
 
     // Scale. The default is what windows added from now on start with unless they
     // follow another window. SetScale changes a window's scale (it moved to a screen of
-    // another density, say) and that of the pop-ups and alerts that belong to it.
+    // another density, say) and that of the pop-ups and alerts that belong to it; each
+    // shown one whose scale changed gets a Resized event of its unchanged frame, so that
+    // it draws again at the new scale.
     void SetDefaultScale(int scale) { fDefaultScale = scale; }
     int DefaultScale() const { return fDefaultScale; }
-    void SetScale(NativeWindowId id, int scale);
+    void SetScale(NativeWindowId id, int scale, Outbox& out);
     // A window's scale; the default for an unknown one.
     int Scale(NativeWindowId id) const;
 

@@ -140,8 +140,14 @@ int HeadlessDisplay::WindowScale(NativeWindowId id) const {
 }
 
 void HeadlessDisplay::SetWindowScale(NativeWindowId id, int scale) {
-    std::lock_guard guard(fState->lock);
-    fState->model.SetScale(id, std::clamp(scale, 1, 3));
+    // At once rather than queued, so that the next frame of the window is drawn at the
+    // new scale; the events go out after the lock is let go, as from the display thread.
+    State::Outbox out;
+    {
+        std::lock_guard guard(fState->lock);
+        fState->model.SetScale(id, std::clamp(scale, 1, 3), out);
+    }
+    WindowManagerModel::Deliver(out);
 }
 
 BRect HeadlessDisplay::ScreenFrame() const {

@@ -85,8 +85,9 @@ public:
     // count as a double click (500 ms unless changed).
     void SetDoubleClickTime(bigtime_t micros);
     // Puts a window at another scale (1..3), as when it moves to a screen of another
-    // density; its pop-ups and alerts follow. It applies from the window's next frame;
-    // ScreenImage leaves a window unpainted while its frames' scale is not the screen's.
+    // density; its pop-ups and alerts follow, and each is told by a Resized event that
+    // keeps its frame. ScreenImage leaves a window unpainted while its frames' scale is
+    // not the screen's.
     void SetWindowScale(NativeWindowId id, int scale);
 
     // Looking at the screen. These read the state as it is now; after injecting, wait.

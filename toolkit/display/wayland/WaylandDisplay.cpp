@@ -295,8 +295,9 @@ struct WaylandDisplay::Impl {
     // The scales. A window draws at the largest scale of the outputs its surface is on,
     // so that it is sharp on each; one that has not been on an output yet at the largest
     // of all. Pop-ups and alerts follow the window they belong to (the model sees to
-    // that). A shown window whose scale changed is told by a resize to its own size,
-    // after which it draws at the new scale.
+    // that). A shown window whose scale changed is told by a resize to its own size
+    // (the model sends it once the scales are known), after which it draws at the new
+    // scale.
     void UpdateScales() {
         UpdateScreen();
         int fallback = 1;
@@ -304,10 +305,10 @@ struct WaylandDisplay::Impl {
             fallback = std::max(fallback, o.scale);
         fallback = std::clamp(fallback, 1, 3);
         model.SetDefaultScale(fallback);
-        std::vector<std::pair<NativeWindowId, int>> before;
+        std::vector<NativeWindowId> ids;
         for (const Model::Window& m : model.Windows())
-            before.emplace_back(m.id, m.scale);
-        for (auto [id, old] : before) {
+            ids.push_back(m.id);
+        for (NativeWindowId id : ids) {
             const Model::Window* m = model.Find(id);
             Win* w = Native(id);
             if (!m || !w ||
@@ -323,18 +324,13 @@ struct WaylandDisplay::Impl {
                 scale = m->IsModal() && model.FrontWindow() ? model.Scale(model.FrontWindow())
                                                             : fallback;
             if (scale > 0)
-                model.SetScale(id, std::clamp(scale, 1, 3));
+                model.SetScale(id, std::clamp(scale, 1, 3), out);
         }
         {
             std::lock_guard guard(infoLock);
             defaultScale = fallback;
             for (const Model::Window& m : model.Windows())
                 scales[m.id] = m.scale;
-        }
-        for (auto [id, old] : before) {
-            const Model::Window* m = model.Find(id);
-            if (m && m->scale != old && m->shown)
-                Model::Send(out, *m, model.MakeEvent(DisplayEvent::Type::Resized, *m));
         }
         Deliver();
     }
