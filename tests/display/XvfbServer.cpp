@@ -20,14 +20,15 @@ bool XvfbServer::Available() {
     return access("/usr/bin/Xvfb", X_OK) == 0;
 }
 
-bool XvfbServer::Start(int width, int height, std::string* error) {
+bool XvfbServer::Start(int width, int height, std::string* error, int depth) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = "pipe failed";
         return false;
     }
     pid_t parent = getpid();
-    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::string screen =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
     pid_t pid = fork();
     if (pid < 0) {
         *error = "fork failed";

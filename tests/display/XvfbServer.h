@@ -16,9 +16,9 @@ public:
 
     static bool Available();
 
-    // Starts the server with one screen of the given size and depth 24; false with
+    // Starts the server with one screen of the given size and depth; false with
     // *error set when it does not come up within a few seconds.
-    bool Start(int width, int height, std::string* error);
+    bool Start(int width, int height, std::string* error, int depth = 24);
     void Stop();
 
     // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW);

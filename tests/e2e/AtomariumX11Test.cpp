@@ -329,7 +329,7 @@ TEST_F(AtomariumX11Test, WindowHasItsTitleClassPlaceAndSize) {
     const std::string geometry = Xdotool("getwindowgeometry " + std::to_string(fWindow)).output;
     EXPECT_NE(geometry.find("Position: 5,22 "), std::string::npos) << geometry;
     EXPECT_NE(geometry.find("Geometry: 788x549\n"), std::string::npos) << geometry;
-    // The program's other X windows (SDL keeps a hidden one) stay off the screen.
+    // The program's other X windows (the display keeps a hidden one) stay off the screen.
     EXPECT_EQ(fX.MappedTopLevels(), std::vector<unsigned long>{fWindow});
 }
 

@@ -85,7 +85,10 @@ status_t LooperPort::Enqueue(std::unique_ptr<BMessage> message, bool first) {
         fQueue.push_front(std::move(message));
     else
         fQueue.push_back(std::move(message));
-    fQueueChanged.notify_one();
+    // All, not one: with the C library of this system a single wake-up was seen to get
+    // lost now and then (the loop slept on with a message queued, a close request say,
+    // until something else woke it); waking every waiter has never shown it.
+    fQueueChanged.notify_all();
     return B_OK;
 }
 

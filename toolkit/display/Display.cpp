@@ -1,17 +1,28 @@
 #include "toolkit/display/Display.h"
 
-#include "toolkit/display/sdl/SdlDisplay.h"
 #include "toolkit/display/wayland/WaylandDisplay.h"
+#include "toolkit/display/x11/X11Display.h"
 
 #include <cstdlib>
 #include <mutex>
 
 namespace {
 
-std::mutex gLock;
-std::unique_ptr<Display> gDisplay;
-std::string gOpenError;
-bool gOpenFailed = false;
+// The current display is not destroyed when the process ends: window threads may still
+// be finishing their windows after main has returned, and they call the display as they
+// do. It goes only when a test or tool replaces it or shuts it down, and otherwise ends
+// with the process.
+struct State {
+    std::mutex lock;
+    std::unique_ptr<Display> display;
+    std::string openError;
+    bool openFailed = false;
+};
+State& gState = *new State;
+std::mutex& gLock = gState.lock;
+std::unique_ptr<Display>& gDisplay = gState.display;
+std::string& gOpenError = gState.openError;
+bool& gOpenFailed = gState.openFailed;
 
 } // namespace
 
@@ -27,7 +38,7 @@ Display* Display::Current() {
                 error.clear();
         }
         if (!gDisplay && error.empty())
-            gDisplay = SdlDisplay::Open(&error);
+            gDisplay = X11Display::Open(&error);
         if (!gDisplay) {
             // Remember the failure: trying again on every window would print the same
             // error many times and cost a connection attempt each time.

@@ -92,7 +92,7 @@ class Display {
 public:
     virtual ~Display() = default;
 
-    // The display that new windows use. The toolkit makes the SDL display on first use
+    // The display that new windows use. The toolkit makes the X11 display on first use
     // unless a test or tool has installed another (the headless one) before.
     // Null when no display could be opened (no X server, say); OpenError() then tells
     // why, in one line fit for the program to print before it exits.
@@ -133,6 +133,6 @@ public:
     virtual void RequestClipboardText(std::function<void(std::optional<std::string>)> done);
 
     // Called on the display thread when the system asks the whole program to quit
-    // (SIGINT/SIGTERM under SDL); the toolkit posts B_QUIT_REQUESTED to the application.
+    // (the session ends, say); the toolkit posts B_QUIT_REQUESTED to the application.
     virtual void SetQuitHandler(std::function<void()> handler) = 0;
 };

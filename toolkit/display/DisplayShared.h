@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-// What the headless and the SDL display do alike.
+// What every display does alike.
 namespace display_shared {
 
 // Where a native window stands: its content in screen pixels, and a pop-up's border

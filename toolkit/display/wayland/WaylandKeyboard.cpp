@@ -1,5 +1,6 @@
 #include "toolkit/display/wayland/WaylandKeyboard.h"
 
+#include "toolkit/display/XkbKeys.h"
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <xkbcommon/xkbcommon-compose.h>
@@ -12,57 +13,6 @@ namespace {
 
 // wl_keyboard sends evdev codes; xkb's codes for the same keys are 8 higher.
 constexpr uint32 kEvdevOffset = 8;
-
-uint8 ControlByte(xkb_keysym_t sym) {
-    switch (sym) {
-    case XKB_KEY_Left:
-    case XKB_KEY_KP_Left:
-        return B_LEFT_ARROW;
-    case XKB_KEY_Right:
-    case XKB_KEY_KP_Right:
-        return B_RIGHT_ARROW;
-    case XKB_KEY_Up:
-    case XKB_KEY_KP_Up:
-        return B_UP_ARROW;
-    case XKB_KEY_Down:
-    case XKB_KEY_KP_Down:
-        return B_DOWN_ARROW;
-    case XKB_KEY_Return:
-    case XKB_KEY_KP_Enter:
-    case XKB_KEY_ISO_Enter:
-        return B_RETURN;
-    case XKB_KEY_BackSpace:
-        return B_BACKSPACE;
-    case XKB_KEY_Delete:
-    case XKB_KEY_KP_Delete:
-        return B_DELETE;
-    case XKB_KEY_Home:
-    case XKB_KEY_KP_Home:
-        return B_HOME;
-    case XKB_KEY_End:
-    case XKB_KEY_KP_End:
-        return B_END;
-    case XKB_KEY_Prior:
-    case XKB_KEY_KP_Prior:
-        return B_PAGE_UP;
-    case XKB_KEY_Next:
-    case XKB_KEY_KP_Next:
-        return B_PAGE_DOWN;
-    case XKB_KEY_Tab:
-    case XKB_KEY_ISO_Left_Tab:
-    case XKB_KEY_KP_Tab:
-        return B_TAB;
-    case XKB_KEY_Escape:
-        return B_ESCAPE;
-    case XKB_KEY_Insert:
-    case XKB_KEY_KP_Insert:
-        return B_INSERT;
-    default:
-        if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12)
-            return B_FUNCTION_KEY;
-        return 0;
-    }
-}
 
 std::string Utf8(uint32 codepoint) {
     char out[4];
@@ -232,7 +182,7 @@ WaylandKeyboard::Press WaylandKeyboard::KeyPressed(uint32 key) {
     press.latin = LatinCharacter(key);
     press.repeats = xkb_keymap_key_repeats(s.keymap, code) != 0;
     const xkb_keysym_t sym = xkb_state_key_get_one_sym(s.state, code);
-    if (uint8 byte = ControlByte(sym)) {
+    if (uint8 byte = xkb_keys::ControlByte(sym)) {
         press.bytes = std::string(1, char(byte));
         return press;
     }

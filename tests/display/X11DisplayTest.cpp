@@ -1,0 +1,811 @@
+#include "toolkit/display/x11/X11Display.h"
+#include "toolkit/display/DisplayLook.h"
+#include "toolkit/display/headless/HeadlessDisplay.h"
+#include "toolkit/kernel/IdleTracker.h"
+#include "toolkit/support/InterfaceDefs.h"
+
+#include "tests/display/EventRecorder.h"
+#include "tests/display/X11TestClient.h"
+#include "tests/display/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using Type = DisplayEvent::Type;
+
+// A frame whose every pixel differs from its neighbours, so any shift shows.
+DisplayFrame PatternFrame(int width, int height) {
+    auto pixels = std::make_shared<std::vector<uint8>>(size_t(width) * height * 4);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            uint32 v = (uint32((x * 7 + y) & 0xff) << 16) | (uint32((x ^ y) & 0xff) << 8) |
+                       uint32((x * 3 + y * 5) & 0xff);
+            std::memcpy(&(*pixels)[(size_t(y) * width + x) * 4], &v, 4);
+        }
+    }
+    DisplayFrame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.stride = width * 4;
+    frame.pixels = pixels;
+    frame.dirty = BRect(0, 0, float(width - 1), float(height - 1));
+    return frame;
+}
+
+bool HaveTool(const char* name) {
+    std::string path = std::string("/usr/bin/") + name;
+    return access(path.c_str(), X_OK) == 0;
+}
+
+class X11DisplayTest : public ::testing::Test {
+protected:
+    XvfbServer fServer;
+    X11TestClient fClient;
+    std::deque<EventRecorder> fRecorders;
+    std::unique_ptr<X11Display> fDisplay;
+
+    void SetUp() override { StartServer(24); }
+
+    // A server of the given depth, a client of the test's own on it, and the display.
+    void StartServer(int depth) {
+        if (!XvfbServer::Available())
+            GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+        for (const char* tool : {"xdotool", "xwininfo", "xprop", "import", "setxkbmap"})
+            if (!HaveTool(tool))
+                GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
+        std::string error;
+        ASSERT_TRUE(fServer.Start(1024, 768, &error, depth)) << error;
+        setenv("DISPLAY", fServer.Name().c_str(), 1);
+        unsetenv("WAYLAND_DISPLAY");
+        // The Compose table is the locale's; the display reads it at the first key, so
+        // it is set before the display's thread starts.
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        ASSERT_TRUE(fClient.Open(fServer.Name()));
+        if (depth == 24) {
+            fDisplay = X11Display::Open(&error);
+            ASSERT_NE(fDisplay, nullptr) << error;
+        }
+    }
+
+    void TearDown() override {
+        fDisplay.reset();
+        fServer.Stop();
+        unsetenv("LC_ALL");
+    }
+
+    // Shows a window and waits until the server has it on the screen with the focus.
+    NativeWindowId Shown(EventRecorder*& recorder, BRect frame, const std::string& title,
+                         DisplayWindowKind kind = DisplayWindowKind::Titled, bool resizable = true,
+                         NativeWindowId parent = 0) {
+        NativeWindowId id = Make(recorder, frame, title, kind, resizable, parent);
+        fDisplay->PresentFrame(id, PatternFrame(int(frame.Width()) + 1, int(frame.Height()) + 1));
+        fDisplay->ShowWindow(id);
+        EXPECT_TRUE(recorder->WaitForType(Type::Activated)) << title;
+        // The server maps a window after carrying out every request made for it before.
+        EXPECT_TRUE(Eventually([&] { return fClient.Viewable(Handle(id)); })) << title;
+        return id;
+    }
+
+    xcb_window_t Handle(NativeWindowId id) {
+        Settle();
+        return fDisplay->NativeHandle(id);
+    }
+
+    NativeWindowId Make(EventRecorder*& recorder, BRect frame, const std::string& title,
+                        DisplayWindowKind kind = DisplayWindowKind::Titled, bool resizable = true,
+                        NativeWindowId parent = 0) {
+        recorder = &fRecorders.emplace_back();
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = frame;
+        windowSpec.title = title;
+        windowSpec.kind = kind;
+        windowSpec.resizable = resizable;
+        windowSpec.parent = parent;
+        return fDisplay->CreateWindow(windowSpec, recorder->Sink());
+    }
+
+    static void Settle() { ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle()); }
+
+    // Runs a command against the test's X server; its standard output.
+    static std::string Run(const std::string& command) {
+        std::string out;
+        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+        if (!pipe)
+            return out;
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+            out.append(buf, n);
+        pclose(pipe);
+        return out;
+    }
+
+    // The number after "label:" in xwininfo's output; -9999 when absent.
+    static int Field(const std::string& text, const std::string& label) {
+        size_t at = text.find(label + ":");
+        if (at == std::string::npos)
+            return -9999;
+        return int(std::strtol(text.c_str() + at + label.size() + 1, nullptr, 10));
+    }
+
+    // Waits for a condition that only the X server can tell, asking it again and again.
+    static bool Eventually(const std::function<bool()>& done, int timeoutMs = 3000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    // The screen's pixels as packed RGB, read with ImageMagick's import.
+    std::vector<uint8> ScreenRgb() {
+        std::string path = ::testing::TempDir() + "x11_root_" + std::to_string(getpid()) + ".rgb";
+        Run("import -window root -depth 8 rgb:" + path);
+        std::ifstream in(path, std::ios::binary);
+        std::vector<uint8> data((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::remove(path.c_str());
+        return data;
+    }
+};
+
+TEST_F(X11DisplayTest, FixedTitledWindowAppearsWithItsTitleAndSizeAndKeepsIt) {
+    EventRecorder* events;
+    NativeWindowId id =
+        Make(events, BRect(5, 22, 792, 570), "Atomarium", DisplayWindowKind::Titled, false);
+    fDisplay->PresentFrame(id, PatternFrame(788, 549));
+    fDisplay->ShowWindow(id);
+    ASSERT_TRUE(events->WaitForType(Type::Activated));
+    ASSERT_TRUE(Eventually([&] { return fDisplay->FirstFrameLatency() > 0; }));
+    std::cout << "open to first frame on Xvfb: " << fDisplay->FirstFrameLatency() / 1000.0
+              << " ms\n";
+
+    std::string info = Run("xwininfo -name Atomarium");
+    EXPECT_EQ(Field(info, "Absolute upper-left X"), 5) << info;
+    EXPECT_EQ(Field(info, "Absolute upper-left Y"), 22);
+    EXPECT_EQ(Field(info, "Width"), 788);
+    EXPECT_EQ(Field(info, "Height"), 549);
+    EXPECT_NE(info.find("IsViewable"), std::string::npos);
+
+    std::string props = Run("xprop -name Atomarium WM_CLASS WM_NORMAL_HINTS");
+    EXPECT_NE(props.find("\"atomarium\""), std::string::npos) << props;
+    EXPECT_NE(props.find("minimum size: 788 by 549"), std::string::npos) << props;
+    EXPECT_NE(props.find("maximum size: 788 by 549"), std::string::npos) << props;
+
+    // No window manager enforces the hints here; the display puts the size back itself.
+    std::string wid = Run("xdotool search --name '^Atomarium$' | head -1 | tr -d '\\n'");
+    Run("xdotool windowsize " + wid + " 900 600");
+    EXPECT_TRUE(Eventually([&] {
+        std::string now = Run("xwininfo -name Atomarium");
+        return Field(now, "Width") == 788 && Field(now, "Height") == 549;
+    }));
+    Settle();
+    EXPECT_EQ(events->Count(Type::Resized), 0u);
+}
+
+TEST_F(X11DisplayTest, PresentedFrameIsWhatTheScreenShows) {
+    EventRecorder *events, *popEvents;
+    const BRect frame(40, 60, 239, 209); // 200 x 150
+    NativeWindowId id = Make(events, frame, "frame");
+    NativeWindowId pop =
+        Make(popEvents, BRect(300, 300, 369, 319), "pop", DisplayWindowKind::Floating, true, id);
+    DisplayFrame pixels = PatternFrame(200, 150);
+    DisplayFrame popPixels = PatternFrame(70, 20);
+    fDisplay->PresentFrame(id, pixels);
+    fDisplay->PresentFrame(pop, popPixels);
+    fDisplay->ShowWindow(id);
+    fDisplay->ShowWindow(pop);
+    ASSERT_TRUE(events->WaitForType(Type::Activated));
+    Settle();
+
+    // The same windows composed by the headless display.
+    HeadlessDisplay headless;
+    DisplayWindowSpec windowSpec;
+    windowSpec.frame = frame;
+    NativeWindowId hid = headless.CreateWindow(windowSpec, [](const DisplayEvent&) {});
+    windowSpec.frame = BRect(300, 300, 369, 319);
+    windowSpec.kind = DisplayWindowKind::Floating;
+    NativeWindowId hpop = headless.CreateWindow(windowSpec, [](const DisplayEvent&) {});
+    headless.PresentFrame(hid, pixels);
+    headless.PresentFrame(hpop, popPixels);
+    headless.ShowWindow(hid);
+    headless.ShowWindow(hpop);
+    ASSERT_TRUE(headless.WaitUntilIdle());
+    HeadlessImage expected = headless.ScreenImage();
+
+    std::vector<uint8> screen;
+    auto compare = [&](int left, int top, int right, int bottom) {
+        if (screen.size() != size_t(1024) * 768 * 3)
+            return -1;
+        int differing = 0;
+        for (int y = top; y <= bottom; y++) {
+            for (int x = left; x <= right; x++) {
+                const uint8* p = &screen[(size_t(y) * 1024 + x) * 3];
+                rgb_color want = expected.PixelAt(x, y);
+                if (p[0] != want.red || p[1] != want.green || p[2] != want.blue)
+                    differing++;
+            }
+        }
+        return differing;
+    };
+    // The pop-up is painted when the server has mapped it, a moment after the rest.
+    EXPECT_TRUE(Eventually([&] {
+        screen = ScreenRgb();
+        return compare(40, 60, 239, 209) == 0 && compare(299, 299, 370, 320) == 0;
+    }));
+    EXPECT_EQ(compare(40, 60, 239, 209), 0);
+    EXPECT_EQ(compare(299, 299, 370, 320), 0); // the pop-up with its border
+    ASSERT_FALSE(screen.empty());
+    const uint8* corner = &screen[(size_t(299) * 1024 + 299) * 3];
+    EXPECT_EQ(corner[0], kFloatingBorderColor.red);
+}
+
+TEST_F(X11DisplayTest, PopUpStaysUnmappedWhileZeroHighAndNeverTakesTheFocus) {
+    EventRecorder *mainEvents, *popEvents;
+    NativeWindowId main = Make(mainEvents, BRect(50, 50, 449, 349), "main");
+    fDisplay->ShowWindow(main);
+    ASSERT_TRUE(mainEvents->WaitForType(Type::Activated));
+    NativeWindowId pop =
+        Make(popEvents, BRect(100, 200, 169, 199), "pop", DisplayWindowKind::Floating, true, main);
+    fDisplay->ShowWindow(pop);
+    Settle();
+    EXPECT_NE(Run("xwininfo -name pop").find("IsUnMapped"), std::string::npos);
+
+    for (int h = 2; h <= 20; h += 2)
+        fDisplay->ResizeWindow(pop, 70, h);
+    Settle();
+    std::string info = Run("xwininfo -name pop");
+    EXPECT_NE(info.find("IsViewable"), std::string::npos) << info;
+    EXPECT_EQ(Field(info, "Absolute upper-left X"), 99);
+    EXPECT_EQ(Field(info, "Absolute upper-left Y"), 199);
+    EXPECT_EQ(Field(info, "Width"), 70);
+    EXPECT_EQ(Field(info, "Height"), 20);
+    EXPECT_EQ(Field(info, "Border width"), 1);
+
+    // Typing reaches the main window: the keyboard focus never moved away for good.
+    Run("xdotool type q");
+    ASSERT_TRUE(mainEvents->WaitForType(Type::KeyDown));
+    EXPECT_EQ(mainEvents->Count(Type::Activated), 1u);
+    EXPECT_EQ(mainEvents->Count(Type::Deactivated), 0u);
+    EXPECT_EQ(popEvents->Count(Type::Activated), 0u);
+    std::string focus = Run("xdotool getwindowfocus getwindowname");
+    EXPECT_EQ(focus, "main\n");
+
+    // Back to 0 high: off the screen again.
+    fDisplay->ResizeWindow(pop, 70, 0);
+    Settle();
+    EXPECT_NE(Run("xwininfo -name pop").find("IsUnMapped"), std::string::npos);
+}
+
+TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {
+    EventRecorder* events;
+    NativeWindowId id = Make(events, BRect(100, 100, 399, 299), "input");
+    fDisplay->PresentFrame(id, PatternFrame(300, 200));
+    fDisplay->ShowWindow(id);
+    ASSERT_TRUE(events->WaitForType(Type::Activated));
+    auto waitCount = [&](Type type, size_t n) {
+        return events->WaitFor([&](const std::vector<DisplayEvent>& all) {
+            return size_t(std::count_if(all.begin(), all.end(), [&](const DisplayEvent& e) {
+                       return e.type == type;
+                   })) >= n;
+        });
+    };
+
+    Run("xdotool mousemove 150 160");
+    ASSERT_TRUE(waitCount(Type::MouseMoved, 1));
+    DisplayEvent moved = events->OfType(Type::MouseMoved).back();
+    EXPECT_EQ(moved.where, BPoint(50, 60));
+    EXPECT_EQ(moved.screenWhere, BPoint(150, 160));
+    EXPECT_EQ(events->Count(Type::MouseEntered), 1u);
+
+    Run("xdotool click 1");
+    ASSERT_TRUE(waitCount(Type::MouseUp, 1));
+    DisplayEvent down = events->OfType(Type::MouseDown).at(0);
+    EXPECT_EQ(down.buttons, B_PRIMARY_MOUSE_BUTTON);
+    EXPECT_EQ(down.clicks, 1);
+    EXPECT_EQ(down.where, BPoint(50, 60));
+    EXPECT_EQ(events->OfType(Type::MouseUp).at(0).buttons, 0u);
+    Run("xdotool click 1");
+    ASSERT_TRUE(waitCount(Type::MouseUp, 2));
+    EXPECT_EQ(events->OfType(Type::MouseDown).at(1).clicks, 2);
+
+    Run("xdotool click 5"); // the wheel, one notch down
+    ASSERT_TRUE(waitCount(Type::MouseWheel, 1));
+    EXPECT_EQ(events->OfType(Type::MouseWheel).at(0).wheelY, 1.0f);
+
+    Run("xdotool type ab");
+    Run("xdotool key Tab Left Return BackSpace ctrl+c alt+x");
+    ASSERT_TRUE(waitCount(Type::KeyUp, 8));
+    Settle();
+    struct Key {
+        std::string bytes;
+        uint32 modifiers;
+    };
+    const Key expected[] = {
+        {"a", 0},
+        {"b", 0},
+        {std::string(1, char(B_TAB)), 0},
+        {std::string(1, char(B_LEFT_ARROW)), 0},
+        {std::string(1, char(B_RETURN)), 0},
+        {std::string(1, char(B_BACKSPACE)), 0},
+        {"c", B_COMMAND_KEY | B_CONTROL_KEY},
+        {"x", B_OPTION_KEY},
+    };
+    std::vector<DisplayEvent> downs = events->OfType(Type::KeyDown);
+    ASSERT_EQ(downs.size(), std::size(expected));
+    for (size_t i = 0; i < downs.size(); i++) {
+        EXPECT_EQ(downs[i].bytes, expected[i].bytes) << i;
+        EXPECT_EQ(downs[i].modifiers, expected[i].modifiers) << i;
+    }
+    std::vector<DisplayEvent> ups = events->OfType(Type::KeyUp);
+    ASSERT_EQ(ups.size(), std::size(expected));
+    EXPECT_EQ(ups[0].bytes, "a");
+    EXPECT_EQ(ups[7].bytes, "x");
+
+    // A drag keeps the pointer: motion far outside still comes, relative to the window.
+    Run("xdotool mousedown 1 mousemove 600 500");
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return std::any_of(all.begin(), all.end(), [](const DisplayEvent& e) {
+            return e.type == Type::MouseMoved && e.screenWhere == BPoint(600, 500);
+        });
+    }));
+    EXPECT_EQ(events->OfType(Type::MouseMoved).back().where, BPoint(500, 400));
+    EXPECT_EQ(events->OfType(Type::MouseMoved).back().buttons, B_PRIMARY_MOUSE_BUTTON);
+    EXPECT_EQ(events->Count(Type::MouseExited), 0u);
+    Run("xdotool mouseup 1");
+    ASSERT_TRUE(waitCount(Type::MouseExited, 1));
+    EXPECT_EQ(events->TypesWithoutMoves().back(), Type::MouseExited);
+    EXPECT_EQ(events->OfType(Type::MouseUp).back().where, BPoint(500, 400));
+}
+
+TEST_F(X11DisplayTest, ModalWindowTakesAllInputWhileShown) {
+    EventRecorder *mainEvents, *alertEvents;
+    NativeWindowId main = Make(mainEvents, BRect(0, 0, 299, 299), "main");
+    fDisplay->ShowWindow(main);
+    ASSERT_TRUE(mainEvents->WaitForType(Type::Activated));
+    NativeWindowId alert = Make(alertEvents, BRect(400, 100, 599, 199), "alert",
+                                DisplayWindowKind::Modal, false, main);
+    fDisplay->ShowWindow(alert);
+    ASSERT_TRUE(alertEvents->WaitForType(Type::Activated));
+    ASSERT_TRUE(mainEvents->WaitForType(Type::Deactivated));
+
+    Run("xdotool mousemove 100 100 click 1 mousemove 450 150 click 1 type k");
+    ASSERT_TRUE(alertEvents->WaitForType(Type::KeyUp));
+    Settle();
+    std::vector<Type> mainTypes = mainEvents->TypesWithoutMoves();
+    EXPECT_EQ(mainTypes, (std::vector<Type>{Type::Activated, Type::Deactivated}));
+    EXPECT_EQ(mainEvents->Count(Type::MouseMoved), 0u);
+    EXPECT_EQ(alertEvents->Count(Type::MouseDown), 1u);
+    EXPECT_EQ(alertEvents->OfType(Type::KeyDown).at(0).bytes, "k");
+
+    // Gone again: the focus goes back and the main window takes the pointer.
+    fDisplay->HideWindow(alert);
+    ASSERT_TRUE(mainEvents->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return std::count_if(all.begin(), all.end(),
+                             [](const DisplayEvent& e) { return e.type == Type::Activated; }) == 2;
+    })) << ::testing::PrintToString(mainEvents->TypesWithoutMoves());
+    Run("xdotool mousemove 120 120");
+    ASSERT_TRUE(mainEvents->WaitForType(Type::MouseMoved));
+}
+
+TEST_F(X11DisplayTest, CloseRequestFromTheServerGivesCloseRequested) {
+    EventRecorder* events;
+    NativeWindowId id = Make(events, BRect(10, 10, 109, 109), "closing");
+    fDisplay->ShowWindow(id);
+    ASSERT_TRUE(events->WaitForType(Type::Activated));
+
+    // What a window manager's close button sends: WM_DELETE_WINDOW.
+    unsigned long window = std::stoul(Run("xdotool search --name '^closing$' | head -1"));
+    ASSERT_TRUE(fServer.SendDeleteWindow(window));
+
+    ASSERT_TRUE(events->WaitForType(Type::CloseRequested));
+    Settle();
+    // The window stays until the application destroys it.
+    EXPECT_NE(Run("xwininfo -name closing").find("IsViewable"), std::string::npos);
+}
+
+TEST_F(X11DisplayTest, ClipboardTextComesBackFromTheServer) {
+    EventRecorder* events;
+    NativeWindowId id = Make(events, BRect(10, 10, 109, 109), "clip");
+    fDisplay->ShowWindow(id);
+    ASSERT_TRUE(events->WaitForType(Type::Activated));
+    fDisplay->SetClipboardText("Fe \xe2\x80\x94 26");
+    EXPECT_EQ(fDisplay->ClipboardText(), "Fe \xe2\x80\x94 26");
+}
+
+long ContextSwitches(int tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string line;
+    long total = 0;
+    while (std::getline(status, line))
+        if (line.find("ctxt_switches:") != std::string::npos)
+            total += std::stol(line.substr(line.find(':') + 1));
+    return total;
+}
+
+TEST_F(X11DisplayTest, IdleDisplayThreadDoesNotWakeUp) {
+    EventRecorder* events;
+    NativeWindowId id = Make(events, BRect(10, 10, 209, 209), "idle");
+    fDisplay->PresentFrame(id, PatternFrame(200, 200));
+    fDisplay->ShowWindow(id);
+    ASSERT_TRUE(events->WaitForType(Type::Activated));
+    Settle();
+
+    // This is about time itself. The X server still sends the answers to the first
+    // frame for a moment after the requests are done; wait until the thread has slept
+    // through a tenth of a second, then count its wake-ups over one second.
+    int tid = fDisplay->ThreadId();
+    for (int i = 0; i < 30; i++) {
+        long start = ContextSwitches(tid);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (ContextSwitches(tid) == start)
+            break;
+    }
+    long before = ContextSwitches(tid);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    long woken = ContextSwitches(tid) - before;
+    std::cout << "idle display thread: " << woken << " context switches in 1 s\n";
+    EXPECT_LE(woken, 2);
+
+    // And it still answers at once afterwards.
+    fDisplay->SetTitle(id, "awake");
+    Settle();
+    EXPECT_NE(Run("xwininfo -name awake").find("IsViewable"), std::string::npos);
+}
+
+// What a desktop reads off an ordinary window: its names, its owner, its size rules, its
+// icon, the close protocol. The display itself installs no signal handler.
+TEST_F(X11DisplayTest, TitledWindowCarriesWhatADesktopExpects) {
+    EventRecorder* events;
+    NativeWindowId id =
+        Shown(events, BRect(5, 22, 792, 570), "Atomarium", DisplayWindowKind::Titled, false);
+    const xcb_window_t w = Handle(id);
+    ASSERT_NE(w, 0u);
+
+    EXPECT_EQ(fClient.Bytes(w, "_NET_WM_NAME"), "Atomarium");
+    EXPECT_EQ(fClient.Bytes(w, "WM_CLASS"), std::string("atomarium\0atomarium\0", 20));
+    EXPECT_EQ(fClient.Cardinals(w, "_NET_WM_PID"), std::vector<uint32_t>{uint32_t(getpid())});
+    std::vector<uint32_t> protocols = fClient.Cardinals(w, "WM_PROTOCOLS");
+    EXPECT_NE(std::find(protocols.begin(), protocols.end(), fClient.Atom("WM_DELETE_WINDOW")),
+              protocols.end());
+    EXPECT_EQ(fClient.Cardinals(w, "_NET_WM_WINDOW_TYPE"),
+              std::vector<uint32_t>{fClient.Atom("_NET_WM_WINDOW_TYPE_NORMAL")});
+
+    // The icon follows the first frame: every size from 16 to 256 pixels, whole.
+    std::vector<uint32_t> icon;
+    ASSERT_TRUE(Eventually([&] {
+        icon = fClient.Cardinals(w, "_NET_WM_ICON");
+        return !icon.empty();
+    }));
+    std::vector<uint32_t> sizes;
+    for (size_t at = 0; at + 2 <= icon.size(); at += 2 + size_t(icon[at]) * icon[at + 1]) {
+        EXPECT_EQ(icon[at], icon[at + 1]);
+        sizes.push_back(icon[at]);
+    }
+    EXPECT_EQ(sizes, (std::vector<uint32_t>{16, 32, 48, 64, 128, 256}));
+    size_t expectedLength = 0;
+    for (uint32_t size : sizes)
+        expectedLength += 2 + size_t(size) * size;
+    EXPECT_EQ(icon.size(), expectedLength);
+
+    struct sigaction action {};
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
+}
+
+// An alert is a modal dialog of the front window, centred over it and kept above it;
+// without a title of its own it is named after the program in the manager's lists.
+TEST_F(X11DisplayTest, AlertIsAModalDialogCentredOverTheFrontWindow) {
+    EventRecorder *mainEvents, *alertEvents;
+    NativeWindowId main = Shown(mainEvents, BRect(100, 100, 499, 399), "main");
+    NativeWindowId alert =
+        Shown(alertEvents, BRect(0, 0, 199, 99), "", DisplayWindowKind::Modal, false, main);
+    const xcb_window_t mainX = Handle(main), alertX = Handle(alert);
+
+    EXPECT_EQ(fClient.Cardinals(alertX, "_NET_WM_WINDOW_TYPE"),
+              std::vector<uint32_t>{fClient.Atom("_NET_WM_WINDOW_TYPE_DIALOG")});
+    std::vector<uint32_t> state = fClient.Cardinals(alertX, "_NET_WM_STATE");
+    EXPECT_NE(std::find(state.begin(), state.end(), fClient.Atom("_NET_WM_STATE_MODAL")),
+              state.end());
+    EXPECT_EQ(fClient.Cardinals(alertX, "WM_TRANSIENT_FOR"), std::vector<uint32_t>{mainX});
+    std::string program = program_invocation_short_name;
+    program[0] = char(std::toupper(static_cast<unsigned char>(program[0])));
+    EXPECT_EQ(fClient.Bytes(alertX, "_NET_WM_NAME"), program);
+    std::string info = Run("xwininfo -id " + std::to_string(alertX));
+    EXPECT_EQ(Field(info, "Absolute upper-left X"), 200) << info;
+    EXPECT_EQ(Field(info, "Absolute upper-left Y"), 200) << info;
+    // The program learns where its alert went.
+    EXPECT_TRUE(alertEvents->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return std::any_of(all.begin(), all.end(), [](const DisplayEvent& e) {
+            return e.type == Type::Moved && e.frame.LeftTop() == BPoint(200, 200);
+        });
+    }));
+
+    // Raising the main window leaves the alert above it.
+    fDisplay->RaiseWindow(main);
+    Settle();
+    EXPECT_TRUE(Eventually([&] {
+        std::vector<xcb_window_t> order = fClient.Stacking();
+        auto m = std::find(order.begin(), order.end(), mainX);
+        auto a = std::find(order.begin(), order.end(), alertX);
+        return m != order.end() && a != order.end() && a > m;
+    }));
+}
+
+// The hint's pop-up is a tooltip that takes neither the focus nor the pointer: moving
+// onto it stays over the window beneath, and a click on it lands there.
+TEST_F(X11DisplayTest, PopUpIsATooltipThatThePointerPassesThrough) {
+    EventRecorder *mainEvents, *popEvents;
+    NativeWindowId main = Shown(mainEvents, BRect(100, 100, 499, 399), "main");
+    NativeWindowId pop =
+        Make(popEvents, BRect(200, 200, 299, 219), "pop", DisplayWindowKind::Floating, true, main);
+    fDisplay->PresentFrame(pop, PatternFrame(100, 20));
+    fDisplay->ShowWindow(pop);
+    const xcb_window_t popX = Handle(pop);
+    ASSERT_TRUE(Eventually([&] { return fClient.Viewable(popX); }));
+    EXPECT_TRUE(fClient.OverrideRedirect(popX));
+    EXPECT_EQ(fClient.Cardinals(popX, "_NET_WM_WINDOW_TYPE"),
+              std::vector<uint32_t>{fClient.Atom("_NET_WM_WINDOW_TYPE_TOOLTIP")});
+    EXPECT_TRUE(fClient.InputShape(popX).empty());
+
+    Run("xdotool mousemove 150 150");
+    ASSERT_TRUE(mainEvents->WaitForType(Type::MouseMoved));
+    Run("xdotool mousemove 250 210 click 1");
+    ASSERT_TRUE(mainEvents->WaitForType(Type::MouseUp));
+    Settle();
+    EXPECT_TRUE(popEvents->Events().empty());
+    EXPECT_EQ(mainEvents->Count(Type::MouseExited), 0u);
+    EXPECT_EQ(mainEvents->OfType(Type::MouseDown).at(0).where, BPoint(150, 110));
+    EXPECT_EQ(Run("xdotool getwindowfocus getwindowname"), "main\n");
+}
+
+// Text comes in every layout; each key keeps the Latin letter that shortcuts match.
+TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
+    EventRecorder* events;
+    Shown(events, BRect(100, 100, 399, 299), "keys");
+    struct Case {
+        const char* layout; // for setxkbmap
+        const char* keys;   // for xdotool key
+        std::string bytes;
+        char latin;
+        uint32 modifiers;
+    };
+    const Case cases[] = {
+        {"us", "c", "c", 'c', 0},
+        {"ru", "Cyrillic_es", "\xd1\x81", 'c', 0},
+        {"ru", "ctrl+Cyrillic_es", "\xd1\x81", 'c', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"ru", "Cyrillic_A", "\xd0\x90", 'f', B_SHIFT_KEY},
+        {"fr", "a", "a", 'a', 0}, // where the US layout has its q
+        {"fr", "ctrl+z", "z", 'z', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"us -variant intl", "dead_acute e", "\xc3\xa9", 0, 0},
+    };
+    size_t seen = 0;
+    for (const Case& c : cases) {
+        Run(std::string("setxkbmap -display ") + fServer.Name() + " " + c.layout);
+        Run(std::string("xdotool key ") + c.keys);
+        ASSERT_TRUE(events->WaitFor([&](const std::vector<DisplayEvent>& all) {
+            return size_t(std::count_if(all.begin(), all.end(), [](const DisplayEvent& e) {
+                       return e.type == Type::KeyDown;
+                   })) > seen;
+        })) << c.layout
+            << " " << c.keys;
+        Settle();
+        std::vector<DisplayEvent> downs = events->OfType(Type::KeyDown);
+        ASSERT_EQ(downs.size(), seen + 1) << c.layout << " " << c.keys;
+        const DisplayEvent& down = downs.back();
+        EXPECT_EQ(down.bytes, c.bytes) << c.layout << " " << c.keys;
+        EXPECT_EQ(down.latin, c.latin) << c.layout << " " << c.keys;
+        EXPECT_EQ(down.modifiers, c.modifiers) << c.layout << " " << c.keys;
+        seen = downs.size();
+    }
+}
+
+// A close from outside is a request the program answers; while an alert is up only the
+// alert may be asked.
+TEST_F(X11DisplayTest, CloseFromOutsideIsARequestAndAnAlertBlocksTheOthers) {
+    EventRecorder *mainEvents, *otherEvents, *alertEvents;
+    NativeWindowId main = Shown(mainEvents, BRect(10, 10, 209, 209), "main");
+    NativeWindowId other = Shown(otherEvents, BRect(300, 10, 499, 209), "other");
+    const xcb_window_t mainX = Handle(main), otherX = Handle(other);
+
+    // A window manager's close button, then a window destroyed by another client.
+    ASSERT_TRUE(fServer.SendDeleteWindow(mainX));
+    ASSERT_TRUE(mainEvents->WaitForType(Type::CloseRequested));
+    fClient.Destroy(otherX);
+    ASSERT_TRUE(otherEvents->WaitForType(Type::CloseRequested));
+    EXPECT_NE(Run("xwininfo -id " + std::to_string(mainX)).find("IsViewable"), std::string::npos);
+    fDisplay->DestroyWindow(other); // what the program does in answer
+    Settle();
+
+    NativeWindowId alert =
+        Shown(alertEvents, BRect(50, 50, 149, 99), "alert", DisplayWindowKind::Modal, false, main);
+    mainEvents->Clear();
+    ASSERT_TRUE(fServer.SendDeleteWindow(mainX));
+    ASSERT_TRUE(fServer.SendDeleteWindow(Handle(alert)));
+    ASSERT_TRUE(alertEvents->WaitForType(Type::CloseRequested));
+    Settle();
+    EXPECT_EQ(mainEvents->Count(Type::CloseRequested), 0u);
+}
+
+// The frame's changed part is all that is sent; what the server loses it gets back from
+// the kept frame.
+TEST_F(X11DisplayTest, DirtyPartsAndExposedPartsComeFromTheLastFrame) {
+    EventRecorder* events;
+    const BRect frame(40, 60, 239, 209); // 200 x 150
+    NativeWindowId id = Shown(events, frame, "frame");
+    DisplayFrame first = PatternFrame(200, 150);
+    // The next frame differs everywhere but says only a 20 x 10 block changed: the
+    // screen takes that block and keeps the rest.
+    DisplayFrame second = PatternFrame(200, 150);
+    auto pixels = std::make_shared<std::vector<uint8>>(*second.pixels);
+    for (size_t i = 0; i < pixels->size(); i += 4)
+        (*pixels)[i] ^= 0x55;
+    second.pixels = pixels;
+    second.dirty = BRect(30, 40, 49, 49);
+    auto expected = [&](const DisplayFrame& f, int x, int y) {
+        uint32 p;
+        std::memcpy(&p, f.pixels->data() + size_t(y) * f.stride + size_t(x) * 4, 4);
+        return p & 0xffffff;
+    };
+    auto differing = [&](bool exposedToo) {
+        std::vector<uint32_t> screen = fClient.ScreenPixels(40, 60, 200, 150);
+        if (screen.size() != 200u * 150u)
+            return -1;
+        int count = 0;
+        for (int y = 0; y < 150; y++)
+            for (int x = 0; x < 200; x++) {
+                const bool inDirty = x >= 30 && x <= 49 && y >= 40 && y <= 49;
+                const uint32 want =
+                    inDirty || exposedToo ? expected(second, x, y) : expected(first, x, y);
+                count += screen[size_t(y) * 200 + x] != want;
+            }
+        return count;
+    };
+    auto showsFirst = [&] {
+        std::vector<uint32_t> screen = fClient.ScreenPixels(40, 60, 200, 150);
+        for (int y = 0; y < 150; y++)
+            for (int x = 0; x < 200; x++)
+                if (screen.size() != 200u * 150u ||
+                    screen[size_t(y) * 200 + x] != expected(first, x, y))
+                    return false;
+        return true;
+    };
+    // The first frame is painted once the server exposes the new window; after that
+    // nothing else repaints it.
+    ASSERT_TRUE(Eventually(showsFirst));
+    fDisplay->PresentFrame(id, second);
+    Settle();
+    EXPECT_TRUE(Eventually([&] { return differing(false) == 0; })) << differing(false);
+
+    // Covered and uncovered: the exposed part shows the last frame whole.
+    fClient.CoverAndUncover(0, 0, 300, 300);
+    EXPECT_TRUE(Eventually([&] { return differing(true) == 0; })) << differing(true);
+}
+
+// Both ways through the CLIPBOARD, with a second client on the other side: texts that
+// need the incremental transfer arrive whole, and an owner that never answers leaves
+// everything as it was.
+TEST_F(X11DisplayTest, ClipboardGoesBothWaysAndASilentOwnerChangesNothing) {
+    EventRecorder* events;
+    Shown(events, BRect(10, 10, 109, 109), "clip");
+    std::string large(3 << 20, 'x');
+    for (size_t i = 0; i < large.size(); i += 97)
+        large[i] = char('a' + i % 26);
+
+    // Copies, small and large, served to another program.
+    for (const std::string& text : {std::string("Fe \xe2\x80\x94 26"), large}) {
+        fDisplay->SetClipboardText(text);
+        Settle();
+        EXPECT_EQ(fDisplay->ClipboardText(), text);
+        std::optional<std::string> pasted = fClient.PasteClipboard();
+        ASSERT_TRUE(pasted.has_value());
+        EXPECT_TRUE(*pasted == text) << pasted->size() << " of " << text.size();
+    }
+
+    // Pastes from another program: 16 MiB come in chunks.
+    std::string huge(16 << 20, 'y');
+    for (size_t i = 0; i < huge.size(); i += 4099)
+        huge[i] = char('A' + i % 26);
+    {
+        X11TestClient owner;
+        ASSERT_TRUE(owner.Open(fServer.Name()));
+        owner.OwnClipboard(huge, X11TestClient::Owner::Answers);
+        std::promise<std::optional<std::string>> answer;
+        fDisplay->RequestClipboardText(
+            [&answer](std::optional<std::string> text) { answer.set_value(std::move(text)); });
+        std::future<std::optional<std::string>> result = answer.get_future();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        std::optional<std::string> got = result.get();
+        ASSERT_TRUE(got.has_value());
+        EXPECT_TRUE(*got == huge) << got->size() << " of " << huge.size();
+    }
+
+    // An owner that takes the request and never answers: the caller is not held up, the
+    // answer is "nothing" after about a second, and the owner keeps the clipboard.
+    X11TestClient silent;
+    ASSERT_TRUE(silent.Open(fServer.Name()));
+    silent.OwnClipboard("never sent", X11TestClient::Owner::Silent);
+    std::promise<std::optional<std::string>> answer;
+    std::future<std::optional<std::string>> result = answer.get_future();
+    const auto start = std::chrono::steady_clock::now();
+    fDisplay->RequestClipboardText(
+        [&answer](std::optional<std::string> text) { answer.set_value(std::move(text)); });
+    EXPECT_NE(result.wait_for(std::chrono::milliseconds(0)), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_FALSE(result.get().has_value());
+    EXPECT_GE(waited, std::chrono::milliseconds(900));
+    EXPECT_GE(silent.RequestsSeen(), 1);
+    EXPECT_TRUE(silent.OwnsClipboard());
+}
+
+// Only screens whose pixels a frame can become: 16, 24 and 32 bits of TrueColor. Any
+// other is refused with one line, before a window is made.
+TEST(X11DisplayScreens, OnlyTrueColorScreensOf16To32BitsOpen) {
+    if (!XvfbServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    struct Case {
+        int depth;
+        bool opens;
+    };
+    for (const Case c : {Case{8, false}, Case{16, true}, Case{24, true}}) {
+        XvfbServer server;
+        std::string error;
+        ASSERT_TRUE(server.Start(640, 480, &error, c.depth)) << error;
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        EventRecorder events; // outlives the display, which calls it
+        std::unique_ptr<X11Display> display = X11Display::Open(&error);
+        EXPECT_EQ(display != nullptr, c.opens) << c.depth << ": " << error;
+        if (!display) {
+            EXPECT_NE(error.find("TrueColor"), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos);
+            continue;
+        }
+        DisplayWindowSpec spec;
+        spec.frame = BRect(10, 10, 109, 59);
+        spec.title = "depth";
+        NativeWindowId id = display->CreateWindow(spec, events.Sink());
+        display->PresentFrame(id, PatternFrame(100, 50));
+        display->ShowWindow(id);
+        EXPECT_TRUE(events.WaitForType(Type::Activated)) << c.depth;
+    }
+}
+
+// A server that goes away ends the program at once, with one line and status 1.
+TEST_F(X11DisplayTest, LostServerEndsTheProgramWithOneLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EventRecorder* events;
+            Shown(events, BRect(10, 10, 109, 109), "lost");
+            fServer.Stop();
+            // A loaded machine may take a while; the exit comes long before this ends.
+            std::this_thread::sleep_for(std::chrono::seconds(5));
+            std::_Exit(2);
+        },
+        ::testing::ExitedWithCode(1), "^atomarium: [^\n]*X server[^\n]*\n$");
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+# Writes OUTPUT, a C++ source holding the PNG files named in INPUTS (separated by |) as
+# byte arrays, for the X11 display's window icon. Run with cmake -P.
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
+set(body "// Made by EmbedIcons.cmake from the project's icons; not edited by hand.\n")
+string(APPEND body "#include \"toolkit/display/x11/X11Icon.h\"\n\n")
+set(entries "")
+set(index 0)
+foreach(input IN LISTS INPUTS)
+    file(READ "${input}" hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND body "static const unsigned char kPng${index}[] = {${bytes}};\n")
+    string(APPEND entries "    {kPng${index}, sizeof kPng${index}},\n")
+    math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nconst X11Icon::Png X11Icon::kPngs[] = {\n${entries}};\n")
+string(APPEND body "const int X11Icon::kPngCount = ${index};\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

@@ -1,0 +1,1148 @@
+#include "toolkit/display/x11/X11Display.h"
+
+#include "toolkit/display/DisplayLook.h"
+#include "toolkit/display/RequestQueue.h"
+#include "toolkit/display/WindowManagerModel.h"
+#include "toolkit/display/x11/X11Atoms.h"
+#include "toolkit/display/x11/X11Clipboard.h"
+#include "toolkit/display/x11/X11Icon.h"
+#include "toolkit/display/x11/X11Keyboard.h"
+#include "toolkit/kernel/SystemTime.h"
+#include "toolkit/support/InterfaceDefs.h"
+
+#include <xcb/shape.h>
+#include <xcb/xcb.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> gOpen{false};
+
+// WM_NORMAL_HINTS flags and the gravity that keeps the content where the program put it.
+constexpr uint32 kUSPosition = 1, kPPosition = 4, kPMinSize = 16, kPMaxSize = 32,
+                 kPWinGravity = 512;
+constexpr uint32 kStaticGravity = 10;
+// WM_HINTS flags.
+constexpr uint32 kInputHint = 1, kStateHint = 2, kWindowGroupHint = 64;
+constexpr uint32 kNormalState = 1;
+
+uint32 ButtonBit(uint8 button) {
+    switch (button) {
+    case 1:
+        return B_PRIMARY_MOUSE_BUTTON;
+    case 2:
+        return B_TERTIARY_MOUSE_BUTTON;
+    case 3:
+        return B_SECONDARY_MOUSE_BUTTON;
+    default:
+        return 0;
+    }
+}
+
+// How the screen's pixels are laid out, and how a frame's xRGB pixel becomes one.
+struct PixelFormat {
+    int depth = 0;
+    int bitsPerPixel = 0;
+    int scanlinePad = 32;
+    uint32 red = 0, green = 0, blue = 0;
+    bool lsbFirst = true;
+    // The frame's own layout: rows go to the server as they are.
+    bool Direct() const {
+        return bitsPerPixel == 32 && depth == 24 && red == 0xff0000 && green == 0xff00 &&
+               blue == 0xff && lsbFirst;
+    }
+    int BytesPerPixel() const { return bitsPerPixel / 8; }
+
+    static int Shift(uint32 mask) { return mask ? __builtin_ctz(mask) : 0; }
+    static int Bits(uint32 mask) { return __builtin_popcount(mask); }
+    static uint32 Scale(uint32 value8, uint32 mask) {
+        const int bits = Bits(mask);
+        return bits >= 8 ? (value8 << (bits - 8)) << Shift(mask)
+                         : (value8 >> (8 - bits)) << Shift(mask);
+    }
+    uint32 Pixel(uint32 xrgb) const {
+        uint32 p = Scale((xrgb >> 16) & 0xff, red) | Scale((xrgb >> 8) & 0xff, green) |
+                   Scale(xrgb & 0xff, blue);
+        // A depth-32 visual's remaining bits are alpha: opaque.
+        if (depth == 32)
+            p |= ~(red | green | blue);
+        return p;
+    }
+    uint32 Pixel(rgb_color c) const {
+        return Pixel((uint32(c.red) << 16) | (uint32(c.green) << 8) | c.blue);
+    }
+    void Store(uint8* out, uint32 pixel) const {
+        const int n = BytesPerPixel();
+        for (int i = 0; i < n; i++)
+            out[lsbFirst ? i : n - 1 - i] = uint8(pixel >> (8 * i));
+    }
+};
+
+const char* ConnectionProblem(int code) {
+    switch (code) {
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED:
+        return "the X server lacks an extension the program uses";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT:
+        return "out of memory for the X connection";
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED:
+        return "a request too long for the X server";
+    case XCB_CONN_CLOSED_PARSE_ERR:
+        return "the display name cannot be read";
+    case XCB_CONN_CLOSED_INVALID_SCREEN:
+        return "the display has no such screen";
+    default:
+        return "the connection to the X server was lost";
+    }
+}
+
+std::string ApplicationName() {
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+        name[0] = char(name[0] - 'a' + 'A');
+    return name;
+}
+
+} // namespace
+
+struct X11Display::Impl {
+    struct Native {
+        xcb_window_t xid = 0;
+        bool mapped = false;       // the server says it is viewable
+        bool mapRequested = false; // we asked for it to be on the screen
+        bool reparented = false;   // a window manager put a frame around it
+        bool gone = false;         // destroyed by someone else
+        bool iconSet = false;
+        DisplayFrame frame;
+        // The window's device scale; 1 until the display learns the screen's.
+        int scale = 1;
+    };
+    using Outbox = WindowManagerModel::Outbox;
+
+    // Set up by Open before the thread starts, read-only afterwards.
+    xcb_connection_t* c = nullptr;
+    xcb_screen_t* screen = nullptr;
+    xcb_window_t root = 0;
+    xcb_visualid_t visual = 0;
+    PixelFormat format;
+    size_t maxRequestBytes = 0;
+    bool shape = false;
+    X11Atoms atoms{};
+    xcb_window_t leader = 0; // hidden: the clipboard's window and the group leader
+    xcb_gcontext_t gc = 0;
+    int wakeRead = -1, wakeWrite = -1;
+    bigtime_t openStart = 0;
+    std::string applicationName;
+    std::string hostName;
+
+    RequestQueue queue{[this] { Wake(); }};
+    std::thread thread;
+    std::thread::id threadKey;
+    std::atomic<bool> stopping{false};
+    std::atomic<NativeWindowId> nextId{1};
+    std::atomic<bigtime_t> firstFrame{0};
+    std::atomic<int> threadId{0};
+
+    mutable std::mutex infoLock; // guards the three below, read from other threads
+    BRect screenFrame;
+    std::function<void()> quitHandler;
+    std::map<NativeWindowId, xcb_window_t> handles;
+
+    // Display thread only.
+    WindowManagerModel model;
+    std::map<NativeWindowId, Native> natives;
+    std::map<xcb_window_t, NativeWindowId> byXid;
+    std::unique_ptr<X11Keyboard> keyboard;
+    std::unique_ptr<X11Clipboard> clipboard;
+    NativeWindowId focusApplied = 0; // the window we last gave the X focus to
+    NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
+    bool focusChanged = false;
+    xcb_timestamp_t lastTime = XCB_CURRENT_TIME;
+    std::vector<uint32> icon;
+    bool iconReady = false;
+    std::vector<uint8> scratch;
+
+    ~Impl() {
+        if (c)
+            xcb_disconnect(c);
+        if (wakeRead >= 0)
+            close(wakeRead);
+        if (wakeWrite >= 0)
+            close(wakeWrite);
+    }
+
+    void Wake() {
+        const char byte = 1;
+        // A full pipe already wakes the thread.
+        while (write(wakeWrite, &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+
+    bool OnThread() const { return std::this_thread::get_id() == threadKey; }
+
+    // Queues a request; what it asks of the server has been sent by the time the request
+    // counts as done, so that a program idle by IdleTracker is idle on the server too.
+    bool Post(std::function<void()> request) {
+        return queue.Post([this, request = std::move(request)] {
+            request();
+            xcb_flush(c);
+        });
+    }
+
+    [[noreturn]] void Die(const char* what) {
+        std::fprintf(stderr, "atomarium: %s\n", what);
+        std::fflush(stderr);
+        _exit(1);
+    }
+
+    // The thread's loop: events first, then requests, then sleep until either comes.
+    void Main() {
+        threadId = int(syscall(SYS_gettid));
+        pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        for (;;) {
+            while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+                Handle(event);
+                std::free(event);
+            }
+            if (int error = xcb_connection_has_error(c))
+                Die(ConnectionProblem(error));
+            EndOfBatch();
+            xcb_flush(c);
+            if (stopping && queue.IsQuiet())
+                break;
+            int timeout = -1;
+            if (bigtime_t deadline = clipboard->NextDeadline()) {
+                const bigtime_t left = deadline - system_time();
+                timeout = left <= 0 ? 0 : int((left + 999) / 1000);
+            }
+            if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+                Die("cannot wait for the X server");
+            if (fds[1].revents & POLLIN) {
+                char buffer[64];
+                while (read(wakeRead, buffer, sizeof buffer) > 0) {
+                }
+            }
+            if (fds[0].revents & (POLLERR | POLLHUP))
+                Die(ConnectionProblem(XCB_CONN_ERROR));
+            queue.RunPending();
+            clipboard->Expire(system_time());
+            ApplyModel();
+        }
+        queue.Close();
+        queue.RunPending();
+        for (auto& [id, n] : natives)
+            if (n.xid && !n.gone)
+                xcb_destroy_window(c, n.xid);
+        xcb_flush(c);
+    }
+
+    Native* NativeOf(NativeWindowId id) {
+        auto it = natives.find(id);
+        return it == natives.end() ? nullptr : &it->second;
+    }
+
+    NativeWindowId IdOf(xcb_window_t xid) const {
+        auto it = byXid.find(xid);
+        return it == byXid.end() ? 0 : it->second;
+    }
+
+    void Deliver(Outbox& out) {
+        WindowManagerModel::Deliver(out);
+        ApplyModel();
+    }
+
+    // Carries out what the model decided: the focus, and the order of the windows that
+    // nothing else keeps on top without a window manager.
+    void ApplyModel() {
+        const NativeWindowId want = model.Active();
+        if (want != focusApplied) {
+            Native* n = NativeOf(want);
+            if (want == 0) {
+                focusApplied = 0;
+            } else if (n && n->mapped && !n->gone) {
+                xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, n->xid, XCB_CURRENT_TIME);
+                focusApplied = want;
+            }
+        }
+    }
+
+    void RestackOverlays() {
+        for (const WindowManagerModel::Window& w : model.Windows()) {
+            if (w.windowSpec.kind == DisplayWindowKind::Titled || !w.Visible())
+                continue;
+            if (Native* n = NativeOf(w.id); n && !n->gone) {
+                const uint32 above = XCB_STACK_MODE_ABOVE;
+                xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            }
+        }
+    }
+
+    void RaiseNative(NativeWindowId id) {
+        const WindowManagerModel::Window* w = model.Find(id);
+        Native* n = NativeOf(id);
+        if (w && n && !n->gone && w->Visible()) {
+            const uint32 above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        }
+        RestackOverlays();
+    }
+
+    // Properties.
+
+    void SetProperty(xcb_window_t xid, xcb_atom_t property, xcb_atom_t type, int format,
+                     uint32 count, const void* data) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, xid, property, type, uint8(format), count,
+                            data);
+    }
+
+    void SetTitleProperties(const WindowManagerModel::Window& w, xcb_window_t xid) {
+        std::string title = w.windowSpec.title;
+        // A dialog without a title of its own is named after the program in the
+        // window manager's lists; the toolkit's title stays as it was set.
+        if (title.empty() && w.IsModal())
+            title = applicationName;
+        SetProperty(xid, atoms._NET_WM_NAME, atoms.UTF8_STRING, 8, uint32(title.size()),
+                    title.data());
+        // Older readers of WM_NAME know only Latin-1; a title in plain ASCII is that too.
+        const bool ascii = std::all_of(title.begin(), title.end(),
+                                       [](char ch) { return (unsigned char)ch < 0x80; });
+        SetProperty(xid, XCB_ATOM_WM_NAME, ascii ? xcb_atom_t(XCB_ATOM_STRING) : atoms.UTF8_STRING,
+                    8, uint32(title.size()), title.data());
+    }
+
+    void SetSizeHints(const WindowManagerModel::Window& w, xcb_window_t xid) {
+        uint32 hints[18] = {};
+        hints[0] = kUSPosition | kPPosition | kPWinGravity;
+        hints[1] = uint32(w.x);
+        hints[2] = uint32(w.y);
+        hints[3] = uint32(std::max(w.width, 1));
+        hints[4] = uint32(std::max(w.height, 1));
+        if (w.FixedSize()) {
+            hints[0] |= kPMinSize | kPMaxSize;
+            hints[5] = hints[7] = uint32(std::max(w.width, 1));
+            hints[6] = hints[8] = uint32(std::max(w.height, 1));
+        }
+        hints[17] = kStaticGravity;
+        SetProperty(xid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    }
+
+    void SetIcon(Native& n) {
+        if (n.iconSet || n.gone)
+            return;
+        if (!iconReady) {
+            iconReady = true;
+            icon = X11Icon::NetWmIcon();
+            // Without big requests the largest sizes may not fit into one.
+            const size_t maxCardinals = maxRequestBytes / 4 - 64;
+            while (icon.size() > maxCardinals && icon.size() >= 2) {
+                // Drop the last (largest) size.
+                size_t at = 0, last = 0;
+                while (at + 2 <= icon.size()) {
+                    last = at;
+                    at += 2 + size_t(icon[at]) * icon[at + 1];
+                }
+                icon.resize(last);
+            }
+        }
+        if (!icon.empty())
+            SetProperty(n.xid, atoms._NET_WM_ICON, XCB_ATOM_CARDINAL, 32, uint32(icon.size()),
+                        icon.data());
+        n.iconSet = true;
+    }
+
+    // Requests, run on the display thread.
+
+    void Create(NativeWindowId id, const DisplayWindowSpec& spec, DisplayEventSink sink) {
+        WindowManagerModel::Window& w = model.Add(id, spec, std::move(sink));
+        Native& n = natives[id];
+        n.xid = xcb_generate_id(c);
+        const bool floating = w.IsFloating();
+        const int b = w.Border();
+        uint32 values[5];
+        int count = 0;
+        uint32 mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY;
+        values[count++] = XCB_BACK_PIXMAP_NONE;
+        values[count++] = format.Pixel(kFloatingBorderColor);
+        values[count++] = XCB_GRAVITY_NORTH_WEST;
+        if (floating) {
+            mask |= XCB_CW_OVERRIDE_REDIRECT;
+            values[count++] = 1;
+        }
+        mask |= XCB_CW_EVENT_MASK;
+        values[count++] = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                          XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                          XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE;
+        xcb_create_window(c, uint8(format.depth), n.xid, root, int16(w.x - b), int16(w.y - b),
+                          uint16(std::max(w.width, 1)), uint16(std::max(w.height, 1)), uint16(b),
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values);
+        byXid[n.xid] = id;
+        {
+            std::lock_guard guard(infoLock);
+            handles[id] = n.xid;
+        }
+
+        SetTitleProperties(w, n.xid);
+        static const char kClass[] = "atomarium\0atomarium";
+        SetProperty(n.xid, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass, kClass);
+        const uint32 pid = uint32(getpid());
+        SetProperty(n.xid, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 32, 1, &pid);
+        SetProperty(n.xid, atoms.WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, uint32(hostName.size()),
+                    hostName.data());
+        const xcb_atom_t type = floating      ? atoms._NET_WM_WINDOW_TYPE_TOOLTIP
+                                : w.IsModal() ? atoms._NET_WM_WINDOW_TYPE_DIALOG
+                                              : atoms._NET_WM_WINDOW_TYPE_NORMAL;
+        SetProperty(n.xid, atoms._NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32, 1, &type);
+        if (floating) {
+            // Not there for the pointer: an empty input region lets it through to the
+            // window beneath.
+            if (shape)
+                xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT,
+                                     XCB_CLIP_ORDERING_UNSORTED, n.xid, 0, 0, 0, nullptr);
+            const uint32 hints[9] = {kInputHint, 0, 0, 0, 0, 0, 0, 0, 0};
+            SetProperty(n.xid, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+            return;
+        }
+        const xcb_atom_t protocols[] = {atoms.WM_DELETE_WINDOW, atoms._NET_WM_PING};
+        SetProperty(n.xid, atoms.WM_PROTOCOLS, XCB_ATOM_ATOM, 32, 2, protocols);
+        const uint32 hints[9] = {
+            kInputHint | kStateHint | kWindowGroupHint, 1, kNormalState, 0, 0, 0, 0, 0, leader};
+        SetProperty(n.xid, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+        SetSizeHints(w, n.xid);
+        if (w.IsModal()) {
+            const xcb_atom_t state = atoms._NET_WM_STATE_MODAL;
+            SetProperty(n.xid, atoms._NET_WM_STATE, XCB_ATOM_ATOM, 32, 1, &state);
+        }
+        if (firstFrame != 0)
+            SetIcon(n);
+    }
+
+    void Destroy(NativeWindowId id) {
+        Outbox out;
+        model.Remove(id, out);
+        if (Native* n = NativeOf(id)) {
+            if (!n->gone)
+                xcb_destroy_window(c, n->xid);
+            byXid.erase(n->xid);
+            natives.erase(id);
+        }
+        {
+            std::lock_guard guard(infoLock);
+            handles.erase(id);
+        }
+        if (focusApplied == id)
+            focusApplied = 0;
+        if (nativeFocus == id)
+            nativeFocus = 0;
+        Deliver(out);
+    }
+
+    // Maps or unmaps the X window to match the model: a window 0 pixels in either
+    // direction cannot exist on the screen, so it stays unmapped.
+    void UpdateMapping(NativeWindowId id) {
+        const WindowManagerModel::Window* w = model.Find(id);
+        Native* n = NativeOf(id);
+        if (!w || !n || n->gone)
+            return;
+        const bool want = w->Visible();
+        if (want && !n->mapRequested) {
+            if (w->IsModal())
+                PlaceDialog(id);
+            n->mapRequested = true;
+            xcb_map_window(c, n->xid);
+            RaiseNative(id);
+        } else if (!want && n->mapRequested) {
+            n->mapRequested = false;
+            n->mapped = false;
+            xcb_unmap_window(c, n->xid);
+            if (focusApplied == id)
+                focusApplied = 0;
+        } else if (want) {
+            RestackOverlays();
+        }
+    }
+
+    // An alert stands over the front window: transient for it, centred on it.
+    void PlaceDialog(NativeWindowId id) {
+        Outbox out;
+        const WindowManagerModel::Window* w = model.Find(id);
+        Native* n = NativeOf(id);
+        const NativeWindowId frontId = model.FrontWindow();
+        const WindowManagerModel::Window* front = model.Find(frontId);
+        Native* frontNative = NativeOf(frontId);
+        if (!w || !n || !front || !frontNative || frontNative->gone)
+            return;
+        SetProperty(n->xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &frontNative->xid);
+        const int x = front->x + (front->width - w->width) / 2;
+        const int y = front->y + (front->height - w->height) / 2;
+        if (x != w->x || y != w->y) {
+            model.MovedByManager(id, x, y, out);
+            const int32 position[2] = {x, y};
+            xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+            SetSizeHints(*model.Find(id), n->xid);
+        }
+        Deliver(out);
+    }
+
+    void Show(NativeWindowId id) {
+        Outbox out;
+        if (!model.Show(id, out))
+            return;
+        UpdateMapping(id);
+        Deliver(out);
+    }
+
+    void Hide(NativeWindowId id) {
+        Outbox out;
+        if (!model.Hide(id, out))
+            return;
+        UpdateMapping(id);
+        Deliver(out);
+    }
+
+    void Move(NativeWindowId id, BPoint leftTop) {
+        model.Move(id, int(std::lround(leftTop.x)), int(std::lround(leftTop.y)));
+        const WindowManagerModel::Window* w = model.Find(id);
+        Native* n = NativeOf(id);
+        if (!w || !n || n->gone)
+            return;
+        const int b = w->Border();
+        const int32 position[2] = {w->x - b, w->y - b};
+        xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        if (!w->IsFloating())
+            SetSizeHints(*w, n->xid);
+    }
+
+    void Resize(NativeWindowId id, int width, int height) {
+        model.Resize(id, width, height);
+        const WindowManagerModel::Window* w = model.Find(id);
+        Native* n = NativeOf(id);
+        if (!w || !n || n->gone)
+            return;
+        if (w->width > 0 && w->height > 0) {
+            if (!w->IsFloating())
+                SetSizeHints(*w, n->xid);
+            const uint32 size[2] = {uint32(w->width), uint32(w->height)};
+            xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 size);
+        }
+        UpdateMapping(id);
+        Paint(id, 0, 0, w->width, w->height);
+    }
+
+    void Activate(NativeWindowId id) {
+        Outbox out;
+        if (!model.Activate(id, out))
+            return;
+        RaiseNative(id);
+        Deliver(out);
+    }
+
+    void Raise(NativeWindowId id) {
+        model.Raise(id);
+        RaiseNative(id);
+    }
+
+    void Present(NativeWindowId id, DisplayFrame frame) {
+        Native* n = NativeOf(id);
+        const WindowManagerModel::Window* w = model.Find(id);
+        if (!n || !w)
+            return;
+        n->frame = std::move(frame);
+        const BRect d = n->frame.dirty;
+        const int left = std::max(0, int(std::floor(d.left)));
+        const int top = std::max(0, int(std::floor(d.top)));
+        const int right = int(std::ceil(d.right));
+        const int bottom = int(std::ceil(d.bottom));
+        if (d.IsValid())
+            Paint(id, left, top, right - left + 1, bottom - top + 1);
+    }
+
+    // Puts the part (x, y, width, height) of the window's content on the screen from its
+    // last frame; what the frame does not cover is the unpainted colour.
+    void Paint(NativeWindowId id, int x, int y, int width, int height) {
+        Native* n = NativeOf(id);
+        const WindowManagerModel::Window* w = model.Find(id);
+        if (!n || !w || n->gone || !n->mapRequested)
+            return;
+        const int right = std::min(x + width, w->width);
+        const int bottom = std::min(y + height, w->height);
+        x = std::max(x, 0);
+        y = std::max(y, 0);
+        if (right <= x || bottom <= y)
+            return;
+        const DisplayFrame& f = n->frame;
+        const int frameRight = f.pixels ? std::min(right, f.width) : x;
+        const int frameBottom = f.pixels ? std::min(bottom, f.height) : y;
+        if (frameRight > x && frameBottom > y)
+            PutPixels(*n, x, y, frameRight - x, frameBottom - y);
+        // The rest, right of and below the frame.
+        xcb_rectangle_t rest[2];
+        int count = 0;
+        if (frameRight < right)
+            rest[count++] = {int16(std::max(x, frameRight)), int16(y),
+                             uint16(right - std::max(x, frameRight)), uint16(bottom - y)};
+        if (frameBottom < bottom && frameRight > x)
+            rest[count++] = {int16(x), int16(std::max(y, frameBottom)), uint16(frameRight - x),
+                             uint16(bottom - std::max(y, frameBottom))};
+        if (count > 0)
+            xcb_poly_fill_rectangle(c, n->xid, gc, uint32(count), rest);
+        if (f.pixels && firstFrame == 0 && w->Visible()) {
+            SyncWithServer();
+            firstFrame = std::max<bigtime_t>(system_time() - openStart, 1);
+            // The icon waits for the first frame, which it must not delay.
+            for (auto& [otherId, other] : natives)
+                if (const WindowManagerModel::Window* ow = model.Find(otherId);
+                    ow && !ow->IsFloating())
+                    SetIcon(other);
+        }
+    }
+
+    // Waits until the server has carried out every request so far.
+    void SyncWithServer() {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+
+    void PutPixels(Native& n, int x, int y, int width, int height) {
+        const DisplayFrame& f = n.frame;
+        const uint8* base = f.pixels->data();
+        const int bpp = format.BytesPerPixel();
+        // Rows are padded to the server's scanline unit.
+        const size_t pad = size_t(format.scanlinePad / 8);
+        const size_t rowBytes = (size_t(width) * bpp + pad - 1) / pad * pad;
+        const size_t limit = std::min<size_t>(maxRequestBytes - 64, 4u << 20);
+        const int rowsPerPut = int(std::max<size_t>(1, limit / rowBytes));
+        const bool contiguous =
+            format.Direct() && x == 0 && width == f.width && size_t(f.stride) == rowBytes;
+        for (int row = y; row < y + height; row += rowsPerPut) {
+            const int rows = std::min(rowsPerPut, y + height - row);
+            const uint8* data;
+            if (contiguous) {
+                // Straight from the frame: no copy at all.
+                data = base + size_t(row) * f.stride;
+            } else {
+                scratch.resize(rowBytes * rows);
+                for (int r = 0; r < rows; r++) {
+                    const uint8* from = base + size_t(row + r) * f.stride + size_t(x) * 4;
+                    uint8* to = scratch.data() + rowBytes * r;
+                    if (format.Direct()) {
+                        std::memcpy(to, from, size_t(width) * 4);
+                    } else {
+                        for (int i = 0; i < width; i++) {
+                            uint32 p;
+                            std::memcpy(&p, from + size_t(i) * 4, 4);
+                            format.Store(to + size_t(i) * bpp, format.Pixel(p));
+                        }
+                    }
+                }
+                data = scratch.data();
+            }
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, n.xid, gc, uint16(width), uint16(rows),
+                          int16(x), int16(row), 0, uint8(format.depth), uint32(rowBytes * rows),
+                          data);
+        }
+        // Once the requests have left, the scratch may shrink again.
+        if (scratch.capacity() > (1u << 20)) {
+            xcb_flush(c);
+            scratch = {};
+        }
+    }
+
+    // Events.
+
+    void SyncPosition(NativeWindowId id, int rootX, int rootY, int eventX, int eventY,
+                      Outbox& out) {
+        const WindowManagerModel::Window* w = model.Find(id);
+        if (!w || w->IsFloating())
+            return;
+        model.MovedByManager(id, rootX - eventX, rootY - eventY, out);
+    }
+
+    void Handle(xcb_generic_event_t* event) {
+        const uint8 type = event->response_type & 0x7f;
+        if (keyboard->EventBase() != 0 && type == keyboard->EventBase()) {
+            keyboard->HandleXkbEvent(event);
+            return;
+        }
+        Outbox out;
+        switch (type) {
+        case 0:
+            // An error from a request that raced a window's end (a focus given to a
+            // window just unmapped, say): nothing to do.
+            break;
+        case XCB_EXPOSE: {
+            auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
+            if (NativeWindowId id = IdOf(e->window))
+                Paint(id, e->x, e->y, e->width, e->height);
+            break;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+            Configured(reinterpret_cast<xcb_configure_notify_event_t*>(event), out);
+            break;
+        case XCB_REPARENT_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
+            if (Native* n = NativeOf(IdOf(e->window)))
+                n->reparented = e->parent != root;
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
+            NativeWindowId id = IdOf(e->window);
+            if (Native* n = NativeOf(id)) {
+                n->mapped = true;
+                if (model.Active() == id)
+                    focusApplied = 0; // now it can take the focus
+            }
+            break;
+        }
+        case XCB_UNMAP_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
+            if (Native* n = NativeOf(IdOf(e->window)))
+                n->mapped = false;
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
+            NativeWindowId id = IdOf(e->window);
+            Native* n = NativeOf(id);
+            if (!n)
+                break;
+            // Someone else ended the window: the program is asked to close it.
+            n->gone = true;
+            n->mapped = false;
+            byXid.erase(e->window);
+            if (const WindowManagerModel::Window* w = model.Find(id))
+                model.Send(out, *w, DisplayEvent::Type::CloseRequested);
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
+            if (e->type != atoms.WM_PROTOCOLS || e->format != 32)
+                break;
+            const xcb_atom_t protocol = e->data.data32[0];
+            if (protocol == atoms.WM_DELETE_WINDOW) {
+                model.RequestClose(IdOf(e->window), out);
+            } else if (protocol == atoms._NET_WM_PING) {
+                xcb_client_message_event_t reply = *e;
+                reply.response_type = XCB_CLIENT_MESSAGE;
+                reply.window = root;
+                xcb_send_event(c, 0, root,
+                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                               reinterpret_cast<const char*>(&reply));
+            }
+            break;
+        }
+        case XCB_FOCUS_IN: {
+            auto* e = reinterpret_cast<xcb_focus_in_event_t*>(event);
+            if (e->detail == XCB_NOTIFY_DETAIL_POINTER)
+                break;
+            if (NativeWindowId id = IdOf(e->event)) {
+                nativeFocus = id;
+                focusChanged = true;
+            }
+            break;
+        }
+        case XCB_FOCUS_OUT: {
+            auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
+            if (e->detail == XCB_NOTIFY_DETAIL_POINTER)
+                break;
+            if (IdOf(e->event) == nativeFocus) {
+                nativeFocus = 0;
+                // Only the window the model holds active losing the focus means that it
+                // went to another program. Any other one lost it because the display
+                // moved it on (an alert going away, say), and the move is under way.
+                if (IdOf(e->event) == model.Active())
+                    focusChanged = true;
+            }
+            break;
+        }
+        case XCB_ENTER_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_enter_notify_event_t*>(event);
+            NativeWindowId id = IdOf(e->event);
+            if (!id || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+                break;
+            model.SetModifiers(X11Keyboard::Modifiers(e->state));
+            SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
+            model.PointerMoved(BPoint(e->root_x, e->root_y), out, id);
+            break;
+        }
+        case XCB_LEAVE_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_leave_notify_event_t*>(event);
+            if (!IdOf(e->event) || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+                break;
+            model.PointerLeft(out);
+            break;
+        }
+        case XCB_MOTION_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+            NativeWindowId id = IdOf(e->event);
+            if (!id)
+                break;
+            model.SetModifiers(X11Keyboard::Modifiers(e->state));
+            SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
+            model.PointerMoved(BPoint(e->root_x, e->root_y), out, id);
+            break;
+        }
+        case XCB_BUTTON_PRESS:
+        case XCB_BUTTON_RELEASE: {
+            auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
+            NativeWindowId id = IdOf(e->event);
+            if (!id)
+                break;
+            lastTime = e->time;
+            model.SetModifiers(X11Keyboard::Modifiers(e->state));
+            SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
+            if (model.Pointer() != BPoint(e->root_x, e->root_y))
+                model.PointerMoved(BPoint(e->root_x, e->root_y), out, id);
+            const bool press = type == XCB_BUTTON_PRESS;
+            if (e->detail >= 4 && e->detail <= 7) {
+                // The wheel: one notch a press; the toolkit counts down and right.
+                if (press) {
+                    const float dy = e->detail == 4 ? -1.0f : e->detail == 5 ? 1.0f : 0.0f;
+                    const float dx = e->detail == 6 ? -1.0f : e->detail == 7 ? 1.0f : 0.0f;
+                    model.Wheel(dx, dy, out, id);
+                }
+                break;
+            }
+            const uint32 bit = ButtonBit(e->detail);
+            if (bit == 0)
+                break;
+            if (press)
+                model.ButtonPressed(bit, out, id);
+            else
+                model.ButtonReleased(bit, out, id);
+            break;
+        }
+        case XCB_KEY_PRESS: {
+            auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
+            lastTime = e->time;
+            model.SetModifiers(X11Keyboard::Modifiers(e->state));
+            X11Keyboard::Key key = keyboard->Press(e->detail, e->state);
+            if (key.bytes.empty())
+                break;
+            DisplayEvent down;
+            down.bytes = std::move(key.bytes);
+            down.key = e->detail;
+            down.latin = key.latin;
+            model.KeyDown(std::move(down), out);
+            break;
+        }
+        case XCB_KEY_RELEASE: {
+            auto* e = reinterpret_cast<xcb_key_release_event_t*>(event);
+            model.SetModifiers(X11Keyboard::Modifiers(e->state));
+            model.KeyUp(e->detail, out);
+            break;
+        }
+        case XCB_SELECTION_REQUEST:
+            clipboard->OnSelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
+            break;
+        case XCB_SELECTION_CLEAR:
+            clipboard->OnSelectionClear(reinterpret_cast<xcb_selection_clear_event_t*>(event));
+            break;
+        case XCB_SELECTION_NOTIFY:
+            clipboard->OnSelectionNotify(reinterpret_cast<xcb_selection_notify_event_t*>(event),
+                                         system_time());
+            break;
+        case XCB_PROPERTY_NOTIFY:
+            clipboard->OnPropertyNotify(reinterpret_cast<xcb_property_notify_event_t*>(event),
+                                        system_time());
+            break;
+        default:
+            break;
+        }
+        Deliver(out);
+    }
+
+    void Configured(const xcb_configure_notify_event_t* e, Outbox& out) {
+        const NativeWindowId id = IdOf(e->window);
+        const WindowManagerModel::Window* w = model.Find(id);
+        Native* n = NativeOf(id);
+        // Nobody but this display moves or resizes a pop-up.
+        if (!w || !n || w->IsFloating())
+            return;
+        int x = e->x, y = e->y;
+        // A window manager's own notice gives the place on the screen; the server's
+        // gives it in the parent, which is the manager's frame once there is one.
+        const bool synthetic = e->response_type & 0x80;
+        if (!synthetic && n->reparented) {
+            // A frame's child reports where it stands in the frame; ask for the screen.
+            xcb_translate_coordinates_reply_t* t = xcb_translate_coordinates_reply(
+                c, xcb_translate_coordinates(c, e->window, root, 0, 0), nullptr);
+            if (!t)
+                return;
+            x = t->dst_x;
+            y = t->dst_y;
+            std::free(t);
+        }
+        model.MovedByManager(id, x, y, out);
+        if (e->width == w->width && e->height == w->height)
+            return;
+        if (w->FixedSize()) {
+            // Nothing holds the size hints without a window manager: put the size back.
+            const uint32 size[2] = {uint32(std::max(w->width, 1)), uint32(std::max(w->height, 1))};
+            xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 size);
+            return;
+        }
+        if (!w->Visible())
+            return;
+        model.ResizedByManager(id, e->width, e->height, out);
+    }
+
+    // Decisions that a burst of events could reverse are made once the burst is over.
+    void EndOfBatch() {
+        if (!focusChanged)
+            return;
+        focusChanged = false;
+        Outbox out;
+        const NativeWindowId instead = model.NativeFocus(nativeFocus, out);
+        if (instead != 0) {
+            // A pop-up or a window an alert blocks got the focus: hand it on.
+            focusApplied = 0;
+            RaiseNative(instead);
+        } else if (nativeFocus != 0) {
+            focusApplied = nativeFocus;
+        }
+        Deliver(out);
+    }
+};
+
+std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
+    auto fail = [error](const std::string& problem) {
+        if (error)
+            *error = problem;
+        return nullptr;
+    };
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr || *name == '\0')
+        return fail("cannot open a display: no X display is available (is DISPLAY set?)");
+    if (gOpen.exchange(true))
+        return fail("cannot open a display: one is already open in this program");
+    auto impl = std::make_unique<Impl>();
+    impl->openStart = system_time();
+    auto failOpen = [&](const std::string& problem) {
+        impl.reset();
+        gOpen = false;
+        return fail(problem);
+    };
+    int screenNumber = 0;
+    impl->c = xcb_connect(name, &screenNumber);
+    if (int code = xcb_connection_has_error(impl->c)) {
+        (void)code;
+        return failOpen(std::string("cannot open a display: cannot connect to the X server at ") +
+                        name);
+    }
+    const xcb_setup_t* setup = xcb_get_setup(impl->c);
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
+    for (int i = 0; i < screenNumber && screens.rem; i++)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return failOpen("cannot open a display: the X display has no such screen");
+    impl->screen = screens.data;
+    impl->root = impl->screen->root;
+    impl->visual = impl->screen->root_visual;
+
+    // The screen's visual must be one whose pixels the frames can become directly.
+    const xcb_visualtype_t* visualType = nullptr;
+    for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(impl->screen); d.rem;
+         xcb_depth_next(&d)) {
+        for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem;
+             xcb_visualtype_next(&v)) {
+            if (v.data->visual_id == impl->visual) {
+                visualType = v.data;
+                impl->format.depth = d.data->depth;
+            }
+        }
+    }
+    for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem;
+         xcb_format_next(&f)) {
+        if (f.data->depth == impl->format.depth) {
+            impl->format.bitsPerPixel = f.data->bits_per_pixel;
+            impl->format.scanlinePad = f.data->scanline_pad;
+        }
+    }
+    const int depth = impl->format.depth;
+    if (!visualType || visualType->_class != XCB_VISUAL_CLASS_TRUE_COLOR ||
+        (depth != 16 && depth != 24 && depth != 32) ||
+        (impl->format.bitsPerPixel != 16 && impl->format.bitsPerPixel != 32)) {
+        return failOpen("cannot open a display: the X screen is " + std::to_string(depth) + "-bit" +
+                        (visualType && visualType->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                             ? std::string(" TrueColor")
+                             : std::string(" and not TrueColor")) +
+                        "; Atomarium needs a 16-, 24- or 32-bit TrueColor screen");
+    }
+    impl->format.red = visualType->red_mask;
+    impl->format.green = visualType->green_mask;
+    impl->format.blue = visualType->blue_mask;
+    impl->format.lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+
+    if (!impl->atoms.Intern(impl->c))
+        return failOpen("cannot open a display: the X server does not answer");
+    impl->maxRequestBytes = size_t(xcb_get_maximum_request_length(impl->c)) * 4;
+    const xcb_query_extension_reply_t* shapeExt = xcb_get_extension_data(impl->c, &xcb_shape_id);
+    impl->shape = shapeExt && shapeExt->present;
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return failOpen("cannot open a display: no pipe for the display thread");
+    impl->wakeRead = fds[0];
+    impl->wakeWrite = fds[1];
+
+    // The hidden window that owns the clipboard and leads the program's window group.
+    impl->leader = xcb_generate_id(impl->c);
+    const uint32 leaderEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(impl->c, XCB_COPY_FROM_PARENT, impl->leader, impl->root, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &leaderEvents);
+    static const char kClass[] = "atomarium\0atomarium";
+    xcb_change_property(impl->c, XCB_PROP_MODE_REPLACE, impl->leader, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, sizeof kClass, kClass);
+    impl->gc = xcb_generate_id(impl->c);
+    const uint32 gcValues[2] = {impl->format.Pixel(kUnpaintedColor), 0};
+    xcb_create_gc(impl->c, impl->gc, impl->root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
+                  gcValues);
+    impl->keyboard = std::make_unique<X11Keyboard>(impl->c);
+    impl->clipboard =
+        std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes);
+    impl->applicationName = ApplicationName();
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) == 0)
+        impl->hostName = host;
+    impl->screenFrame = BRect(0, 0, float(impl->screen->width_in_pixels - 1),
+                              float(impl->screen->height_in_pixels - 1));
+    xcb_flush(impl->c);
+
+    Impl* p = impl.get();
+    impl->thread = std::thread([p] { p->Main(); });
+    impl->threadKey = impl->thread.get_id();
+    return std::unique_ptr<X11Display>(new X11Display(std::move(impl)));
+}
+
+X11Display::X11Display(std::unique_ptr<Impl> impl) : fImpl(std::move(impl)) {}
+
+X11Display::~X11Display() {
+    fImpl->stopping = true;
+    fImpl->queue.Close();
+    fImpl->Wake();
+    fImpl->thread.join();
+    fImpl.reset();
+    gOpen = false;
+}
+
+NativeWindowId X11Display::CreateWindow(const DisplayWindowSpec& windowSpec,
+                                        DisplayEventSink sink) {
+    NativeWindowId id = fImpl->nextId++;
+    fImpl->Post([p = fImpl.get(), id, windowSpec, sink = std::move(sink)] {
+        p->Create(id, windowSpec, sink);
+    });
+    return id;
+}
+
+void X11Display::DestroyWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Destroy(id); });
+}
+
+void X11Display::ShowWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Show(id); });
+}
+
+void X11Display::HideWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Hide(id); });
+}
+
+void X11Display::SetTitle(NativeWindowId id, const std::string& title) {
+    fImpl->Post([p = fImpl.get(), id, title] {
+        p->model.SetTitle(id, title);
+        const WindowManagerModel::Window* w = p->model.Find(id);
+        Impl::Native* n = p->NativeOf(id);
+        if (w && n && !n->gone)
+            p->SetTitleProperties(*w, n->xid);
+    });
+}
+
+void X11Display::MoveWindow(NativeWindowId id, BPoint leftTop) {
+    fImpl->Post([p = fImpl.get(), id, leftTop] { p->Move(id, leftTop); });
+}
+
+void X11Display::ResizeWindow(NativeWindowId id, int width, int height) {
+    fImpl->Post([p = fImpl.get(), id, width, height] { p->Resize(id, width, height); });
+}
+
+void X11Display::ActivateWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Activate(id); });
+}
+
+void X11Display::RaiseWindow(NativeWindowId id) {
+    fImpl->Post([p = fImpl.get(), id] { p->Raise(id); });
+}
+
+void X11Display::PresentFrame(NativeWindowId id, DisplayFrame frame) {
+    fImpl->Post([p = fImpl.get(), id, frame = std::move(frame)]() mutable {
+        p->Present(id, std::move(frame));
+    });
+}
+
+BRect X11Display::ScreenFrame() const {
+    std::lock_guard guard(fImpl->infoLock);
+    return fImpl->screenFrame;
+}
+
+std::string X11Display::ClipboardText() {
+    if (fImpl->OnThread())
+        return fImpl->clipboard->OwnedText().value_or(std::string());
+    auto promise = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> result = promise->get_future();
+    RequestClipboardText([promise](std::optional<std::string> text) {
+        promise->set_value(text.value_or(std::string()));
+    });
+    return result.get();
+}
+
+void X11Display::SetClipboardText(const std::string& text) {
+    fImpl->Post([p = fImpl.get(), text] { p->clipboard->SetText(text, p->lastTime); });
+}
+
+void X11Display::RequestClipboardText(std::function<void(std::optional<std::string>)> done) {
+    auto shared =
+        std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
+    if (!fImpl->Post([p = fImpl.get(), shared] {
+            p->clipboard->Request(std::move(*shared), system_time());
+        }))
+        (*shared)(std::nullopt);
+}
+
+void X11Display::SetQuitHandler(std::function<void()> handler) {
+    std::lock_guard guard(fImpl->infoLock);
+    fImpl->quitHandler = std::move(handler);
+}
+
+bigtime_t X11Display::FirstFrameLatency() const {
+    return fImpl->firstFrame;
+}
+
+int X11Display::ThreadId() const {
+    return fImpl->threadId;
+}
+
+uint32 X11Display::NativeHandle(NativeWindowId id) const {
+    std::lock_guard guard(fImpl->infoLock);
+    auto it = fImpl->handles.find(id);
+    return it == fImpl->handles.end() ? 0 : it->second;
+}
