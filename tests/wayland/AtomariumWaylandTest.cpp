@@ -458,13 +458,23 @@ TEST_F(AtomariumWaylandTest, AlertIsAModalWindowOfItsOwn) {
     EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("filled");
 }
 
-// The toolkit answers SIGTERM with an orderly quit; the display installs no handler of
-// its own. Off until the toolkit's signal handling is in.
-TEST_F(AtomariumWaylandTest, DISABLED_SigtermEndsTheProgramWithStatusZero) {
-    const int status = EndWith(SIGTERM);
+class SignalTest : public AtomariumWaylandTest, public ::testing::WithParamInterface<int> {};
+
+// The toolkit answers SIGTERM and SIGINT with an orderly quit, whatever the display thread
+// is doing (here: unrolling the hint); the display installs no handler of its own.
+TEST_P(SignalTest, EndsTheProgramWithStatusZero) {
+    MovePointer(300, 140);
+    MovePointer(301, 141);
+    const int status = EndWith(GetParam());
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << fApp.Log();
+    EXPECT_EQ(fApp.Log(), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "Term" : "Interrupt");
+                         });
 
 // A compositor that dies takes the connection with it: the program ends at once with
 // status 1 and says why in one line, whatever it was doing (here: showing the hint).
