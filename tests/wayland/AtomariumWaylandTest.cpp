@@ -130,6 +130,7 @@ protected:
     RgbImage fLastShot;
     // Device pixels per pixel of weston's output, and so of the program's frames.
     int fScale = 1;
+    std::string fShell = "kiosk-shell.so";
     // The window's content on weston's output, in device pixels.
     int fLeft = 0, fTop = 0;
     // Where the pointer is, in content coordinates.
@@ -154,7 +155,7 @@ protected:
                           std::to_string(height + kMargin / 2))
                       .status,
                   0);
-        ASSERT_TRUE(fWeston.Start(fX.Name(), kScreenWidth, kScreenHeight, fScale,
+        ASSERT_TRUE(fWeston.Start(fX.Name(), kScreenWidth, kScreenHeight, fScale, fShell,
                                   fDir + "weston.log", &error))
             << error;
 
@@ -164,8 +165,8 @@ protected:
         std::vector<std::string> settings = fWeston.ClientSettings();
         settings.insert(settings.end(), {"XCURSOR_SIZE=24", "XCURSOR_THEME"});
         ASSERT_TRUE(fApp.Start(ATOMARIUM_PATH, settings, fDir + "atomarium.log", &error)) << error;
-        // kiosk-shell centres the fixed-size window on the output; it is found by its
-        // pixels all the same, so that the check does not rest on that rule.
+        // Wherever the shell puts the window (kiosk-shell centres it), it is found by its
+        // pixels.
         const Clock::time_point deadline = Clock::now() + kStartTimeout;
         bool found = false;
         while (!found && Clock::now() < deadline && fApp.Running()) {
@@ -277,6 +278,8 @@ protected:
         return image;
     }
 
+    void CheckTheHint();
+
     // Ends the program with `sig`; its raw status.
     int EndWith(int sig) {
         kill(fApp.Pid(), sig);
@@ -289,7 +292,7 @@ protected:
 
 // The hint opens as a pop-up over the table where it opens headless, and closes when
 // the pointer leaves the window.
-TEST_F(AtomariumWaylandTest, HintOpensWhereItOpensHeadlessAndCloses) {
+void AtomariumWaylandTest::CheckTheHint() {
     // Once it has unrolled, and well before it closes by itself.
     RunTool({"--move", "300,140", "--move", "301,141", "--wait", "1000", "--screen",
              fDir + "hint-screen.png"});
@@ -324,6 +327,21 @@ TEST_F(AtomariumWaylandTest, HintOpensWhereItOpensHeadlessAndCloses) {
     MovePointer(-4, -15);
     difference = WaitForContent(fStartImage, kFrameTimeout);
     EXPECT_EQ(difference.count, 0) << "the hint stayed: " << difference.Describe() << Keep("start");
+}
+
+TEST_F(AtomariumWaylandTest, HintOpensWhereItOpensHeadlessAndCloses) {
+    CheckTheHint();
+}
+
+// A shell that leaves title bars to the client: the window shows whole in libdecor's
+// frame, and the hint, placed against the frame's geometry, stands where it does bare.
+class DecoratedWindowTest : public AtomariumWaylandTest {
+protected:
+    DecoratedWindowTest() { fShell = "desktop-shell.so"; }
+};
+
+TEST_F(DecoratedWindowTest, HintOpensWhereItOpensHeadlessAndCloses) {
+    CheckTheHint();
 }
 
 struct Step {

@@ -104,7 +104,8 @@ bool WestonCompositor::Available() {
 }
 
 bool WestonCompositor::Start(const std::string& xDisplay, int width, int height, int scale,
-                             const std::string& logPath, std::string* error) {
+                             const std::string& shell, const std::string& logPath,
+                             std::string* error) {
     // The socket's path must fit a socket address, so the directory is short.
     char pattern[] = "/tmp/atomarium-wl-XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -121,7 +122,7 @@ bool WestonCompositor::Start(const std::string& xDisplay, int width, int height,
         *error = "cannot open " + logPath;
         return false;
     }
-    fPid = Spawn({kWeston, "--backend=x11-backend.so", "--use-pixman", "--shell=kiosk-shell.so",
+    fPid = Spawn({kWeston, "--backend=x11-backend.so", "--use-pixman", "--shell=" + shell,
                   "--no-config", "--idle-time=0", "--debug", "--socket=" + fSocket,
                   "--width=" + std::to_string(width), "--height=" + std::to_string(height),
                   "--scale=" + std::to_string(scale)},

@@ -8,9 +8,10 @@
 
 // A weston compositor of the test's own, with its own runtime directory (mode 0700) and
 // socket name, as a window in an X server of the test's (its X11 backend, so that
-// xdotool's pointer and keys reach it). It uses kiosk-shell, which centres a fixed-size
-// window on the output, so that where the program's window lands is known. It is
-// stopped by its pid when the object goes and dies with the test process.
+// xdotool's pointer and keys reach it), with the shell the test names: kiosk-shell, which
+// centres a fixed-size window on the output and draws no title bars, or desktop-shell,
+// which leaves title bars to the client. It is stopped by its pid when the object goes
+// and dies with the test process.
 class WestonCompositor {
 public:
     WestonCompositor() = default;
@@ -23,10 +24,11 @@ public:
     static bool Available();
 
     // Starts it on the X server `xDisplay` with one output of the given size in pixels
-    // and `scale` device pixels to each (its X window is that many times larger); false
-    // with *error set when it is not up within a few seconds.
+    // and `scale` device pixels to each (its X window is that many times larger), and
+    // `shell` ("kiosk-shell.so", "desktop-shell.so"); false with *error set when it is not
+    // up within a few seconds.
     bool Start(const std::string& xDisplay, int width, int height, int scale,
-               const std::string& logPath, std::string* error);
+               const std::string& shell, const std::string& logPath, std::string* error);
     // Ends it with SIGTERM, or at once with SIGKILL as a crash would.
     void Stop();
     void Kill();

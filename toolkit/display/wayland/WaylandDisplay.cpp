@@ -12,6 +12,7 @@
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
+#include <libdecor.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
@@ -101,6 +102,8 @@ struct WaylandDisplay::Impl {
         xdg_toplevel* toplevel = nullptr;
         xdg_popup* popup = nullptr;
         zxdg_toplevel_decoration_v1* decoration = nullptr;
+        // With client-side decorations libdecor owns xdgSurface and toplevel.
+        libdecor_frame* decorFrame = nullptr;
         wl_callback* frameCallback = nullptr;
         std::vector<std::unique_ptr<ShmBuffer>> buffers;
         std::vector<wl_output*> entered; // the outputs the surface is on
@@ -141,6 +144,7 @@ struct WaylandDisplay::Impl {
     xdg_wm_base* wmBase = nullptr;
     uint32 wmBaseVersion = 0;
     zxdg_decoration_manager_v1* decorationManager = nullptr;
+    libdecor* decor = nullptr; // where the compositor draws no title bars
     wl_seat* seat = nullptr;
     wl_pointer* pointerDevice = nullptr;
     wl_keyboard* keyboardDevice = nullptr;
@@ -353,6 +357,10 @@ struct WaylandDisplay::Impl {
             return "cannot open a display: the Wayland compositor closed the connection";
         if (!compositor || !shm || !wmBase)
             return "cannot open a display: the Wayland compositor offers no xdg-shell windows";
+        // Without xdg-decoration the compositor draws no title bars: libdecor does, in
+        // the style of the desktop's plugin, or leaves the windows bare if it has none.
+        if (!decorationManager)
+            decor = libdecor_new(display, &kDecorInterface);
         UpdateScales();
         return {};
     }
@@ -383,6 +391,8 @@ struct WaylandDisplay::Impl {
             wl_output_destroy(o.output);
         if (dataDeviceManager)
             wl_data_device_manager_destroy(dataDeviceManager);
+        if (decor)
+            libdecor_unref(decor);
         if (decorationManager)
             zxdg_decoration_manager_v1_destroy(decorationManager);
         if (wmBase)
@@ -541,6 +551,43 @@ struct WaylandDisplay::Impl {
 
     static const zxdg_toplevel_decoration_v1_listener kDecorationListener;
 
+    static libdecor_interface kDecorInterface;
+
+    static libdecor_frame_interface kFrameInterface;
+
+    // The size a decorated window's content takes: its own when only the program sets
+    // it, else the configured one when the compositor gave one.
+    void DecorConfigured(Win& w, libdecor_configuration* configuration) {
+        const Model::Window* m = model.Find(w.id);
+        if (!m)
+            return;
+        int width = 0, height = 0;
+        if (m->FixedSize() ||
+            !libdecor_configuration_get_content_size(configuration, w.decorFrame, &width,
+                                                     &height) ||
+            width <= 0 || height <= 0) {
+            width = std::max(m->width, 1);
+            height = std::max(m->height, 1);
+        }
+        w.configuredWidth = width;
+        w.configuredHeight = height;
+        libdecor_state* state = libdecor_state_new(width, height);
+        libdecor_frame_commit(w.decorFrame, state, configuration);
+        libdecor_state_free(state);
+        Configured(w);
+    }
+
+    // A decorated window's size changed from the program: libdecor redraws the frame
+    // around it and sets the window geometry.
+    void CommitDecorSize(Win& w) {
+        const Model::Window* m = model.Find(w.id);
+        if (!w.decorFrame || !m || !w.configured)
+            return;
+        libdecor_state* state = libdecor_state_new(std::max(m->width, 1), std::max(m->height, 1));
+        libdecor_frame_commit(w.decorFrame, state, nullptr);
+        libdecor_state_free(state);
+    }
+
     void Configured(Win& w) {
         const bool first = !w.configured;
         w.configured = true;
@@ -559,9 +606,13 @@ struct WaylandDisplay::Impl {
 
     void ApplyTitle(Win& w) {
         const Model::Window* m = model.Find(w.id);
-        if (w.toplevel && m)
-            xdg_toplevel_set_title(
-                w.toplevel, m->windowSpec.title.empty() ? kAppName : m->windowSpec.title.c_str());
+        if (!w.toplevel || !m)
+            return;
+        const char* title = m->windowSpec.title.empty() ? kAppName : m->windowSpec.title.c_str();
+        if (w.decorFrame)
+            libdecor_frame_set_title(w.decorFrame, title);
+        else
+            xdg_toplevel_set_title(w.toplevel, title);
     }
 
     // A window whose size only the program sets gets that size as its least and most.
@@ -569,6 +620,19 @@ struct WaylandDisplay::Impl {
         const Model::Window* m = model.Find(w.id);
         if (!w.toplevel || !m)
             return;
+        if (w.decorFrame) {
+            const int width = m->FixedSize() ? std::max(m->width, 1) : 0;
+            const int height = m->FixedSize() ? std::max(m->height, 1) : 0;
+            libdecor_frame_set_min_content_size(w.decorFrame, width, height);
+            libdecor_frame_set_max_content_size(w.decorFrame, width, height);
+            const auto sizing =
+                libdecor_capabilities(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN);
+            if (m->FixedSize())
+                libdecor_frame_unset_capabilities(w.decorFrame, sizing);
+            else
+                libdecor_frame_set_capabilities(w.decorFrame, sizing);
+            return;
+        }
         if (m->FixedSize()) {
             xdg_toplevel_set_min_size(w.toplevel, std::max(m->width, 1), std::max(m->height, 1));
             xdg_toplevel_set_max_size(w.toplevel, std::max(m->width, 1), std::max(m->height, 1));
@@ -588,7 +652,8 @@ struct WaylandDisplay::Impl {
         return front && front->toplevel ? front : nullptr;
     }
 
-    xdg_positioner* MakePositioner(const Model::Window& m, const Model::Window& parent) {
+    xdg_positioner* MakePositioner(const Model::Window& m, const Model::Window& parent,
+                                   const Win& parentNative) {
         xdg_positioner* positioner = xdg_wm_base_create_positioner(wmBase);
         const int b = m.Border();
         // The offset alone places the pop-up: anchored at the parent's left-top corner
@@ -601,7 +666,13 @@ struct WaylandDisplay::Impl {
         xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
         xdg_positioner_set_constraint_adjustment(positioner,
                                                  XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_NONE);
-        xdg_positioner_set_offset(positioner, m.x - b - parent.x, m.y - b - parent.y);
+        // The offset counts from the parent's window geometry, which takes in the title
+        // bar and borders that libdecor draws.
+        int frameX = 0, frameY = 0;
+        if (parentNative.decorFrame)
+            libdecor_frame_translate_coordinate(parentNative.decorFrame, 0, 0, &frameX, &frameY);
+        xdg_positioner_set_offset(positioner, m.x - b - parent.x + frameX,
+                                  m.y - b - parent.y + frameY);
         return positioner;
     }
 
@@ -621,12 +692,16 @@ struct WaylandDisplay::Impl {
         }
         w.surface = wl_compositor_create_surface(compositor);
         wl_surface_add_listener(w.surface, &kSurfaceListener, &w);
-        w.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, w.surface);
-        xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
         w.configured = false;
         w.fullDamage = true;
+        if (!parent && decor) {
+            MapDecorated(w, *m);
+            return;
+        }
+        w.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, w.surface);
+        xdg_surface_add_listener(w.xdgSurface, &kXdgSurfaceListener, &w);
         if (parent) {
-            xdg_positioner* positioner = MakePositioner(*m, *parentPlace);
+            xdg_positioner* positioner = MakePositioner(*m, *parentPlace, *parent);
             w.popup = xdg_surface_get_popup(w.xdgSurface, parent->xdgSurface, positioner);
             xdg_positioner_destroy(positioner);
             xdg_popup_add_listener(w.popup, &kPopupListener, &w);
@@ -656,6 +731,26 @@ struct WaylandDisplay::Impl {
         wl_surface_commit(w.surface);
     }
 
+    // A toplevel in a frame of libdecor's, which makes its xdg_surface and toplevel.
+    void MapDecorated(Win& w, const Model::Window& m) {
+        w.decorFrame = libdecor_decorate(decor, w.surface, &kFrameInterface, &w);
+        libdecor_frame_set_app_id(w.decorFrame, kAppId);
+        w.xdgSurface = libdecor_frame_get_xdg_surface(w.decorFrame);
+        w.toplevel = libdecor_frame_get_xdg_toplevel(w.decorFrame);
+        ApplyTitle(w);
+        ApplySizeHints(w);
+        if (Win* p = ParentFor(m); p && m.windowSpec.kind != DisplayWindowKind::Titled) {
+            if (p->decorFrame)
+                libdecor_frame_set_parent(w.decorFrame, p->decorFrame);
+            else if (w.toplevel)
+                xdg_toplevel_set_parent(w.toplevel, p->toplevel);
+        }
+        libdecor_frame_map(w.decorFrame);
+        // Made by the map when libdecor had not finished starting up before.
+        w.xdgSurface = libdecor_frame_get_xdg_surface(w.decorFrame);
+        w.toplevel = libdecor_frame_get_xdg_toplevel(w.decorFrame);
+    }
+
     void Unmap(Win& w) {
         if (!w.Mapped())
             return;
@@ -675,10 +770,16 @@ struct WaylandDisplay::Impl {
         if (w.popup)
             xdg_popup_destroy(w.popup);
         w.popup = nullptr;
-        if (w.toplevel)
-            xdg_toplevel_destroy(w.toplevel);
+        if (w.decorFrame) {
+            libdecor_frame_unref(w.decorFrame); // with its toplevel and xdg_surface
+            w.decorFrame = nullptr;
+        } else {
+            if (w.toplevel)
+                xdg_toplevel_destroy(w.toplevel);
+            if (w.xdgSurface)
+                xdg_surface_destroy(w.xdgSurface);
+        }
         w.toplevel = nullptr;
-        xdg_surface_destroy(w.xdgSurface);
         w.xdgSurface = nullptr;
         wl_surface_destroy(w.surface);
         w.surface = nullptr;
@@ -1062,7 +1163,7 @@ struct WaylandDisplay::Impl {
         Win* parentNative = Native(m->windowSpec.parent);
         if (parent && parentNative && parentNative->xdgSurface &&
             wmBaseVersion >= XDG_POPUP_REPOSITION_SINCE_VERSION) {
-            xdg_positioner* positioner = MakePositioner(*model.Find(id), *parent);
+            xdg_positioner* positioner = MakePositioner(*model.Find(id), *parent, *parentNative);
             xdg_popup_reposition(w->popup, positioner, 0);
             xdg_positioner_destroy(positioner);
             wl_surface_commit(w->surface);
@@ -1092,7 +1193,11 @@ struct WaylandDisplay::Impl {
                 Paint(*w);
             return;
         }
-        if (w->xdgSurface) {
+        if (w->decorFrame) {
+            ApplySizeHints(*w);
+            CommitDecorSize(*w);
+            Paint(*w);
+        } else if (w->xdgSurface) {
             ApplySizeHints(*w);
             xdg_surface_set_window_geometry(w->xdgSurface, 0, 0, std::max(width, 1),
                                             std::max(height, 1));
@@ -1184,6 +1289,39 @@ const xdg_popup_listener WaylandDisplay::Impl::kPopupListener = {
 
 const zxdg_toplevel_decoration_v1_listener WaylandDisplay::Impl::kDecorationListener = {
     [](void*, zxdg_toplevel_decoration_v1*, uint32) {}};
+
+// Made field by field: the interfaces hold reserved slots that stay null.
+libdecor_interface WaylandDisplay::Impl::kDecorInterface = [] {
+    libdecor_interface i{};
+    // Only a compositor that lacks what libdecor needs, or a frame it cannot configure:
+    // nothing of the program could be shown, which ends it as a protocol error does.
+    i.error = [](libdecor*, libdecor_error, const char* message) {
+        std::fprintf(stderr, "atomarium: the window frames cannot be made: %s\n",
+                     message ? message : "libdecor failed");
+        std::fflush(stderr);
+        _exit(1);
+    };
+    return i;
+}();
+
+libdecor_frame_interface WaylandDisplay::Impl::kFrameInterface = [] {
+    libdecor_frame_interface i{};
+    i.configure = [](libdecor_frame*, libdecor_configuration* configuration, void* data) {
+        Win* w = static_cast<Win*>(data);
+        w->owner->DecorConfigured(*w, configuration);
+    };
+    i.close = [](libdecor_frame*, void* data) {
+        Win* w = static_cast<Win*>(data);
+        w->owner->model.RequestClose(w->id, w->owner->out);
+        w->owner->Deliver();
+    };
+    i.commit = [](libdecor_frame*, void* data) {
+        wl_surface_commit(static_cast<Win*>(data)->surface);
+    };
+    // The program's pop-ups hold no grab.
+    i.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
+    return i;
+}();
 
 const wl_buffer_listener WaylandDisplay::Impl::kBufferListener = {
     [](void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }};
