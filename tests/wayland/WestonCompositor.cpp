@@ -72,20 +72,20 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     return pid;
 }
 
-// Whether a top-level window of the X server is viewable: the compositor's output. Its
-// socket appears before the X server has necessarily mapped that window, and pointer
-// moves made before then never reach the compositor.
-bool OutputWindowViewable(Display* x) {
+// The compositor's output window once the X server shows it, else 0. Its socket appears
+// before the X server has necessarily mapped that window, and pointer moves made before
+// then never reach the compositor.
+Window ViewableOutputWindow(Display* x) {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
-        return false;
-    bool viewable = false;
+        return 0;
+    Window viewable = 0;
     for (unsigned int i = 0; i < count && !viewable; i++) {
         XWindowAttributes attributes;
-        viewable =
-            XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable;
+        if (XGetWindowAttributes(x, children[i], &attributes) && attributes.map_state == IsViewable)
+            viewable = children[i];
     }
     if (children)
         XFree(children);
@@ -143,7 +143,12 @@ bool WestonCompositor::Start(const std::string& xDisplay, int width, int height,
     const std::string socketPath = fRuntimeDir + "/" + fSocket;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (access(socketPath.c_str(), F_OK) == 0 && OutputWindowViewable(x)) {
+        if (Window output = access(socketPath.c_str(), F_OK) == 0 ? ViewableOutputWindow(x) : 0) {
+            // The keyboard focus is the window's for good: with no window manager the X
+            // focus would follow the pointer, and the compositor would take its clients'
+            // focus away whenever a test moves the pointer off its window.
+            XSetInputFocus(x, output, RevertToParent, CurrentTime);
+            XSync(x, False);
             XCloseDisplay(x);
             return true;
         }
