@@ -7,6 +7,7 @@
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/DirtyRegion.h"
 #include "toolkit/interface/FocusNavigator.h"
+#include "toolkit/interface/FramePool.h"
 #include "toolkit/interface/KeyShortcut.h"
 #include "toolkit/interface/PointerRouter.h"
 #include "toolkit/interface/ViewWalker.h"
@@ -95,6 +96,7 @@ void BWindow::Init(BRect frame, const char* title, window_look look, window_feel
     fSink = std::make_shared<WindowEventSink>(this);
     fRouter = std::make_unique<PointerRouter>(*this);
     fDirty = std::make_unique<DirtyRegion>();
+    fFrames = std::make_unique<FramePool>();
     fTopView.reset(new BView(BView::TopViewTag{}, Bounds()));
     fTopView->fWindow = this;
     AddHandler(fTopView.get());
@@ -673,6 +675,7 @@ void BWindow::DrawDirty() {
     fLastUpdateRect = DirtyRegion::Bounding(region);
     // The frame is drawn: whatever reads the finished frame (the display) reads it
     // from here on.
+    fFrames->Changed(region);
     Present(region, scale);
     fLastRegion = std::move(region);
 }
@@ -686,7 +689,7 @@ void BWindow::Present(const std::vector<BRect>& region, int scale) {
     frame.height = fCanvas->Height();
     frame.scale = scale;
     frame.stride = fCanvas->Stride();
-    frame.pixels = fCanvas->Snapshot();
+    frame.pixels = fFrames->Lend(*fCanvas);
     frame.dirty = DirtyRegion::Bounding(region);
     display->PresentFrame(fNativeId, std::move(frame));
 }

@@ -13,6 +13,7 @@
 class BView;
 class Canvas;
 class DirtyRegion;
+class FramePool;
 class Display;
 class PointerRouter;
 class WindowEventSink;
@@ -169,6 +170,7 @@ private:
     bool fTornDown = false;
 
     std::unique_ptr<Canvas> fCanvas; // the back buffer
+    std::unique_ptr<FramePool> fFrames;
     std::unique_ptr<DirtyRegion> fDirty;
     std::vector<BRect> fLastRegion;
     bool fUpdatePending = false;
