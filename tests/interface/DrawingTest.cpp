@@ -198,6 +198,67 @@ TEST_F(DrawingTest, InvalidatingOneSmallViewRedrawsOnlyItsArea) {
     });
 }
 
+// Fills its bounds with a colour that changes without asking for a redraw, so that what
+// gets repainted shows where the update reached.
+class FloodView : public BView {
+public:
+    FloodView(BRect frame, const char* name)
+        : BView(frame, name, B_FOLLOW_ALL_SIDES, B_WILL_DRAW) {}
+
+    void Draw(BRect update) override {
+        ++draws;
+        (void)update;
+        SetHighColor(colour);
+        FillRect(Bounds());
+    }
+
+    rgb_color colour = kWhite;
+    std::atomic<int> draws{0};
+};
+
+// One update for several dirty areas: a view under all of them is drawn once, and what
+// it paints lands only inside them, not in the box around them.
+TEST_F(DrawingTest, AViewUnderSeveralDirtyAreasIsDrawnOnceClippedToThem) {
+    BView* panel;
+    BWindow* window = MakeWindow(&panel);
+    auto* flood = new FloodView(BRect(0, 0, 99, 79), "flood");
+    panel->AddChild(flood);
+    auto* left = new CountingView(BRect(5, 5, 14, 14), "left");
+    auto* right = new CountingView(BRect(80, 60, 89, 69), "right");
+    auto* between = new CountingView(BRect(40, 30, 49, 39), "between");
+    // The small views let the flood show through them.
+    left->SetViewColor(B_TRANSPARENT_COLOR);
+    right->SetViewColor(B_TRANSPARENT_COLOR);
+    flood->AddChild(left);
+    flood->AddChild(right);
+    flood->AddChild(between);
+    window->Show();
+    driver.WaitUntilIdle();
+
+    int64 views = 0;
+    driver.WithLock(window, [&] {
+        flood->draws = 0;
+        between->draws = 0;
+        flood->colour = kRed;
+        views = window->ViewsDrawn();
+        left->Invalidate();
+        right->Invalidate();
+    });
+    driver.WaitUntilIdle();
+    driver.WithLock(window, [&] {
+        EXPECT_EQ(window->LastUpdateRegion().size(), 2u);
+        // The top view, the panel, the flood and the two small views, once each.
+        EXPECT_EQ(window->ViewsDrawn() - views, 5);
+    });
+    EXPECT_EQ(flood->draws, 1);
+    EXPECT_EQ(between->draws, 0);
+    const HeadlessImage image = driver.WindowImage(window);
+    EXPECT_EQ(image.PixelAt(5, 12), kRed) << "inside the left area";
+    EXPECT_EQ(image.PixelAt(89, 69), kRed) << "inside the right area";
+    EXPECT_EQ(image.PixelAt(30, 30), kWhite) << "between the areas";
+    EXPECT_EQ(image.PixelAt(42, 32), kGreen) << "the view between them, untouched";
+}
+
 TEST_F(DrawingTest, WindowMayBeZeroHighAndUnrollsWithItsChildren) {
     BWindow* main = new BWindow(BRect(50, 50, 249, 149), "Main", B_TITLED_WINDOW, 0);
     main->Show();
