@@ -153,8 +153,13 @@ void BTextView::MeasureLater() {
 void BTextView::MeasureSlice() {
     Data& d = *fData;
     d.measuring = false;
-    // What the last message changed is shown before this slice is measured.
-    if (Window() != nullptr)
+    // Drawing or an answer about the text may have measured everything meanwhile; then
+    // there is nothing to show again.
+    if (!d.flow.HasEstimates())
+        return;
+    // What the last message changed is shown before a long text's slice is measured. A
+    // text of one slice is measured at once and shown with it, in the same update.
+    if (Window() != nullptr && d.buffer.Text().size() > size_t(kSliceBytes))
         Window()->UpdateIfNeeded();
     Prepare();
     const BRect bounds = Bounds();

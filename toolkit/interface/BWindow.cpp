@@ -678,6 +678,12 @@ void BWindow::DrawDirty() {
     fFrames->Changed(region);
     Present(region, scale);
     fLastRegion = std::move(region);
+    if (fUpdateObserver)
+        fUpdateObserver(this);
+}
+
+void BWindow::SetUpdateObserver(std::function<void(BWindow*)> observer) {
+    fUpdateObserver = std::move(observer);
 }
 
 void BWindow::Present(const std::vector<BRect>& region, int scale) {

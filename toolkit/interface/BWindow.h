@@ -6,6 +6,7 @@
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,10 @@ public:
     // view counts once per update however many of the rectangles it meets).
     const std::vector<BRect>& LastUpdateRegion() const { return fLastRegion; }
     int64 ViewsDrawn() const { return fViewsDrawn; }
+    // Called on the window's thread, with the lock held, after each update has been
+    // drawn and presented; for benchmarks that look at every update. Null for none.
+    // Needs the lock.
+    void SetUpdateObserver(std::function<void(BWindow*)> observer);
 
     // The display's id for this window (a NativeWindowId): 0 before the first Show, or
     // when no display could be opened.
@@ -177,5 +182,6 @@ private:
     int64 fUpdateCount = 0;
     int64 fUpdatedPixels = 0;
     int64 fViewsDrawn = 0;
+    std::function<void(BWindow*)> fUpdateObserver;
     BRect fLastUpdateRect;
 };
