@@ -4,7 +4,11 @@
 // switches and CPU time over 5 s without input. Drawing is seen as DAMAGE on the root
 // window, so the program needs no help from us.
 //
-//   xsettle [--settle MS] [--idle S] -- PROGRAM [ARGS...]
+//   xsettle [--settle MS] [--idle S] [--nested] -- PROGRAM [ARGS...]
+//
+// With --nested the program is a client of a nested compositor whose output window is
+// on the X server already (weston's X11 backend): its first frame there stands for the
+// map.
 //
 // Prints one line: map_ms settle_ms rss_kb pss_kb ctxsw_per_s cpu_ms
 
@@ -83,12 +87,15 @@ double CpuMillis(pid_t pid) {
 int main(int argc, char** argv) {
     int settleMs = 700;
     int idleSeconds = 5;
+    bool nested = false;
     int i = 1;
     for (; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--settle") && i + 1 < argc)
             settleMs = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--idle") && i + 1 < argc)
             idleSeconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--nested"))
+            nested = true;
         else if (!std::strcmp(argv[i], "--")) {
             ++i;
             break;
@@ -96,7 +103,8 @@ int main(int argc, char** argv) {
             break;
     }
     if (i >= argc) {
-        std::fprintf(stderr, "usage: xsettle [--settle MS] [--idle S] -- PROGRAM [ARGS...]\n");
+        std::fprintf(stderr,
+                     "usage: xsettle [--settle MS] [--idle S] [--nested] -- PROGRAM [ARGS...]\n");
         return 2;
     }
 
@@ -114,6 +122,22 @@ int main(int argc, char** argv) {
     XSelectInput(display, root, SubstructureNotifyMask);
     XDamageCreate(display, root, XDamageReportRawRectangles);
     XSync(display, False);
+    // A compositor still drawing what the program before left (its window going) would
+    // pass for this one's first frame: start once its output has been still a while.
+    if (nested) {
+        const Clock::time_point waitStart = Clock::now();
+        Clock::time_point lastDamage = waitStart;
+        while (MillisSince(lastDamage) < 300 && MillisSince(waitStart) < 5000) {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type == damageEvent + XDamageNotify)
+                    lastDamage = Clock::now();
+            }
+            pollfd p{ConnectionNumber(display), POLLIN, 0};
+            poll(&p, 1, 20);
+        }
+    }
 
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
@@ -131,6 +155,8 @@ int main(int argc, char** argv) {
             XNextEvent(display, &event);
             if (event.type == MapNotify && mapMs < 0)
                 mapMs = MillisSince(start);
+            else if (event.type == damageEvent + XDamageNotify && nested && mapMs < 0)
+                mapMs = lastDamageMs = MillisSince(start);
             else if (event.type == damageEvent + XDamageNotify && mapMs >= 0)
                 lastDamageMs = MillisSince(start);
         }

@@ -280,6 +280,17 @@ protected:
 
     void CheckTheHint();
 
+    // A command run as a client of the test's weston (wl-copy, wl-paste).
+    CommandResult WaylandCommand(const std::string& command) const {
+        std::string environment = "env -u DISPLAY";
+        for (const std::string& setting : fWeston.ClientSettings())
+            if (setting.find('=') != std::string::npos) {
+                environment += ' ';
+                environment += Quote(setting);
+            }
+        return RunCommand(environment + " " + command);
+    }
+
     // Ends the program with `sig`; its raw status.
     int EndWith(int sig) {
         kill(fApp.Pid(), sig);
@@ -493,6 +504,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT)
                          [](const auto& info) {
                              return std::string(info.param == SIGTERM ? "Term" : "Interrupt");
                          });
+
+// The clipboard with other clients, both ways: the name field's text goes out whole, a
+// text larger than a pipe holds comes in whole and, with a letter typed after it, goes
+// out again.
+TEST_F(AtomariumWaylandTest, ClipboardGoesBothWaysWithOtherClients) {
+    if (!HaveTool("wl-copy") || !HaveTool("wl-paste"))
+        GTEST_SKIP() << "wl-clipboard is not installed (scripts/setup installs it)";
+    // The name field, which starts with a text of its own.
+    MovePointer(120, 448);
+    ASSERT_EQ(Xdotool("click 1 key ctrl+a ctrl+c").status, 0);
+    const Clock::time_point deadline = Clock::now() + kFrameTimeout;
+    CommandResult pasted;
+    do
+        pasted = WaylandCommand("wl-paste --no-newline 2>/dev/null");
+    while (pasted.output != "trivial name" && Clock::now() < deadline);
+    ASSERT_EQ(pasted.output, "trivial name");
+
+    std::string large;
+    for (int i = 0; large.size() < 300'000; i++) {
+        large += "Xe";
+        large += std::to_string(i);
+        large += ' ';
+    }
+    const std::string file = fDir + "large.txt";
+    {
+        FILE* out = std::fopen(file.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(large.data(), 1, large.size(), out);
+        std::fclose(out);
+    }
+    ASSERT_EQ(
+        WaylandCommand("wl-copy --type text/plain < " + Quote(file) + " >/dev/null 2>&1").status,
+        0);
+    // The copy takes the focus for a moment; the field gets it back with the click.
+    ASSERT_EQ(Xdotool("click 1 key ctrl+a ctrl+v End type !").status, 0);
+    // Out again once the field holds it: until then the copy brings something else.
+    const std::string expected = large + "!";
+    const Clock::time_point second = Clock::now() + kFrameTimeout;
+    do {
+        ASSERT_EQ(Xdotool("key ctrl+a ctrl+c").status, 0);
+        pasted = WaylandCommand("wl-paste --no-newline 2>/dev/null");
+    } while (pasted.output != expected && Clock::now() < second);
+    EXPECT_EQ(pasted.output.size(), expected.size());
+    EXPECT_TRUE(pasted.output == expected) << "the text came back changed";
+}
 
 // A compositor that dies takes the connection with it: the program ends at once with
 // status 1 and says why in one line, whatever it was doing (here: showing the hint).
