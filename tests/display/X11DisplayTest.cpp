@@ -55,6 +55,39 @@ bool HaveTool(const char* name) {
     return access(path.c_str(), X_OK) == 0;
 }
 
+// Runs a command against the test's X server; its standard output.
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
+        out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+// The number after "label:" in xwininfo's output; -9999 when absent.
+int Field(const std::string& text, const std::string& label) {
+    size_t at = text.find(label + ":");
+    if (at == std::string::npos)
+        return -9999;
+    return int(std::strtol(text.c_str() + at + label.size() + 1, nullptr, 10));
+}
+
+// Waits for a condition that only the X server can tell, asking it again and again.
+bool Eventually(const std::function<bool()>& done, int timeoutMs = 3000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 class X11DisplayTest : public ::testing::Test {
 protected:
     XvfbServer fServer;
@@ -124,43 +157,10 @@ protected:
 
     static void Settle() { ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle()); }
 
-    // Runs a command against the test's X server; its standard output.
-    static std::string Run(const std::string& command) {
-        std::string out;
-        FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-        if (!pipe)
-            return out;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, pipe)) > 0)
-            out.append(buf, n);
-        pclose(pipe);
-        return out;
-    }
-
-    // The number after "label:" in xwininfo's output; -9999 when absent.
-    static int Field(const std::string& text, const std::string& label) {
-        size_t at = text.find(label + ":");
-        if (at == std::string::npos)
-            return -9999;
-        return int(std::strtol(text.c_str() + at + label.size() + 1, nullptr, 10));
-    }
-
-    // Waits for a condition that only the X server can tell, asking it again and again.
-    static bool Eventually(const std::function<bool()>& done, int timeoutMs = 3000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
     // The screen's pixels as packed RGB, read with ImageMagick's import.
     std::vector<uint8> ScreenRgb() {
         std::string path = ::testing::TempDir() + "x11_root_" + std::to_string(getpid()) + ".rgb";
-        Run("import -window root -depth 8 rgb:" + path);
+        Shell("import -window root -depth 8 rgb:" + path);
         std::ifstream in(path, std::ios::binary);
         std::vector<uint8> data((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
@@ -180,23 +180,23 @@ TEST_F(X11DisplayTest, FixedTitledWindowAppearsWithItsTitleAndSizeAndKeepsIt) {
     std::cout << "open to first frame on Xvfb: " << fDisplay->FirstFrameLatency() / 1000.0
               << " ms\n";
 
-    std::string info = Run("xwininfo -name Atomarium");
+    std::string info = Shell("xwininfo -name Atomarium");
     EXPECT_EQ(Field(info, "Absolute upper-left X"), 5) << info;
     EXPECT_EQ(Field(info, "Absolute upper-left Y"), 22);
     EXPECT_EQ(Field(info, "Width"), 788);
     EXPECT_EQ(Field(info, "Height"), 549);
     EXPECT_NE(info.find("IsViewable"), std::string::npos);
 
-    std::string props = Run("xprop -name Atomarium WM_CLASS WM_NORMAL_HINTS");
+    std::string props = Shell("xprop -name Atomarium WM_CLASS WM_NORMAL_HINTS");
     EXPECT_NE(props.find("\"atomarium\""), std::string::npos) << props;
     EXPECT_NE(props.find("minimum size: 788 by 549"), std::string::npos) << props;
     EXPECT_NE(props.find("maximum size: 788 by 549"), std::string::npos) << props;
 
     // No window manager enforces the hints here; the display puts the size back itself.
-    std::string wid = Run("xdotool search --name '^Atomarium$' | head -1 | tr -d '\\n'");
-    Run("xdotool windowsize " + wid + " 900 600");
+    std::string wid = Shell("xdotool search --name '^Atomarium$' | head -1 | tr -d '\\n'");
+    Shell("xdotool windowsize " + wid + " 900 600");
     EXPECT_TRUE(Eventually([&] {
-        std::string now = Run("xwininfo -name Atomarium");
+        std::string now = Shell("xwininfo -name Atomarium");
         return Field(now, "Width") == 788 && Field(now, "Height") == 549;
     }));
     Settle();
@@ -269,12 +269,12 @@ TEST_F(X11DisplayTest, PopUpStaysUnmappedWhileZeroHighAndNeverTakesTheFocus) {
         Make(popEvents, BRect(100, 200, 169, 199), "pop", DisplayWindowKind::Floating, true, main);
     fDisplay->ShowWindow(pop);
     Settle();
-    EXPECT_NE(Run("xwininfo -name pop").find("IsUnMapped"), std::string::npos);
+    EXPECT_NE(Shell("xwininfo -name pop").find("IsUnMapped"), std::string::npos);
 
     for (int h = 2; h <= 20; h += 2)
         fDisplay->ResizeWindow(pop, 70, h);
     Settle();
-    std::string info = Run("xwininfo -name pop");
+    std::string info = Shell("xwininfo -name pop");
     EXPECT_NE(info.find("IsViewable"), std::string::npos) << info;
     EXPECT_EQ(Field(info, "Absolute upper-left X"), 99);
     EXPECT_EQ(Field(info, "Absolute upper-left Y"), 199);
@@ -283,18 +283,18 @@ TEST_F(X11DisplayTest, PopUpStaysUnmappedWhileZeroHighAndNeverTakesTheFocus) {
     EXPECT_EQ(Field(info, "Border width"), 1);
 
     // Typing reaches the main window: the keyboard focus never moved away for good.
-    Run("xdotool type q");
+    Shell("xdotool type q");
     ASSERT_TRUE(mainEvents->WaitForType(Type::KeyDown));
     EXPECT_EQ(mainEvents->Count(Type::Activated), 1u);
     EXPECT_EQ(mainEvents->Count(Type::Deactivated), 0u);
     EXPECT_EQ(popEvents->Count(Type::Activated), 0u);
-    std::string focus = Run("xdotool getwindowfocus getwindowname");
+    std::string focus = Shell("xdotool getwindowfocus getwindowname");
     EXPECT_EQ(focus, "main\n");
 
     // Back to 0 high: off the screen again.
     fDisplay->ResizeWindow(pop, 70, 0);
     Settle();
-    EXPECT_NE(Run("xwininfo -name pop").find("IsUnMapped"), std::string::npos);
+    EXPECT_NE(Shell("xwininfo -name pop").find("IsUnMapped"), std::string::npos);
 }
 
 TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {
@@ -311,30 +311,30 @@ TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {
         });
     };
 
-    Run("xdotool mousemove 150 160");
+    Shell("xdotool mousemove 150 160");
     ASSERT_TRUE(waitCount(Type::MouseMoved, 1));
     DisplayEvent moved = events->OfType(Type::MouseMoved).back();
     EXPECT_EQ(moved.where, BPoint(50, 60));
     EXPECT_EQ(moved.screenWhere, BPoint(150, 160));
     EXPECT_EQ(events->Count(Type::MouseEntered), 1u);
 
-    Run("xdotool click 1");
+    Shell("xdotool click 1");
     ASSERT_TRUE(waitCount(Type::MouseUp, 1));
     DisplayEvent down = events->OfType(Type::MouseDown).at(0);
     EXPECT_EQ(down.buttons, B_PRIMARY_MOUSE_BUTTON);
     EXPECT_EQ(down.clicks, 1);
     EXPECT_EQ(down.where, BPoint(50, 60));
     EXPECT_EQ(events->OfType(Type::MouseUp).at(0).buttons, 0u);
-    Run("xdotool click 1");
+    Shell("xdotool click 1");
     ASSERT_TRUE(waitCount(Type::MouseUp, 2));
     EXPECT_EQ(events->OfType(Type::MouseDown).at(1).clicks, 2);
 
-    Run("xdotool click 5"); // the wheel, one notch down
+    Shell("xdotool click 5"); // the wheel, one notch down
     ASSERT_TRUE(waitCount(Type::MouseWheel, 1));
     EXPECT_EQ(events->OfType(Type::MouseWheel).at(0).wheelY, 1.0f);
 
-    Run("xdotool type ab");
-    Run("xdotool key Tab Left Return BackSpace ctrl+c alt+x");
+    Shell("xdotool type ab");
+    Shell("xdotool key Tab Left Return BackSpace ctrl+c alt+x");
     ASSERT_TRUE(waitCount(Type::KeyUp, 8));
     Settle();
     struct Key {
@@ -363,7 +363,7 @@ TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {
     EXPECT_EQ(ups[7].bytes, "x");
 
     // A drag keeps the pointer: motion far outside still comes, relative to the window.
-    Run("xdotool mousedown 1 mousemove 600 500");
+    Shell("xdotool mousedown 1 mousemove 600 500");
     ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
         return std::any_of(all.begin(), all.end(), [](const DisplayEvent& e) {
             return e.type == Type::MouseMoved && e.screenWhere == BPoint(600, 500);
@@ -372,7 +372,7 @@ TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {
     EXPECT_EQ(events->OfType(Type::MouseMoved).back().where, BPoint(500, 400));
     EXPECT_EQ(events->OfType(Type::MouseMoved).back().buttons, B_PRIMARY_MOUSE_BUTTON);
     EXPECT_EQ(events->Count(Type::MouseExited), 0u);
-    Run("xdotool mouseup 1");
+    Shell("xdotool mouseup 1");
     ASSERT_TRUE(waitCount(Type::MouseExited, 1));
     EXPECT_EQ(events->TypesWithoutMoves().back(), Type::MouseExited);
     EXPECT_EQ(events->OfType(Type::MouseUp).back().where, BPoint(500, 400));
@@ -389,7 +389,7 @@ TEST_F(X11DisplayTest, ModalWindowTakesAllInputWhileShown) {
     ASSERT_TRUE(alertEvents->WaitForType(Type::Activated));
     ASSERT_TRUE(mainEvents->WaitForType(Type::Deactivated));
 
-    Run("xdotool mousemove 100 100 click 1 mousemove 450 150 click 1 type k");
+    Shell("xdotool mousemove 100 100 click 1 mousemove 450 150 click 1 type k");
     ASSERT_TRUE(alertEvents->WaitForType(Type::KeyUp));
     Settle();
     std::vector<Type> mainTypes = mainEvents->TypesWithoutMoves();
@@ -404,7 +404,7 @@ TEST_F(X11DisplayTest, ModalWindowTakesAllInputWhileShown) {
         return std::count_if(all.begin(), all.end(),
                              [](const DisplayEvent& e) { return e.type == Type::Activated; }) == 2;
     })) << ::testing::PrintToString(mainEvents->TypesWithoutMoves());
-    Run("xdotool mousemove 120 120");
+    Shell("xdotool mousemove 120 120");
     ASSERT_TRUE(mainEvents->WaitForType(Type::MouseMoved));
 }
 
@@ -415,13 +415,13 @@ TEST_F(X11DisplayTest, CloseRequestFromTheServerGivesCloseRequested) {
     ASSERT_TRUE(events->WaitForType(Type::Activated));
 
     // What a window manager's close button sends: WM_DELETE_WINDOW.
-    unsigned long window = std::stoul(Run("xdotool search --name '^closing$' | head -1"));
+    unsigned long window = std::stoul(Shell("xdotool search --name '^closing$' | head -1"));
     ASSERT_TRUE(fServer.SendDeleteWindow(window));
 
     ASSERT_TRUE(events->WaitForType(Type::CloseRequested));
     Settle();
     // The window stays until the application destroys it.
-    EXPECT_NE(Run("xwininfo -name closing").find("IsViewable"), std::string::npos);
+    EXPECT_NE(Shell("xwininfo -name closing").find("IsViewable"), std::string::npos);
 }
 
 TEST_F(X11DisplayTest, ClipboardTextComesBackFromTheServer) {
@@ -470,7 +470,7 @@ TEST_F(X11DisplayTest, IdleDisplayThreadDoesNotWakeUp) {
     // And it still answers at once afterwards.
     fDisplay->SetTitle(id, "awake");
     Settle();
-    EXPECT_NE(Run("xwininfo -name awake").find("IsViewable"), std::string::npos);
+    EXPECT_NE(Shell("xwininfo -name awake").find("IsViewable"), std::string::npos);
 }
 
 // What a desktop reads off an ordinary window: its names, its owner, its size rules, its
@@ -533,7 +533,7 @@ TEST_F(X11DisplayTest, AlertIsAModalDialogCentredOverTheFrontWindow) {
     std::string program = program_invocation_short_name;
     program[0] = char(std::toupper(static_cast<unsigned char>(program[0])));
     EXPECT_EQ(fClient.Bytes(alertX, "_NET_WM_NAME"), program);
-    std::string info = Run("xwininfo -id " + std::to_string(alertX));
+    std::string info = Shell("xwininfo -id " + std::to_string(alertX));
     EXPECT_EQ(Field(info, "Absolute upper-left X"), 200) << info;
     EXPECT_EQ(Field(info, "Absolute upper-left Y"), 200) << info;
     // The program learns where its alert went.
@@ -570,15 +570,15 @@ TEST_F(X11DisplayTest, PopUpIsATooltipThatThePointerPassesThrough) {
               std::vector<uint32_t>{fClient.Atom("_NET_WM_WINDOW_TYPE_TOOLTIP")});
     EXPECT_TRUE(fClient.InputShape(popX).empty());
 
-    Run("xdotool mousemove 150 150");
+    Shell("xdotool mousemove 150 150");
     ASSERT_TRUE(mainEvents->WaitForType(Type::MouseMoved));
-    Run("xdotool mousemove 250 210 click 1");
+    Shell("xdotool mousemove 250 210 click 1");
     ASSERT_TRUE(mainEvents->WaitForType(Type::MouseUp));
     Settle();
     EXPECT_TRUE(popEvents->Events().empty());
     EXPECT_EQ(mainEvents->Count(Type::MouseExited), 0u);
     EXPECT_EQ(mainEvents->OfType(Type::MouseDown).at(0).where, BPoint(150, 110));
-    EXPECT_EQ(Run("xdotool getwindowfocus getwindowname"), "main\n");
+    EXPECT_EQ(Shell("xdotool getwindowfocus getwindowname"), "main\n");
 }
 
 // Text comes in every layout; each key keeps the Latin letter that shortcuts match.
@@ -603,8 +603,8 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
     };
     size_t seen = 0;
     for (const Case& c : cases) {
-        Run(std::string("setxkbmap -display ") + fServer.Name() + " " + c.layout);
-        Run(std::string("xdotool key ") + c.keys);
+        Shell(std::string("setxkbmap -display ") + fServer.Name() + " " + c.layout);
+        Shell(std::string("xdotool key ") + c.keys);
         ASSERT_TRUE(events->WaitFor([&](const std::vector<DisplayEvent>& all) {
             return size_t(std::count_if(all.begin(), all.end(), [](const DisplayEvent& e) {
                        return e.type == Type::KeyDown;
@@ -635,7 +635,7 @@ TEST_F(X11DisplayTest, CloseFromOutsideIsARequestAndAnAlertBlocksTheOthers) {
     ASSERT_TRUE(mainEvents->WaitForType(Type::CloseRequested));
     fClient.Destroy(otherX);
     ASSERT_TRUE(otherEvents->WaitForType(Type::CloseRequested));
-    EXPECT_NE(Run("xwininfo -id " + std::to_string(mainX)).find("IsViewable"), std::string::npos);
+    EXPECT_NE(Shell("xwininfo -id " + std::to_string(mainX)).find("IsViewable"), std::string::npos);
     fDisplay->DestroyWindow(other); // what the program does in answer
     Settle();
 
@@ -806,6 +806,87 @@ TEST_F(X11DisplayTest, LostServerEndsTheProgramWithOneLine) {
             std::_Exit(2);
         },
         ::testing::ExitedWithCode(1), "^atomarium: [^\n]*X server[^\n]*\n$");
+}
+
+// On a dense screen the desktop says how many device pixels a logical one takes:
+// GDK_SCALE where it is set, else Xft.dpi among the root's resources. Windows are that
+// much larger on the server, their frames have that many more pixels, and everything
+// the program sees stays in logical pixels.
+TEST(X11DisplayScale, WindowsTakeTheDesktopsScale) {
+    if (!XvfbServer::Available() || !HaveTool("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
+    struct Case {
+        const char* gdkScale; // null: unset
+        const char* resources;
+        int scale;
+    };
+    const Case cases[] = {
+        {"2", "Xft.dpi:\t96\n", 2},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t288\n", 3},
+        {nullptr, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.resources);
+        XvfbServer server;
+        std::string error;
+        ASSERT_TRUE(server.Start(1024, 768, &error)) << error;
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        if (c.gdkScale)
+            setenv("GDK_SCALE", c.gdkScale, 1);
+        else
+            unsetenv("GDK_SCALE");
+        X11TestClient client;
+        ASSERT_TRUE(client.Open(server.Name()));
+        client.SetRootResources(c.resources);
+
+        EventRecorder events;
+        std::unique_ptr<X11Display> display = X11Display::Open(&error);
+        ASSERT_NE(display, nullptr) << error;
+        const int n = c.scale;
+        EXPECT_EQ(display->ScreenFrame(), BRect(0, 0, 1024 / n - 1, 768 / n - 1));
+        DisplayWindowSpec spec;
+        spec.frame = BRect(10, 20, 109, 69); // 100 x 50
+        spec.title = "scaled";
+        const NativeWindowId id = display->CreateWindow(spec, events.Sink());
+        EXPECT_EQ(display->WindowScale(id), n);
+        DisplayFrame frame = PatternFrame(100 * n, 50 * n);
+        frame.scale = n;
+        display->PresentFrame(id, frame);
+        display->ShowWindow(id);
+        ASSERT_TRUE(events.WaitForType(Type::Activated));
+        ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle());
+        const xcb_window_t x = display->NativeHandle(id);
+        ASSERT_TRUE(Eventually([&] { return client.Viewable(x); }));
+        const xcb_rectangle_t g = client.Geometry(x);
+        EXPECT_EQ(g.x, 10 * n);
+        EXPECT_EQ(g.y, 20 * n);
+        EXPECT_EQ(g.width, 100 * n);
+        EXPECT_EQ(g.height, 50 * n);
+
+        // The frame's every device pixel is on the screen.
+        EXPECT_TRUE(Eventually([&] {
+            std::vector<uint32_t> screen = client.ScreenPixels(10 * n, 20 * n, 100 * n, 50 * n);
+            if (screen.size() != size_t(100 * n) * size_t(50 * n))
+                return false;
+            for (size_t i = 0; i < screen.size(); i++) {
+                uint32_t want;
+                std::memcpy(&want, frame.pixels->data() + i * 4, 4);
+                if (screen[i] != (want & 0xffffff))
+                    return false;
+            }
+            return true;
+        }));
+
+        // The pointer 30 device pixels into the window is there in logical pixels.
+        Shell("xdotool mousemove " + std::to_string(10 * n + 30) + " " +
+              std::to_string(20 * n + 30));
+        ASSERT_TRUE(events.WaitForType(Type::MouseMoved));
+        const DisplayEvent moved = events.OfType(Type::MouseMoved).back();
+        EXPECT_FLOAT_EQ(moved.where.x, 30.0f / float(n));
+        EXPECT_FLOAT_EQ(moved.screenWhere.y, 20.0f + 30.0f / float(n));
+        display.reset();
+    }
+    unsetenv("GDK_SCALE");
 }
 
 } // namespace

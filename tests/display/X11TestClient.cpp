@@ -127,6 +127,22 @@ std::vector<xcb_rectangle_t> X11TestClient::InputShape(xcb_window_t window) {
     return std::vector<xcb_rectangle_t>(r, r + xcb_shape_get_rectangles_rectangles_length(reply.p));
 }
 
+void X11TestClient::SetRootResources(const std::string& text) {
+    xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fRoot, XCB_ATOM_RESOURCE_MANAGER,
+                        XCB_ATOM_STRING, 8, uint32_t(text.size()), text.data());
+    std::free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
+}
+
+xcb_rectangle_t X11TestClient::Geometry(xcb_window_t window) {
+    Freed geometry(
+        xcb_get_geometry_reply(fConnection, xcb_get_geometry(fConnection, window), nullptr));
+    Freed place(xcb_translate_coordinates_reply(
+        fConnection, xcb_translate_coordinates(fConnection, window, fRoot, 0, 0), nullptr));
+    if (!geometry || !place)
+        return xcb_rectangle_t{-1, -1, 0, 0};
+    return xcb_rectangle_t{place->dst_x, place->dst_y, geometry->width, geometry->height};
+}
+
 void X11TestClient::Destroy(xcb_window_t window) {
     xcb_destroy_window(fConnection, window);
     xcb_flush(fConnection);

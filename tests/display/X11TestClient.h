@@ -34,6 +34,10 @@ public:
     // The window's input region as the SHAPE extension reports it.
     std::vector<xcb_rectangle_t> InputShape(xcb_window_t window);
     void Destroy(xcb_window_t window);
+    // Replaces the root window's RESOURCE_MANAGER text, as xrdb does.
+    void SetRootResources(const std::string& text);
+    // Where the window's content stands on the screen and how large it is, in pixels.
+    xcb_rectangle_t Geometry(xcb_window_t window);
     // The screen's pixels in a rectangle as xRGB, row by row (24- and 32-bit screens).
     std::vector<uint32_t> ScreenPixels(int x, int y, int width, int height);
     // Puts a plain window of its own over a part of the screen and takes it away again,

@@ -1,5 +1,6 @@
 #include "toolkit/display/x11/X11Display.h"
 
+#include "toolkit/display/DesktopScale.h"
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
@@ -111,6 +112,20 @@ const char* ConnectionProblem(int code) {
     }
 }
 
+// The root window's RESOURCE_MANAGER text, where the desktop keeps Xft.dpi.
+std::string RootResources(xcb_connection_t* c, xcb_window_t root) {
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, XCB_ATOM_RESOURCE_MANAGER, XCB_ATOM_STRING, 0, 1u << 20),
+        nullptr);
+    std::string text;
+    if (reply) {
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    size_t(xcb_get_property_value_length(reply)));
+        std::free(reply);
+    }
+    return text;
+}
+
 std::string ApplicationName() {
     std::string name = program_invocation_short_name ? program_invocation_short_name : "";
     if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
@@ -129,8 +144,6 @@ struct X11Display::Impl {
         bool gone = false;         // destroyed by someone else
         bool iconSet = false;
         DisplayFrame frame;
-        // The window's device scale; 1 until the display learns the screen's.
-        int scale = 1;
     };
     using Outbox = WindowManagerModel::Outbox;
 
@@ -141,6 +154,9 @@ struct X11Display::Impl {
     xcb_visualid_t visual = 0;
     PixelFormat format;
     size_t maxRequestBytes = 0;
+    // Device pixels per logical pixel, from the desktop's settings. The model and the
+    // toolkit count logical pixels; the server counts device pixels.
+    int scale = 1;
     bool shape = false;
     X11Atoms atoms{};
     xcb_window_t leader = 0; // hidden: the clipboard's window and the group leader
@@ -194,6 +210,15 @@ struct X11Display::Impl {
     }
 
     bool OnThread() const { return std::this_thread::get_id() == threadKey; }
+
+    int Device(int logical) const { return logical * scale; }
+    // Rounds towards minus infinity, so that a window left of the screen stays there.
+    int Logical(int device) const {
+        return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
+    }
+    BPoint LogicalPoint(int deviceX, int deviceY) const {
+        return BPoint(float(deviceX) / float(scale), float(deviceY) / float(scale));
+    }
 
     // Queues a request; what it asks of the server has been sent by the time the request
     // counts as done, so that a program idle by IdleTracker is idle on the server too.
@@ -328,14 +353,14 @@ struct X11Display::Impl {
     void SetSizeHints(const WindowManagerModel::Window& w, xcb_window_t xid) {
         uint32 hints[18] = {};
         hints[0] = kUSPosition | kPPosition | kPWinGravity;
-        hints[1] = uint32(w.x);
-        hints[2] = uint32(w.y);
-        hints[3] = uint32(std::max(w.width, 1));
-        hints[4] = uint32(std::max(w.height, 1));
+        hints[1] = uint32(Device(w.x));
+        hints[2] = uint32(Device(w.y));
+        hints[3] = uint32(Device(std::max(w.width, 1)));
+        hints[4] = uint32(Device(std::max(w.height, 1)));
         if (w.FixedSize()) {
             hints[0] |= kPMinSize | kPMaxSize;
-            hints[5] = hints[7] = uint32(std::max(w.width, 1));
-            hints[6] = hints[8] = uint32(std::max(w.height, 1));
+            hints[5] = hints[7] = hints[3];
+            hints[6] = hints[8] = hints[4];
         }
         hints[17] = kStaticGravity;
         SetProperty(xid, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
@@ -389,8 +414,9 @@ struct X11Display::Impl {
                           XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                           XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
                           XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE;
-        xcb_create_window(c, uint8(format.depth), n.xid, root, int16(w.x - b), int16(w.y - b),
-                          uint16(std::max(w.width, 1)), uint16(std::max(w.height, 1)), uint16(b),
+        xcb_create_window(c, uint8(format.depth), n.xid, root, int16(Device(w.x - b)),
+                          int16(Device(w.y - b)), uint16(Device(std::max(w.width, 1))),
+                          uint16(Device(std::max(w.height, 1))), uint16(Device(b)),
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values);
         byXid[n.xid] = id;
         {
@@ -493,7 +519,7 @@ struct X11Display::Impl {
         const int y = front->y + (front->height - w->height) / 2;
         if (x != w->x || y != w->y) {
             model.MovedByManager(id, x, y, out);
-            const int32 position[2] = {x, y};
+            const int32 position[2] = {Device(x), Device(y)};
             xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
             SetSizeHints(*model.Find(id), n->xid);
         }
@@ -523,7 +549,7 @@ struct X11Display::Impl {
         if (!w || !n || n->gone)
             return;
         const int b = w->Border();
-        const int32 position[2] = {w->x - b, w->y - b};
+        const int32 position[2] = {Device(w->x - b), Device(w->y - b)};
         xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
         if (!w->IsFloating())
             SetSizeHints(*w, n->xid);
@@ -538,12 +564,12 @@ struct X11Display::Impl {
         if (w->width > 0 && w->height > 0) {
             if (!w->IsFloating())
                 SetSizeHints(*w, n->xid);
-            const uint32 size[2] = {uint32(w->width), uint32(w->height)};
+            const uint32 size[2] = {uint32(Device(w->width)), uint32(Device(w->height))};
             xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                  size);
         }
         UpdateMapping(id);
-        Paint(id, 0, 0, w->width, w->height);
+        Paint(id, 0, 0, Device(w->width), Device(w->height));
     }
 
     void Activate(NativeWindowId id) {
@@ -565,24 +591,28 @@ struct X11Display::Impl {
         if (!n || !w)
             return;
         n->frame = std::move(frame);
+        // The changed part in the frame's own pixels: logical pixel (x, y) covers device
+        // pixels x * scale up to (x + 1) * scale - 1.
         const BRect d = n->frame.dirty;
-        const int left = std::max(0, int(std::floor(d.left)));
-        const int top = std::max(0, int(std::floor(d.top)));
-        const int right = int(std::ceil(d.right));
-        const int bottom = int(std::ceil(d.bottom));
+        const float s = float(std::max(1, n->frame.scale));
+        const int left = std::max(0, int(std::floor(d.left * s)));
+        const int top = std::max(0, int(std::floor(d.top * s)));
+        const int right = int(std::ceil((d.right + 1) * s));
+        const int bottom = int(std::ceil((d.bottom + 1) * s));
         if (d.IsValid())
-            Paint(id, left, top, right - left + 1, bottom - top + 1);
+            Paint(id, left, top, right - left, bottom - top);
     }
 
-    // Puts the part (x, y, width, height) of the window's content on the screen from its
-    // last frame; what the frame does not cover is the unpainted colour.
+    // Puts the part (x, y, width, height) of the window's content, in device pixels, on
+    // the screen from its last frame; what the frame does not cover is the unpainted
+    // colour.
     void Paint(NativeWindowId id, int x, int y, int width, int height) {
         Native* n = NativeOf(id);
         const WindowManagerModel::Window* w = model.Find(id);
         if (!n || !w || n->gone || !n->mapRequested)
             return;
-        const int right = std::min(x + width, w->width);
-        const int bottom = std::min(y + height, w->height);
+        const int right = std::min(x + width, Device(w->width));
+        const int bottom = std::min(y + height, Device(w->height));
         x = std::max(x, 0);
         y = std::max(y, 0);
         if (right <= x || bottom <= y)
@@ -671,7 +701,7 @@ struct X11Display::Impl {
         const WindowManagerModel::Window* w = model.Find(id);
         if (!w || w->IsFloating())
             return;
-        model.MovedByManager(id, rootX - eventX, rootY - eventY, out);
+        model.MovedByManager(id, Logical(rootX - eventX), Logical(rootY - eventY), out);
     }
 
     void Handle(xcb_generic_event_t* event) {
@@ -780,7 +810,7 @@ struct X11Display::Impl {
                 break;
             model.SetModifiers(X11Keyboard::Modifiers(e->state));
             SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-            model.PointerMoved(BPoint(e->root_x, e->root_y), out, id);
+            model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
             break;
         }
         case XCB_LEAVE_NOTIFY: {
@@ -797,7 +827,7 @@ struct X11Display::Impl {
                 break;
             model.SetModifiers(X11Keyboard::Modifiers(e->state));
             SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-            model.PointerMoved(BPoint(e->root_x, e->root_y), out, id);
+            model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
             break;
         }
         case XCB_BUTTON_PRESS:
@@ -809,8 +839,8 @@ struct X11Display::Impl {
             lastTime = e->time;
             model.SetModifiers(X11Keyboard::Modifiers(e->state));
             SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-            if (model.Pointer() != BPoint(e->root_x, e->root_y))
-                model.PointerMoved(BPoint(e->root_x, e->root_y), out, id);
+            if (model.Pointer() != LogicalPoint(e->root_x, e->root_y))
+                model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
             const bool press = type == XCB_BUTTON_PRESS;
             if (e->detail >= 4 && e->detail <= 7) {
                 // The wheel: one notch a press; the toolkit counts down and right.
@@ -891,19 +921,20 @@ struct X11Display::Impl {
             y = t->dst_y;
             std::free(t);
         }
-        model.MovedByManager(id, x, y, out);
-        if (e->width == w->width && e->height == w->height)
+        model.MovedByManager(id, Logical(x), Logical(y), out);
+        if (e->width == Device(w->width) && e->height == Device(w->height))
             return;
         if (w->FixedSize()) {
             // Nothing holds the size hints without a window manager: put the size back.
-            const uint32 size[2] = {uint32(std::max(w->width, 1)), uint32(std::max(w->height, 1))};
+            const uint32 size[2] = {uint32(Device(std::max(w->width, 1))),
+                                    uint32(Device(std::max(w->height, 1)))};
             xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                  size);
             return;
         }
         if (!w->Visible())
             return;
-        model.ResizedByManager(id, e->width, e->height, out);
+        model.ResizedByManager(id, Logical(e->width), Logical(e->height), out);
     }
 
     // Decisions that a burst of events could reverse are made once the burst is over.
@@ -1025,8 +1056,10 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         impl->hostName = host;
-    impl->screenFrame = BRect(0, 0, float(impl->screen->width_in_pixels - 1),
-                              float(impl->screen->height_in_pixels - 1));
+    impl->scale = DesktopScale::FromEnvironment(RootResources(impl->c, impl->root));
+    impl->model.SetDefaultScale(impl->scale);
+    impl->screenFrame = BRect(0, 0, float(impl->screen->width_in_pixels / impl->scale - 1),
+                              float(impl->screen->height_in_pixels / impl->scale - 1));
     xcb_flush(impl->c);
 
     Impl* p = impl.get();
@@ -1097,6 +1130,11 @@ void X11Display::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     fImpl->Post([p = fImpl.get(), id, frame = std::move(frame)]() mutable {
         p->Present(id, std::move(frame));
     });
+}
+
+int X11Display::WindowScale(NativeWindowId) const {
+    // One scale for the whole screen: pop-ups and alerts have their window's.
+    return fImpl->scale;
 }
 
 BRect X11Display::ScreenFrame() const {
