@@ -17,6 +17,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -238,6 +240,14 @@ struct X11Display::Impl {
     // The thread's loop: events first, then requests, then sleep until either comes.
     void Main() {
         threadId = int(syscall(SYS_gettid));
+        // A write to a server that has gone raises SIGPIPE in the writing thread, which
+        // would end the program before it could say why. Held back in this thread, the
+        // only one that writes to the connection, the write fails and the loop reports
+        // the lost connection; the program's own handling of signals is left as it is.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wakeRead, POLLIN, 0}};
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
