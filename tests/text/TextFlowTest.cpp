@@ -210,6 +210,36 @@ TEST(TextFlowChunks, MultiByteCharactersAtChunkEdges) {
     }
 }
 
+// Far ahead of the text flowed so far, a wrapped paragraph is laid out from a guessed line
+// start so that it can show; once the flow arrives, by measuring or after edits before
+// the guess, every line is where a fresh layout puts it.
+TEST(TextFlowChunks, GuessedStartsFarAheadComeRightWhenTheFlowArrives) {
+    TextBuffer buffer;
+    buffer.SetText(LongParagraph(140000, 4) + "\n" + LongParagraph(5000, 5));
+    for (int edits = 0; edits < 3; ++edits) {
+        TextFlow flow;
+        flow.SetWidth(170);
+        flow.SetText(buffer.Text());
+        // Beyond what an answer flows to be exact (64 KB).
+        const int32 target = buffer.Clamp(110000);
+        BPoint far = flow.PointAt(target);
+        EXPECT_GT(far.y, 0);
+        EXPECT_EQ(flow.OffsetAt(far + BPoint(0, 1)), target)
+            << "the guessed layout answers for itself";
+        EXPECT_TRUE(flow.HasEstimates());
+        flow.PointAt(90000);
+        for (int e = 0; e < edits; ++e) {
+            const int32 at = buffer.Clamp(100 + e * 30000);
+            const int32 n = buffer.Insert(at, "inserted words here ");
+            flow.Edit(buffer.Text(), at, 0, n);
+            flow.PointAt(buffer.Clamp(at + 70000));
+        }
+        ExpectSameLayout(flow, buffer.Text(), "guessed starts");
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // A megabyte is laid out only where it is looked at, a slice at a time otherwise, and
 // only a few layouts are kept at any time.
 TEST(TextFlowChunks, LongTextIsMeasuredInSlicesWithFewLayoutsKept) {

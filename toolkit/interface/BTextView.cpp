@@ -16,6 +16,7 @@
 #include "toolkit/text/TextFlow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -53,9 +54,12 @@ int32 CurrentClicks(const BView* view) {
 }
 
 // Measuring what a long text's layout still estimates goes on between other messages, a
-// slice at a time, so that a key or a frame never waits for more than one slice.
+// slice of a few milliseconds at a time, so that a key or a frame never waits long.
 constexpr uint32 kMeasureSlice = FourCC("_tvm");
-constexpr int32 kSliceBytes = 8 * 1024;
+constexpr int32 kStepBytes = 2 * 1024;
+constexpr auto kSliceTime = std::chrono::milliseconds(4);
+// A text up to this long is measured at once, as it takes less than a slice.
+constexpr int32 kMeasureAtOnceBytes = 8 * 1024;
 // The clipboard's text, when its owner has answered a paste.
 constexpr uint32 kPasteAnswer = FourCC("_tvp");
 
@@ -135,17 +139,24 @@ void BTextView::FitToText() {
 
 void BTextView::TextChanged(int32 from, int32 removed, int32 inserted) {
     fData->flow.Edit(fData->buffer.Text(), from, removed, inserted);
+    MeasureLater();
     fData->goalX = -1;
     FitToText();
     UpdateScrollBars();
     Invalidate();
-    MeasureLater();
 }
 
 void BTextView::MeasureLater() {
     Data& d = *fData;
     BLooper* looper = Looper();
-    if (d.measuring || looper == nullptr || !d.flow.HasEstimates())
+    if (d.measuring || !d.flow.HasEstimates())
+        return;
+    if (d.buffer.Length() <= kMeasureAtOnceBytes) {
+        Prepare();
+        d.flow.MeasureAll();
+        return;
+    }
+    if (looper == nullptr)
         return;
     d.measuring = looper->PostMessage(kMeasureSlice, this) == B_OK;
 }
@@ -157,9 +168,9 @@ void BTextView::MeasureSlice() {
     // there is nothing to show again.
     if (!d.flow.HasEstimates())
         return;
-    // What the last message changed is shown before a long text's slice is measured. A
-    // text of one slice is measured at once and shown with it, in the same update.
-    if (Window() != nullptr && d.buffer.Text().size() > size_t(kSliceBytes))
+    // What the last message changed is shown before a slice is measured. A short text
+    // never comes here: it is measured at once and shown in the same update.
+    if (Window() != nullptr)
         Window()->UpdateIfNeeded();
     Prepare();
     const BRect bounds = Bounds();
@@ -167,7 +178,10 @@ void BTextView::MeasureSlice() {
     const int32 caret = d.buffer.Caret();
     const BRect before = d.flow.CaretRect(caret).OffsetByCopy(rect.LeftTop());
     const bool caretShown = bounds.Intersects(before);
-    d.flow.MeasureSome(kSliceBytes);
+    const auto start = std::chrono::steady_clock::now();
+    while (d.flow.MeasureSome(kStepBytes) &&
+           std::chrono::steady_clock::now() - start < kSliceTime) {
+    }
     // Estimates made exact move what follows them: a caret that was in view stays there.
     if (caretShown)
         ScrollToOffset(caret);
@@ -182,8 +196,8 @@ void BTextView::MeasureSlice() {
 
 void BTextView::AttachedToWindow() {
     BView::AttachedToWindow();
-    UpdateScrollBars();
     MeasureLater();
+    UpdateScrollBars();
 }
 
 void BTextView::DetachedFromWindow() {
@@ -472,13 +486,13 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     d.flow.SetText(d.buffer.Text());
     // A text put in from outside starts a history of its own.
     d.history.Clear();
+    MeasureLater();
     d.goalX = -1;
     FitToText();
     // A new text is read from its beginning.
     ScrollTo(0, 0);
     UpdateScrollBars();
     Invalidate();
-    MeasureLater();
 }
 
 const char* BTextView::Text() const {

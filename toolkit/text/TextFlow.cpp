@@ -54,6 +54,7 @@ void TextFlow::SetFont(const FontChoice& font) {
     if (font == fFont)
         return;
     fFont = font;
+    fSampleAdvance = 0;
     Rebuild();
 }
 
@@ -143,16 +144,39 @@ int32 TextFlow::CutAfter(int32 p, int32 contentEnd) const {
     return q;
 }
 
-// Cuts [from, to) of the text into chunks: at every line feed, and long unwrapped
-// paragraphs at CutAfter. A long wrapped paragraph stays one chunk until Reflow cuts it
-// at line starts. `atEnd` says that `to` is the end of the text, which always has a
-// last chunk without a line feed (empty when the text ends in one).
+// Short wrapped paragraphs after the one that starts at `start` and ends at `end` join its
+// chunk while they all fit in a chunk's length, up to `limit`: every paragraph starts a
+// line, and one layout for several of them costs less than one for each.
+int32 TextFlow::GroupParagraphs(int32 start, int32 end, int32 limit) const {
+    while (end < limit) {
+        const int32 contentEnd = std::min(ParagraphEnd(end), limit);
+        const int32 next = contentEnd < limit ? contentEnd + 1 : limit;
+        if (next - start > kChunkBytes || next == end)
+            break;
+        end = next;
+    }
+    return end;
+}
+
+// Cuts [from, to) of the text into chunks: unwrapped at every line feed and long
+// paragraphs at CutAfter; wrapped, short paragraphs together, and a long paragraph whole
+// until Reflow cuts it at line starts. `atEnd` says that `to` is the end of the text, which always
+// has a last chunk without a line feed (empty when the text ends in one).
 void TextFlow::Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out) const {
     const std::string& text = *fText;
     int32 p = from;
     while (p < to) {
         int32 contentEnd = std::min(ParagraphEnd(p), to);
         int32 paragraphEnd = contentEnd < to ? contentEnd + 1 : to;
+        if (Wrapping()) {
+            Chunk c;
+            c.start = p;
+            c.length = GroupParagraphs(p, paragraphEnd, to) - p;
+            c.tab = std::memchr(text.data() + p, '\t', size_t(c.length)) != nullptr;
+            p += c.length;
+            out.push_back(std::move(c));
+            continue;
+        }
         while (p < paragraphEnd) {
             int32 cut = paragraphEnd;
             if (!Wrapping() && contentEnd - p > kMaxChunkBytes)
@@ -293,8 +317,11 @@ void TextFlow::Measure(size_t index) const {
 float TextFlow::AverageAdvance() const {
     if (fMeasuredBytes >= 256)
         return float(fMeasuredWidth / fMeasuredBytes);
-    static const char kSample[] = "The quick brown fox jumps over the lazy dog. ";
-    return FontMetrics::StringWidth(fFont, kSample) / float(sizeof kSample - 1);
+    if (fSampleAdvance <= 0) {
+        static const char kSample[] = "The quick brown fox jumps over the lazy dog. ";
+        fSampleAdvance = FontMetrics::StringWidth(fFont, kSample) / float(sizeof kSample - 1);
+    }
+    return fSampleAdvance;
 }
 
 float TextFlow::BytesPerLine() const {
@@ -316,13 +343,16 @@ void TextFlow::Estimate(Chunk& c) const {
 }
 
 // Lays out a wrapped chunk that starts where a line starts: the rest of its paragraph
-// when that is short, else a chunk's length cut back to its last line's start. The
+// when that is short (with the short paragraphs after it), else a chunk's length cut back
+// to its last line's start. The
 // chunks it covers give way; an old chunk that starts just there is exact again, and so
 // are the old ones after it.
-void TextFlow::Reflow(size_t index) const {
+void TextFlow::Reflow(size_t index, bool guessed) const {
     const int32 start = fChunks[index].start;
     const int32 contentEnd = ParagraphEnd(start);
     int32 cut = contentEnd < int32(fText->size()) ? contentEnd + 1 : contentEnd;
+    if (contentEnd - start <= kChunkBytes)
+        cut = GroupParagraphs(start, cut, int32(fText->size()));
     if (contentEnd - start > kMaxChunkBytes) {
         int32 probeEnd = start + kChunkBytes;
         while (IsContinuation((*fText)[size_t(probeEnd)]))
@@ -358,6 +388,14 @@ void TextFlow::Reflow(size_t index) const {
     fresh.tab = std::memchr(fText->data() + start, '\t', size_t(fresh.length)) != nullptr;
     fChunks.insert(fChunks.begin() + long(index), std::move(fresh));
     Measure(index);
+    if (guessed) {
+        // Its start is a guess: it shows and answers until the flow comes, which confirms
+        // it when a line starts just there and lays it out again otherwise.
+        fChunks[index].exact = false;
+        fChunks[index].stale = true;
+        fPlaced = false;
+        return;
+    }
     for (size_t k = index + 1; k < fChunks.size() && fChunks[k].stale; ++k) {
         if (k == index + 1 && fChunks[k].start != cut)
             break;
@@ -386,12 +424,45 @@ size_t TextFlow::ChunkAt(int32 offset, bool* exact, int32 budget) const {
         size_t first = i;
         while (first > 0 && !StartsParagraph(fChunks[first]) && !fChunks[first - 1].exact)
             --first;
-        if (offset - fChunks[first].start > budget) {
-            *exact = false;
+        if (offset - fChunks[first].start <= budget) {
+            Reflow(first);
+            continue;
+        }
+        // Too far from the text flowed so far. A chunk laid out before an edit, or from
+        // a guessed start, answers from its own layout; an estimate is laid out from a
+        // guessed line start a little before the offset.
+        if (fChunks[i].stale) {
+            *exact = true;
             return i;
         }
-        Reflow(first);
+        Guess(i, offset);
     }
+}
+
+void TextFlow::Guess(size_t index, int32 offset) const {
+    Chunk& c = fChunks[index];
+    const int32 end = c.start + c.length;
+    // After a blank, where lines usually start, about half a chunk before the offset.
+    int32 g = std::max(c.start, offset - kChunkBytes / 2);
+    const int32 limit = std::min(end, g + 256);
+    int32 q = g;
+    while (q > c.start && q < limit && (*fText)[size_t(q - 1)] != ' ')
+        ++q;
+    g = q < limit ? q : g;
+    while (g > c.start && g < end && IsContinuation((*fText)[size_t(g)]))
+        --g;
+    if (g > c.start) {
+        Chunk tail;
+        tail.start = g;
+        tail.length = end - g;
+        tail.tab = std::memchr(fText->data() + g, '\t', size_t(tail.length)) != nullptr;
+        DropLayout(c);
+        c.length = g - c.start;
+        c.tab = std::memchr(fText->data() + c.start, '\t', size_t(c.length)) != nullptr;
+        fChunks.insert(fChunks.begin() + long(index) + 1, std::move(tail));
+        ++index;
+    }
+    Reflow(index, true);
 }
 
 bool TextFlow::HasEstimates() const {
@@ -487,12 +558,16 @@ void TextFlow::PrepareArea(float top, float bottom, float left, float right) con
             const Chunk& c = fChunks[i];
             if (c.top > bottom)
                 break;
-            if (c.exact)
+            if (c.exact || c.stale)
                 continue;
             if (!Wrapping() && (c.x > right || c.x + c.width < left))
                 continue;
+            // Where the area begins inside an estimate.
+            int32 at = c.start;
+            if (Wrapping() && top > c.top)
+                at = EstimatedLine(c, int32((top - c.top) / LineHeight())).start;
             bool exact = false;
-            ChunkAt(c.start, &exact, kAnswerBudget);
+            ChunkAt(at, &exact, kAnswerBudget);
             if (exact) {
                 changed = true;
                 break; // positions moved: place again
@@ -558,30 +633,36 @@ int32 TextFlow::CountLines() const {
 }
 
 size_t TextFlow::ChunkForLine(int32 line, bool* exact) const {
-    for (;;) {
-        size_t i = BlockForLine(line);
-        if (fChunks[i].exact) {
-            *exact = true;
-            return i;
-        }
-        // Laying the chunk out changes how many lines it has: look again.
-        ChunkAt(fChunks[i].start, exact, kAnswerBudget);
-        if (!*exact)
-            return BlockForLine(line);
-    }
+    return ChunkFor([&] { return BlockForLine(line); },
+                    [&](const Chunk& c) { return std::max(0, line - c.firstLine); }, exact);
 }
 
 size_t TextFlow::ChunkForY(float y, bool* exact) const {
-    for (;;) {
-        size_t i = BlockForY(y);
-        if (fChunks[i].exact) {
+    return ChunkFor([&] { return BlockForY(y); },
+                    [&](const Chunk& c) { return std::max(0, int32((y - c.top) / LineHeight())); },
+                    exact);
+}
+
+size_t TextFlow::ChunkFor(const std::function<size_t()>& find,
+                          const std::function<int32(const Chunk&)>& lineIn, bool* exact) const {
+    // Laying a chunk out changes how many lines it has and where the ones after it stand:
+    // look again until the chunk found is the one laid out. Each round lays out text
+    // nearer to the place asked for, and a few rounds get there.
+    size_t i = find();
+    for (int round = 0; round < 32; ++round) {
+        const Chunk& c = fChunks[i];
+        if (c.exact) {
             *exact = true;
             return i;
         }
-        ChunkAt(fChunks[i].start, exact, kAnswerBudget);
-        if (!*exact)
-            return BlockForY(y);
+        const int32 at = c.stale ? c.start : EstimatedLine(c, lineIn(c)).start;
+        const size_t j = ChunkAt(at, exact, kAnswerBudget);
+        i = find();
+        if (!*exact || (j == i && fChunks[i].stale))
+            return i;
     }
+    *exact = fChunks[i].exact || fChunks[i].stale;
+    return i;
 }
 
 TextLayout::Line TextFlow::LineAt(int32 index) const {
@@ -762,7 +843,7 @@ void TextFlow::Draw(Painter& painter, BPoint origin, rgb_color textColor, int32 
         const Chunk& c = fChunks[i];
         if (c.top > area.bottom)
             break;
-        if (!c.exact)
+        if (!c.exact && !c.stale)
             continue; // not laid out yet: drawn once it is
         if (!Wrapping() && (c.x > area.right || c.x + c.width < area.left) &&
             !(EndsParagraph(c) && c.length > LayoutLength(c)))

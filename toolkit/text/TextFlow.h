@@ -2,6 +2,7 @@
 
 #include "toolkit/text/TextLayout.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ class Painter;
 // only the chunks it touches and drawing visits only the chunks in view. It answers in
 // the coordinates of the whole text: byte offsets into it, and y from its first line.
 //
-// A paragraph is cut into several chunks when it is long. Without wrapping its chunks
+// Wrapped short paragraphs share a chunk; a paragraph is cut into several chunks when it
+// is long. Without wrapping its chunks
 // stand side by side on its one line, cut after a blank (else between two characters)
 // where the widths add up exactly, and a running sum of their widths places the caret
 // and finds the offset under a point. With wrapping every chunk ends where a line
@@ -21,8 +23,10 @@ class Painter;
 // again from the chunk it touched until a line start meets an old chunk's start.
 //
 // Chunks not yet laid out have an estimated size; MeasureSome lays them out a slice at a
-// time, and every answer near them measures what it needs first. Only a few layouts are
-// kept at once, the rest are made again when needed.
+// time, and every answer near them measures what it needs first. Far ahead of the text
+// flowed so far, a wrapped paragraph is laid out from a guessed line start, so that it
+// can show at once; the flow confirms the guess when it gets there, or replaces it. Only a few
+// layouts are kept at once, the rest are made again when needed.
 //
 // It keeps no copy of the text: the owner passes the whole text on every change and must
 // not change it in between.
@@ -81,8 +85,9 @@ private:
         int32 start = 0;
         int32 length = 0;   // bytes, with the line feed that ends its paragraph
         bool exact = false; // laid out where it stands; otherwise its size is estimated
-        // Wrapping: laid out before an edit earlier in its paragraph, so its start may no
-        // longer be a line start; exact again once the text flowed again meets it.
+        // Wrapping: laid out before an edit earlier in its paragraph, or from a guessed
+        // start far from the text flowed so far, so its start may not be a line start;
+        // it shows and answers, and is exact once the flow meets it.
         bool stale = false;
         bool tab = false;  // holds a tab, whose width depends on where the chunk stands
         bool solo = false; // its layout holds a whole paragraph (width and alignment)
@@ -105,6 +110,7 @@ private:
     void Rebuild();
     void Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out) const;
     int32 CutAfter(int32 p, int32 contentEnd) const;
+    int32 GroupParagraphs(int32 start, int32 end, int32 limit) const;
     bool StartsParagraph(const Chunk& chunk) const;
     bool EndsParagraph(const Chunk& chunk) const;
     int32 LayoutLength(const Chunk& chunk) const;
@@ -115,13 +121,19 @@ private:
     void DropLayout(Chunk& chunk) const;
     void Measure(size_t index) const;
     void Estimate(Chunk& chunk) const;
-    void Reflow(size_t index) const;
+    // `guessed`: the chunk's start is not known to start a line.
+    void Reflow(size_t index, bool guessed = false) const;
+    // Lays out the estimate at `index` from a guessed line start shortly before `offset`.
+    void Guess(size_t index, int32 offset) const;
     // Makes the chunk at `offset` exact if that takes at most `budget` bytes of layout;
     // returns its index, and whether it is exact through `exact`.
     size_t ChunkAt(int32 offset, bool* exact, int32 budget) const;
     // The chunk that holds the line, or the height, laid out when the budget allows.
     size_t ChunkForLine(int32 line, bool* exact) const;
     size_t ChunkForY(float y, bool* exact) const;
+    // The chunk `find` names once laid out, near the line in it that `lineIn` names.
+    size_t ChunkFor(const std::function<size_t()>& find,
+                    const std::function<int32(const Chunk&)>& lineIn, bool* exact) const;
     void Place() const;
     void PrepareArea(float top, float bottom, float left, float right) const;
     float AverageAdvance() const;
@@ -146,4 +158,5 @@ private:
     mutable uint64 fClock = 0;
     mutable double fMeasuredWidth = 0; // for the estimates: advance over bytes measured
     mutable double fMeasuredBytes = 0;
+    mutable float fSampleAdvance = 0; // of the font, until enough text is measured
 };
