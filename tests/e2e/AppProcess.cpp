@@ -38,7 +38,8 @@ AppProcess::~AppProcess() {
 }
 
 bool AppProcess::Start(const std::string& path, const std::vector<std::string>& settings,
-                       const std::string& logPath, std::string* error) {
+                       const std::string& logPath, std::string* error,
+                       const std::vector<std::string>& arguments) {
     // Everything the child needs is prepared here: between fork and exec it only calls
     // functions that are safe there.
     std::vector<std::string> environment = Environment(settings);
@@ -46,8 +47,12 @@ bool AppProcess::Start(const std::string& path, const std::vector<std::string>& 
     for (std::string& entry : environment)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = path;
-    char* argv[] = {program.data(), nullptr};
+    std::vector<std::string> words = {path};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log < 0) {
         *error = "cannot open " + logPath + ": " + std::strerror(errno);
@@ -69,7 +74,7 @@ bool AppProcess::Start(const std::string& path, const std::vector<std::string>& 
         dup2(null, 0);
         dup2(log, 1);
         dup2(log, 2);
-        execve(argv[0], argv, envp.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(log);

@@ -17,9 +17,11 @@ public:
     AppProcess& operator=(const AppProcess&) = delete;
 
     // Starts the program with the test's environment changed by `settings` ("NAME=value"
-    // sets, "NAME" alone removes); false with *error set when it cannot be started.
+    // sets, "NAME" alone removes) and the given arguments; false with *error set when it
+    // cannot be started.
     bool Start(const std::string& path, const std::vector<std::string>& settings,
-               const std::string& logPath, std::string* error);
+               const std::string& logPath, std::string* error,
+               const std::vector<std::string>& arguments = {});
 
     // Waits for the program to end; false when it is still running after the timeout.
     // *status is the raw status from waitpid.

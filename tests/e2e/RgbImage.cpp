@@ -42,6 +42,16 @@ void RgbImage::SetPixel(int x, int y, uint8_t red, uint8_t green, uint8_t blue) 
     p[2] = blue;
 }
 
+RgbImage RgbImage::Crop(int x, int y, int width, int height) const {
+    if (x < 0 || y < 0 || width <= 0 || height <= 0 || x + width > fWidth || y + height > fHeight)
+        return RgbImage();
+    RgbImage result(width, height);
+    for (int row = 0; row < height; row++)
+        std::copy_n(PixelAt(x, y + row), size_t(width) * 3,
+                    &result.fPixels[size_t(row) * width * 3]);
+    return result;
+}
+
 RgbImage::Difference RgbImage::CompareWith(const RgbImage& other) const {
     Difference d;
     if (fWidth != other.fWidth || fHeight != other.fHeight) {

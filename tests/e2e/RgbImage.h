@@ -23,6 +23,9 @@ public:
     void SetPixel(int x, int y, uint8_t red, uint8_t green, uint8_t blue);
     const uint8_t* PixelAt(int x, int y) const { return &fPixels[(size_t(y) * fWidth + x) * 3]; }
 
+    // The part of the picture in the rectangle; empty when it does not lie within.
+    RgbImage Crop(int x, int y, int width, int height) const;
+
     // How two pictures differ: the number of differing pixels and the smallest rectangle
     // holding them (inclusive). Pictures of different sizes differ everywhere.
     struct Difference {

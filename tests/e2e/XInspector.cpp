@@ -1,9 +1,12 @@
 #include "tests/e2e/XInspector.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
 
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -50,19 +53,21 @@ unsigned long XInspector::WaitForMapped(const std::string& title,
     Display* x = fX->display;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
-        while (XPending(x) > 0) {
-            XEvent event;
-            XNextEvent(x, &event);
-            if (event.type == MapNotify && event.xmap.event == fX->root &&
-                Name(event.xmap.window) == title)
-                return event.xmap.window;
-        }
+        for (unsigned long window : ClientWindows())
+            if (Name(window) == title)
+                return window;
+        // A map below the root (a manager's frame) shows as the frame's map; the window
+        // inside may be mapped a moment later, so look again soon after any event.
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return 0;
         pollfd p{ConnectionNumber(x), POLLIN, 0};
-        poll(&p, 1, int(left.count()));
+        poll(&p, 1, int(std::min<long long>(left.count(), 10)));
+        while (XPending(x) > 0) {
+            XEvent event;
+            XNextEvent(x, &event);
+        }
     }
 }
 
@@ -171,4 +176,148 @@ RgbImage XInspector::Grab(int x, int y, int width, int height) {
     }
     XDestroyImage(image);
     return result;
+}
+
+namespace {
+
+// The window's children, bottom to top.
+std::vector<Window> Children(Display* x, Window window) {
+    std::vector<Window> result;
+    Window root, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(x, window, &root, &parent, &children, &count))
+        result.assign(children, children + count);
+    if (children != nullptr)
+        XFree(children);
+    return result;
+}
+
+bool Viewable(Display* x, Window window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+// A property of one 32-bit value of the type; 0 when the window has no such property.
+unsigned long SingleValue(Display* x, Window window, const char* property, Atom wanted) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property, False), 0, 1, False, wanted, &type,
+                           &format, &count, &after, &data) != Success ||
+        data == nullptr)
+        return 0;
+    // Xlib hands 32-bit items over as longs.
+    const unsigned long value =
+        count == 1 && format == 32 ? *reinterpret_cast<const unsigned long*>(data) : 0;
+    XFree(data);
+    return value;
+}
+
+bool HasClass(Display* x, Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(x, window, &hint))
+        return false;
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return true;
+}
+
+} // namespace
+
+std::vector<unsigned long> XInspector::ClientWindows() {
+    Display* x = fX->display;
+    std::vector<unsigned long> result;
+    // A frame holds its client a level or two down.
+    const std::function<void(Window, int)> visit = [&](Window window, int depth) {
+        if (!Viewable(x, window))
+            return;
+        if (HasClass(x, window)) {
+            result.push_back(window);
+            return;
+        }
+        if (depth < 3)
+            for (Window child : Children(x, window))
+                visit(child, depth + 1);
+    };
+    for (Window top : Children(x, fX->root))
+        visit(top, 0);
+    return result;
+}
+
+unsigned long XInspector::TopLevelOf(unsigned long window) {
+    Display* x = fX->display;
+    for (int depth = 0; depth < 8 && window != 0; depth++) {
+        Window root, parent;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(x, window, &root, &parent, &children, &count))
+            return 0;
+        if (children != nullptr)
+            XFree(children);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return 0;
+}
+
+int XInspector::StackingIndex(unsigned long window) {
+    const unsigned long top = TopLevelOf(window);
+    const std::vector<Window> order = Children(fX->display, fX->root);
+    const auto it = std::find(order.begin(), order.end(), top);
+    return top != 0 && it != order.end() ? int(it - order.begin()) : -1;
+}
+
+std::vector<std::string> XInspector::AtomNames(unsigned long window, const std::string& property) {
+    Display* x = fX->display;
+    std::vector<std::string> names;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, XInternAtom(x, property.c_str(), False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &after, &data) != Success ||
+        data == nullptr)
+        return names;
+    const Atom* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count && format == 32; i++) {
+        char* name = XGetAtomName(x, atoms[i]);
+        if (name != nullptr) {
+            names.emplace_back(name);
+            XFree(name);
+        }
+    }
+    XFree(data);
+    return names;
+}
+
+unsigned long XInspector::WindowProperty(unsigned long window, const std::string& property) {
+    return SingleValue(fX->display, window, property.c_str(), XA_WINDOW);
+}
+
+long XInspector::PidOf(unsigned long window) {
+    return long(SingleValue(fX->display, window, "_NET_WM_PID", XA_CARDINAL));
+}
+
+bool XInspector::OverrideRedirect(unsigned long window) {
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(fX->display, window, &attributes) && attributes.override_redirect;
+}
+
+int XInspector::FocusHint(unsigned long window) {
+    XWMHints* hints = XGetWMHints(fX->display, window);
+    if (hints == nullptr)
+        return -1;
+    const int result = (hints->flags & InputHint) != 0 ? (hints->input ? 1 : 0) : -1;
+    XFree(hints);
+    return result;
+}
+
+unsigned long XInspector::FocusedWindow() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(fX->display, &focus, &revert);
+    return focus;
 }

@@ -9,6 +9,8 @@
 
 // The test's own connection to the X server: it watches top-level windows come and go
 // and reads what a user or a window manager could read of them. It changes nothing.
+// Under a window manager the program's windows sit inside the manager's frames; the
+// client windows are found through them.
 class XInspector {
 public:
     XInspector();
@@ -23,7 +25,7 @@ public:
     // this comes before the server stops.
     void Close();
 
-    // Waits for a top-level window titled `title` to be mapped; its id, or 0 on timeout.
+    // Waits for a client window titled `title` to be viewable; its id, or 0 on timeout.
     unsigned long WaitForMapped(const std::string& title, std::chrono::milliseconds timeout);
 
     struct Geometry {
@@ -46,6 +48,29 @@ public:
 
     // The top-level windows that are mapped now, bottom to top.
     std::vector<unsigned long> MappedTopLevels();
+
+    // The viewable client windows (those with a WM_CLASS), looking into a window
+    // manager's frames, bottom to top.
+    std::vector<unsigned long> ClientWindows();
+    // The root window's child that holds `window`: its frame under a window manager, the
+    // window itself without one; 0 when it has gone.
+    unsigned long TopLevelOf(unsigned long window);
+    // Where the window's top level is in the stacking order, 0 at the bottom; -1 when
+    // it is not there.
+    int StackingIndex(unsigned long window);
+
+    // The names of the atoms in an ATOM property (_NET_WM_WINDOW_TYPE, _NET_WM_STATE).
+    std::vector<std::string> AtomNames(unsigned long window, const std::string& property);
+    // The window a WINDOW property names (WM_TRANSIENT_FOR); 0 when there is none.
+    unsigned long WindowProperty(unsigned long window, const std::string& property);
+    bool OverrideRedirect(unsigned long window);
+    // The process the window says it belongs to (_NET_WM_PID); 0 when it does not say.
+    long PidOf(unsigned long window);
+    // Whether WM_HINTS ask for the keyboard focus (its input field): 1 or 0; -1 when the hints do
+    // not set it.
+    int FocusHint(unsigned long window);
+    // The window that has the keyboard focus (or PointerRoot, 1, or None, 0).
+    unsigned long FocusedWindow();
 
     // What the screen shows in the rectangle, pop-ups on top included.
     RgbImage Grab(int x, int y, int width, int height);

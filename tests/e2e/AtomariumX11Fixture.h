@@ -1,0 +1,105 @@
+#pragma once
+
+#include "tests/display/XvfbServer.h"
+#include "tests/e2e/AppProcess.h"
+#include "tests/e2e/RgbImage.h"
+#include "tests/e2e/ShellCommand.h"
+#include "tests/e2e/WindowManagerProcess.h"
+#include "tests/e2e/XInspector.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The real program as an X client on a server of the test's own, started the way a
+// user's desktop starts it and driven with xdotool, beside atomarium-shot, which renders
+// the same input headless for the pictures the screen must show. A derived fixture
+// picks the setting in its constructor: a window manager (openbox), keyboard layouts.
+//
+// Each test starts with the program's first frame on the screen, equal to the headless
+// one, and the main window's content at ContentOrigin().
+class AtomariumX11Fixture : public ::testing::Test {
+protected:
+    using Clock = std::chrono::steady_clock;
+
+    // The headless tool's virtual screen, so that pop-ups land in the same places.
+    static constexpr int kScreenWidth = 1024;
+    static constexpr int kScreenHeight = 768;
+    // The main window's content frame, BRect(5, 22, 792, 570).
+    static constexpr int kContentLeft = 5;
+    static constexpr int kContentTop = 22;
+    static constexpr int kContentWidth = 788;
+    static constexpr int kContentHeight = 549;
+
+    // Generous for a loaded two-core machine; each is a deadline, not a pause.
+    static constexpr std::chrono::seconds kStartTimeout{10};
+    static constexpr std::chrono::seconds kFrameTimeout{5};
+    static constexpr std::chrono::seconds kExitTimeout{5};
+
+    struct Options {
+        bool windowManager = false;
+        std::string layouts; // for setxkbmap before the program starts; empty: the server's
+    };
+    Options fOptions;
+
+    XvfbServer fServer;
+    XInspector fX;
+    WindowManagerProcess fWindowManager;
+    AppProcess fApp;
+    std::string fDir; // ends in '/'; kept when a test fails
+    unsigned long fWindow = 0;
+    RgbImage fStartImage;
+    RgbImage fLastGrab;
+    long fAppPid = 0;
+    long long fAppStartTicks = 0;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The environment the program gets: this server, no Wayland, nothing of the user's
+    // session bus or runtime directory.
+    std::vector<std::string> ProgramSettings() const;
+
+    ShellCommand::Result Xdotool(const std::string& arguments) const;
+    // Runs atomarium-shot with the arguments; its standard output.
+    std::string RunTool(const std::vector<std::string>& arguments);
+    // Runs atomarium-shot with the arguments followed by "--shot" (or "--screen" when
+    // `screen`) into the test's directory; that picture.
+    RgbImage ToolPicture(std::vector<std::string> arguments, const std::string& name,
+                         bool screen = false);
+
+    // Where the main window's content is on the screen now; the window manager may have
+    // put it elsewhere than the program asked.
+    XInspector::Geometry Content();
+    // Moves the pointer to a point in the main window's content, optionally clicking.
+    void PointerTo(int x, int y, bool click = false);
+
+    RgbImage GrabContent();
+    // Waits until the window's content on the screen is the expected picture; how it
+    // differs when it never gets there. The last picture read stays in fLastGrab.
+    RgbImage::Difference WaitForContent(const RgbImage& expected, Clock::duration timeout);
+    // Waits until a rectangle of the screen shows the picture.
+    RgbImage::Difference WaitForScreen(int x, int y, const RgbImage& expected,
+                                       Clock::duration timeout);
+    // Saves the last picture from the screen beside the expected one; a note saying where.
+    std::string Keep(const std::string& name);
+
+    // Polls the condition until it holds or the time is up; whether it holds.
+    static bool WaitUntil(const std::function<bool()>& condition, Clock::duration timeout);
+
+    // The program's client windows now, bottom to top; the main window among them.
+    std::vector<unsigned long> ProgramWindows();
+    // The program's window other than the main one (an alert, the hint); 0 when none.
+    unsigned long OtherProgramWindow();
+    // Waits for the program to end; false when it still runs. *status as from waitpid.
+    bool WaitForExit(Clock::duration timeout, int* status);
+    // Helpers started with the program and still running: none should be.
+    std::vector<int> StrayProcesses();
+
+    // Sends the close request; the program must end soon with status 0, leaving no
+    // window and no helper process behind.
+    void CloseAndExpectCleanExit();
+};
