@@ -137,17 +137,33 @@ TEST_F(KeyboardTest, LeftAndRightInTheTabStripSwitchTabs) {
     });
 }
 
-// Ctrl+Q quits the application; Ctrl+W closes the main window, which ends it too.
-class ShortcutTest : public KeyboardTest, public ::testing::WithParamInterface<const char*> {};
+// Ctrl+Q quits the application; Ctrl+W closes the main window, which ends it too. Both
+// go by the key's Latin letter, so they work the same on a Russian layout, where the
+// keys type "й" and "ц".
+struct ShortcutCase {
+    const char* name;
+    const char* bytes;
+    char latin;
+};
+
+void PrintTo(const ShortcutCase& c, std::ostream* out) {
+    *out << "Ctrl+" << c.name;
+}
+
+class ShortcutTest : public KeyboardTest, public ::testing::WithParamInterface<ShortcutCase> {};
 
 TEST_P(ShortcutTest, EndsTheProgram) {
-    runner.Driver().PressKey(GetParam());
+    const ShortcutCase& c = GetParam();
+    runner.Screen().PressKey(c.bytes, B_COMMAND_KEY | B_CONTROL_KEY, c.latin);
     EXPECT_TRUE(runner.Driver().WaitForEnd());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ShortcutTest, ::testing::Values("Ctrl+Q", "Ctrl+W"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param).substr(5);
+INSTANTIATE_TEST_SUITE_P(Keys, ShortcutTest,
+                         ::testing::Values(ShortcutCase{"Q", "q", 'q'}, ShortcutCase{"W", "w", 'w'},
+                                           ShortcutCase{"RussianQ", "\xd0\xb9", 'q'},
+                                           ShortcutCase{"RussianW", "\xd1\x86", 'w'}),
+                         [](const ::testing::TestParamInfo<ShortcutCase>& info) {
+                             return std::string(info.param.name);
                          });
 
 } // namespace

@@ -317,14 +317,21 @@ BWindow* BView::Window() const {
 BView* BView::FindView(const char* name) const {
     if (name == nullptr)
         return nullptr;
-    for (BView* child : fChildren) {
-        const char* childName = child->Name();
-        if (childName != nullptr && std::strcmp(childName, name) == 0)
-            return child;
-        if (BView* found = child->FindView(name))
-            return found;
-    }
-    return nullptr;
+    BView* found = nullptr;
+    ViewWalker::Options everyView;
+    everyView.hidden = true;
+    ViewWalker::Walk(
+        const_cast<BView*>(this),
+        [&](const ViewWalker::Place& place) {
+            const char* viewName = place.view->Name();
+            if (place.depth > 0 && viewName != nullptr && std::strcmp(viewName, name) == 0) {
+                found = place.view;
+                return ViewWalker::Next::Stop;
+            }
+            return ViewWalker::Next::Children;
+        },
+        everyView);
+    return found;
 }
 
 // ---------------------------------------------------------------------------------

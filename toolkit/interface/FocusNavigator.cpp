@@ -2,6 +2,7 @@
 
 #include "toolkit/interface/BControl.h"
 #include "toolkit/interface/BView.h"
+#include "toolkit/interface/ViewWalker.h"
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <algorithm>
@@ -61,17 +62,11 @@ BView* FocusNavigator::Step(BView* top, BView* focus, bool forward) {
     if (top == nullptr)
         return nullptr;
     std::vector<BView*> navigable;
-    std::vector<BView*> pending{top};
-    while (!pending.empty()) {
-        BView* v = pending.back();
-        pending.pop_back();
-        if (v->fHidden)
-            continue;
-        if (v != top && (v->fFlags & B_NAVIGABLE) != 0)
-            navigable.push_back(v);
-        for (auto it = v->fChildren.rbegin(); it != v->fChildren.rend(); ++it)
-            pending.push_back(*it);
-    }
+    ViewWalker::Walk(top, [&](const ViewWalker::Place& place) {
+        if (place.depth > 0 && (place.view->fFlags & B_NAVIGABLE) != 0)
+            navigable.push_back(place.view);
+        return ViewWalker::Next::Children;
+    });
     if (navigable.empty())
         return nullptr;
     auto current = std::find(navigable.begin(), navigable.end(), focus);
