@@ -45,6 +45,12 @@ public:
         fLog.Add(std::string(Name()) + " " + TransitName(transit) + " " + At(where));
         if (transit == B_EXITED_VIEW && clearMaskOnExit)
             SetEventMask(0);
+        if (transit == B_ENTERED_VIEW && deleteOnEnter != nullptr) {
+            BView* doomed = deleteOnEnter;
+            deleteOnEnter = nullptr;
+            doomed->RemoveSelf();
+            delete doomed; // may be this view: nothing of it is touched after
+        }
     }
     void MouseDown(BPoint where) override {
         fLog.Add(std::string("down ") + Name() + " " + At(where));
@@ -69,6 +75,7 @@ public:
 
     bool clearMaskOnExit = false;
     bool grabOnDown = false;
+    BView* deleteOnEnter = nullptr; // deleted by this view's next B_ENTERED_VIEW
     bool takesWheel = false;
 
 private:
@@ -196,6 +203,33 @@ TEST_F(PointerRoutingTest, ClearingTheMaskEndsTheExtraMessages) {
     const Entries entries = Walk({BPoint(15, 15), BPoint(130, 20), BPoint(140, 30)});
     EXPECT_EQ(entries, (Entries{"outer entered 5,5", "outer exited 120,10", "sibling entered 10,10",
                                 "sibling inside 20,20", "sibling exited 20,20"}));
+}
+
+// A hook deletes a view that is still to hear the same message (a masked view, later in
+// the list), or the view it runs on: the message goes on to the views that are left.
+TEST_F(PointerRoutingTest, AHookMayDeleteViewsTheMessageHasNotReachedYet) {
+    driver.WithLock(window, [&] {
+        sibling->SetEventMask(B_POINTER_EVENTS);
+        outer->SetEventMask(B_POINTER_EVENTS);
+        outer->deleteOnEnter = sibling;
+        inner->deleteOnEnter = inner;
+    });
+    EXPECT_EQ(Walk({BPoint(5, 5), BPoint(15, 15), BPoint(35, 35), BPoint(40, 40)}),
+              (Entries{
+                  "sibling outside -115,-5",
+                  "outer outside -5,-5",
+                  "outer entered 5,5",
+                  // The view the pointer left hears first, then the one it came to.
+                  "outer inside 25,25",
+                  "inner entered 5,5",
+                  "outer inside 30,30",
+                  // Off the window: the last point it was seen at.
+                  "outer exited 30,30",
+              }));
+    driver.WithLock(window, [&] {
+        EXPECT_EQ(window->FindView("sibling"), nullptr);
+        EXPECT_EQ(window->FindView("inner"), nullptr);
+    });
 }
 
 TEST_F(PointerRoutingTest, PressAndReleaseCarryTheirFieldsToTheViewUnderThePointer) {
