@@ -61,6 +61,17 @@ protected:
         });
     }
 
+    // A handler of the application that runs an alert's Go() on the application's
+    // thread when asked.
+    AskingHandler* AddAskingHandler(const std::shared_ptr<MessageLog>& log) {
+        auto* handler = new AskingHandler(log);
+        BApplication* app = driver->Application();
+        app->Lock();
+        app->AddHandler(handler);
+        app->Unlock();
+        return handler;
+    }
+
     // Waits until the alert is on the screen and drawn; the thread that calls Go() shows
     // it.
     void WaitUntilShown(BAlert* alert) {
@@ -169,11 +180,8 @@ TEST_F(AlertTest, OtherWindowsRunButTakeNoInputWhileItIsUp) {
 
 TEST_F(AlertTest, GoOnTheApplicationThreadWithItsLockHeld) {
     auto log = std::make_shared<MessageLog>();
-    auto* handler = new AskingHandler(log);
+    AskingHandler* handler = AddAskingHandler(log);
     BApplication* app = driver->Application();
-    ASSERT_TRUE(app->Lock());
-    app->AddHandler(handler);
-    app->Unlock();
 
     BAlert* alert = NewAlert("From the application");
     BMessage ask(kAsk);
@@ -229,11 +237,8 @@ TEST_F(AlertTest, GoWithAnInvokerReturnsAtOnceAndSendsWhich) {
 // that waited on it goes back to its loop, and the application quits.
 TEST_F(AlertTest, SystemQuitTakesTheAlertDownWithItsCancellingButton) {
     auto log = std::make_shared<MessageLog>();
-    auto* handler = new AskingHandler(log);
+    AskingHandler* handler = AddAskingHandler(log);
     BApplication* app = driver->Application();
-    ASSERT_TRUE(app->Lock());
-    app->AddHandler(handler);
-    app->Unlock();
     auto invoked = std::make_shared<MessageLog>();
     auto* looper = new RecordingLooper(invoked);
     looper->Run();
