@@ -29,6 +29,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,27 @@ constexpr int kDoubleClickDistance = 4;
 
 const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT",
                                   "STRING"};
+
+// libwayland's own messages (a protocol error's description, a missing XDG_RUNTIME_DIR)
+// would go to stderr beside the program's one line about the failure; the latest is kept
+// here instead and goes into that line.
+std::mutex gWaylandLogLock;
+std::string gWaylandLog;
+
+void KeepWaylandMessage(const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string message = text;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    std::lock_guard guard(gWaylandLogLock);
+    gWaylandLog = message;
+}
+
+std::string LastWaylandMessage() {
+    std::lock_guard guard(gWaylandLogLock);
+    return gWaylandLog;
+}
 
 uint32 ButtonBit(uint32 button) {
     switch (button) {
@@ -110,6 +132,10 @@ struct WaylandDisplay::Impl {
         bool placed = false;             // it has been on an output
         int committedScale = 1;
         int configuredWidth = 0, configuredHeight = 0;
+        // The last configure was fullscreen, maximized or tiled: its size bounds the
+        // window geometry.
+        bool bounded = false;
+        int geometryWidth = 0, geometryHeight = 0; // as last set
 
         bool Mapped() const { return surface != nullptr; }
     };
@@ -204,8 +230,10 @@ struct WaylandDisplay::Impl {
             const wl_interface* interface = nullptr;
             uint32 objectId = 0;
             uint32 code = wl_display_get_protocol_error(display, &interface, &objectId);
-            std::fprintf(stderr, "atomarium: Wayland protocol error %u on %s@%u\n", code,
-                         interface ? interface->name : "an unknown object", objectId);
+            const std::string said = LastWaylandMessage();
+            std::fprintf(stderr, "atomarium: Wayland protocol error %u on %s@%u%s%s\n", code,
+                         interface ? interface->name : "an unknown object", objectId,
+                         said.empty() ? "" : ": ", said.c_str());
         } else {
             std::fprintf(stderr, "atomarium: lost the connection to the Wayland compositor: %s\n",
                          std::strerror(error ? error : EPIPE));
@@ -342,12 +370,21 @@ struct WaylandDisplay::Impl {
     // Connects and learns what the compositor offers; an empty string on success.
     std::string Connect() {
         connectStart = system_time();
+        wl_log_set_handler_client(KeepWaylandMessage);
+        {
+            std::lock_guard guard(gWaylandLogLock);
+            gWaylandLog.clear();
+        }
         display = wl_display_connect(nullptr);
         if (!display) {
+            const int failure = errno ? errno : ENOENT;
             const char* name = std::getenv("WAYLAND_DISPLAY");
+            std::string why = LastWaylandMessage();
+            if (why.rfind("error: ", 0) == 0)
+                why.erase(0, 7);
             return std::string("cannot open a display: cannot connect to the Wayland compositor") +
                    (name ? std::string(" \"") + name + "\"" : std::string()) + ": " +
-                   std::strerror(errno ? errno : ENOENT);
+                   (why.empty() ? std::string(std::strerror(failure)) : why);
         }
         registry = wl_display_get_registry(display);
         wl_registry_add_listener(registry, &kRegistryListener, this);
@@ -555,19 +592,29 @@ struct WaylandDisplay::Impl {
 
     static libdecor_frame_interface kFrameInterface;
 
-    // The size a decorated window's content takes: its own when only the program sets
-    // it, else the configured one when the compositor gave one.
+    // The size a decorated window's content takes: the configured one when the compositor
+    // gave one, else its own; for a window whose size only the program sets, its own cut
+    // to the bounds of a fullscreen, maximized or tiled state.
     void DecorConfigured(Win& w, libdecor_configuration* configuration) {
         const Model::Window* m = model.Find(w.id);
         if (!m)
             return;
         int width = 0, height = 0;
-        if (m->FixedSize() ||
-            !libdecor_configuration_get_content_size(configuration, w.decorFrame, &width,
-                                                     &height) ||
-            width <= 0 || height <= 0) {
+        const bool sized =
+            libdecor_configuration_get_content_size(configuration, w.decorFrame, &width, &height) &&
+            width > 0 && height > 0;
+        libdecor_window_state states = LIBDECOR_WINDOW_STATE_NONE;
+        libdecor_configuration_get_window_state(configuration, &states);
+        const bool bounding =
+            states & (LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
+                      LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
+                      LIBDECOR_WINDOW_STATE_TILED_TOP | LIBDECOR_WINDOW_STATE_TILED_BOTTOM);
+        if (!sized) {
             width = std::max(m->width, 1);
             height = std::max(m->height, 1);
+        } else if (m->FixedSize()) {
+            width = bounding ? std::min(std::max(m->width, 1), width) : std::max(m->width, 1);
+            height = bounding ? std::min(std::max(m->height, 1), height) : std::max(m->height, 1);
         }
         w.configuredWidth = width;
         w.configuredHeight = height;
@@ -600,8 +647,30 @@ struct WaylandDisplay::Impl {
             model.ResizedByManager(w.id, w.configuredWidth, w.configuredHeight, out);
             Deliver();
         }
-        if (first || w.paintWaiting)
+        const bool reshaped = ApplyGeometry(w);
+        if (first || w.paintWaiting || reshaped)
             Paint(w);
+    }
+
+    // The window geometry of a toplevel that libdecor does not frame: its own size, cut
+    // to the bounds of a fullscreen, maximized or tiled state, which a geometry must not
+    // exceed (the rest of the surface is still shown, as the compositor clips it).
+    // Whether it changed.
+    bool ApplyGeometry(Win& w) {
+        const Model::Window* m = model.Find(w.id);
+        if (!m || !w.toplevel || w.decorFrame)
+            return false;
+        int width = std::max(m->width, 1), height = std::max(m->height, 1);
+        if (w.bounded) {
+            width = std::min(width, w.configuredWidth);
+            height = std::min(height, w.configuredHeight);
+        }
+        if (width == w.geometryWidth && height == w.geometryHeight)
+            return false;
+        w.geometryWidth = width;
+        w.geometryHeight = height;
+        xdg_surface_set_window_geometry(w.xdgSurface, 0, 0, width, height);
+        return true;
     }
 
     void ApplyTitle(Win& w) {
@@ -723,8 +792,9 @@ struct WaylandDisplay::Impl {
                 zxdg_toplevel_decoration_v1_set_mode(w.decoration,
                                                      ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
             }
-            xdg_surface_set_window_geometry(w.xdgSurface, 0, 0, std::max(m->width, 1),
-                                            std::max(m->height, 1));
+            w.geometryWidth = w.geometryHeight = 0;
+            w.bounded = false;
+            ApplyGeometry(w);
         }
         // The first commit carries no buffer: the compositor answers with a configure,
         // and the first frame follows that.
@@ -1199,8 +1269,7 @@ struct WaylandDisplay::Impl {
             Paint(*w);
         } else if (w->xdgSurface) {
             ApplySizeHints(*w);
-            xdg_surface_set_window_geometry(w->xdgSurface, 0, 0, std::max(width, 1),
-                                            std::max(height, 1));
+            ApplyGeometry(*w);
             Paint(*w);
         }
     }
@@ -1262,10 +1331,18 @@ const xdg_surface_listener WaylandDisplay::Impl::kXdgSurfaceListener = {
     }};
 
 const xdg_toplevel_listener WaylandDisplay::Impl::kToplevelListener = {
-    [](void* data, xdg_toplevel*, int32 width, int32 height, wl_array*) {
+    [](void* data, xdg_toplevel*, int32 width, int32 height, wl_array* states) {
         Win* w = static_cast<Win*>(data);
         w->configuredWidth = width;
         w->configuredHeight = height;
+        bool bounding = false;
+        const auto* state = static_cast<const uint32*>(states->data);
+        for (size_t i = 0; i < states->size / sizeof(uint32); i++)
+            bounding = bounding || state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED ||
+                       state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN ||
+                       (state[i] >= XDG_TOPLEVEL_STATE_TILED_LEFT &&
+                        state[i] <= XDG_TOPLEVEL_STATE_TILED_BOTTOM);
+        w->bounded = bounding && width > 0 && height > 0;
     },
     [](void* data, xdg_toplevel*) {
         Win* w = static_cast<Win*>(data);
