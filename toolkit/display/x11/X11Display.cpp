@@ -258,6 +258,13 @@ struct X11Display::Impl {
                 Die(ConnectionProblem(error));
             EndOfBatch();
             xcb_flush(c);
+            // A flush that had to wait for the server reads what the server sent
+            // meanwhile into the connection's queue, where poll() would not see it.
+            if (xcb_generic_event_t* event = xcb_poll_for_queued_event(c)) {
+                Handle(event);
+                std::free(event);
+                continue;
+            }
             if (stopping && queue.IsQuiet())
                 break;
             int timeout = -1;
