@@ -155,11 +155,13 @@ TEST_F(ShotTest, AboutShowsTheCreditsAndThanksClosesThemQuietly) {
     ASSERT_NE(alert, nullptr);
     ASSERT_TRUE(alert->Lock());
     const std::string credits = alert->TextView()->Text();
+    const alert_type type = alert->Type();
     alert->Unlock();
     EXPECT_EQ(credits, "Atomarium - an interactive periodic table of the elements\n"
                        "\n"
                        "https://atomarium.example.org \n"
                        "atomarium@example.org");
+    EXPECT_EQ(type, B_INFO_ALERT);
 
     Press("Thanks...");
     for (const ShotRunner::ScreenWindow& window : runner.WindowsFrontToBack())

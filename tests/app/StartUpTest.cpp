@@ -18,6 +18,7 @@
 #include "toolkit/app/BApplication.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BButton.h"
+#include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BStringView.h"
 #include "toolkit/interface/BTab.h"
 #include "toolkit/interface/BTextControl.h"
@@ -295,7 +296,8 @@ TEST_F(StartUpTest, GeneralPageShowsItsPlaceholdersAndOwnDividers) {
 }
 
 // The three text areas once their pages have been shown: how wide their text runs,
-// which of text view and scroll view takes the keyboard, and which area takes typing.
+// which of text view and scroll view takes the keyboard, which area takes typing, and
+// the scroll bars and border around them.
 TEST_F(StartUpTest, TextAreasHaveTheirTextWidthFocusAndEditing) {
     constexpr uint32 kFocusable = B_WILL_DRAW | B_FRAME_EVENTS | B_NAVIGABLE;
     struct Area {
@@ -322,9 +324,14 @@ TEST_F(StartUpTest, TextAreasHaveTheirTextWidthFocusAndEditing) {
             BTextView* text = area.find(TabsOf(window));
             EXPECT_EQ(text->TextRect(), area.textRect);
             EXPECT_EQ(text->Flags(), area.textViewFlags);
-            ASSERT_NE(text->Parent(), nullptr);
-            EXPECT_EQ(text->Parent()->Flags(), area.scrollViewFlags);
+            auto* scroll = dynamic_cast<BScrollView*>(text->Parent());
+            ASSERT_NE(scroll, nullptr);
+            EXPECT_EQ(scroll->Flags(), area.scrollViewFlags);
             EXPECT_EQ(text->IsEditable(), area.editable);
+            // Every area scrolls up and down only, inside a fancy border.
+            EXPECT_EQ(scroll->ScrollBar(B_HORIZONTAL), nullptr);
+            EXPECT_NE(scroll->ScrollBar(B_VERTICAL), nullptr);
+            EXPECT_EQ(scroll->Border(), B_FANCY_BORDER);
         }
     });
 }

@@ -65,14 +65,16 @@ TEST(HintInApplicationTest, OpensOverThePanelAndEndsCleanlyWhenTheApplicationQui
     EXPECT_FLOAT_EQ(popUp.frame.top, point.y + 20);
     EXPECT_NEAR(popUp.frame.Width(), be_plain_font->StringWidth(kHint) + 6, 1);
     EXPECT_NEAR((popUp.frame.left + popUp.frame.right) / 2, point.x, 1);
-    // What the user reads in it, letter for letter.
+    // What the user reads in it, letter for letter, on pale yellow.
     std::vector<std::string> shown;
     for (BWindow* other : driver.Windows()) {
         if (!other->Lock())
             continue; // gone since the list was taken
         if (dynamic_cast<VEKTipsWindow*>(other) != nullptr && other->CountChildren() == 1) {
-            if (auto* text = dynamic_cast<BTextView*>(other->ChildAt(0)))
+            if (auto* text = dynamic_cast<BTextView*>(other->ChildAt(0))) {
                 shown.emplace_back(text->Text());
+                EXPECT_EQ(text->ViewColor(), (rgb_color{255, 255, 150, 255}));
+            }
         }
         other->Unlock();
     }
