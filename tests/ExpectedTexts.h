@@ -2,9 +2,10 @@
 
 // What a user reads on the data pages, written out letter for letter: the 26 texts of
 // the two element records and the labels, units and captions of the five pages in the
-// order each page holds its children. The tests hold the records, the dispatch, the
-// view tree and the shot tool's dump against these tables rather than against the
-// program's own literals, so that one changed character anywhere fails a test.
+// order each page holds its children, with the place of each. The tests hold the
+// records, the dispatch, the view tree and the shot tool's dump against these tables
+// rather than against the program's own literals, so that one changed character
+// anywhere fails a test.
 
 #include "elements/ElementRecord.h"
 #include "elements/RecordField.h"
@@ -90,12 +91,20 @@ enum class ChildKind {
     Area,    // a scroll view around a text view
 };
 
+// Where a child stands in its page, as (left, top, right, bottom); for a text area, the
+// place of its text view, around which the scroll view is built.
+struct Frame {
+    float left, top, right, bottom;
+    bool operator==(const Frame&) const = default;
+};
+
 // One direct child of a data page.
 struct PageChild {
     ChildKind kind;
     const char* text;                // a field's label, a unit's or caption's text
     std::optional<RecordField> fill; // the record field a selection writes into it
-    const char* initial = "";        // what a field or area shows before any selection
+    Frame frame;
+    const char* initial = ""; // what a field or area shows before any selection
 };
 
 struct Page {
@@ -112,64 +121,64 @@ constexpr ChildKind A = ChildKind::Area;
 constexpr std::nullopt_t kNone = std::nullopt;
 
 inline constexpr PageChild kGeneral[] = {
-    {F, "symbol:", symbol},
-    {F, "number:", number},
-    {F, "name:", name, "trivial name"},
-    {F, "latin name:", latinName, "scientific name"},
-    {F, "elementary group:", elementaryGroup},
-    {F, "group number:", kNone},
-    {C, "additional information:", kNone},
-    {A, nullptr, description},
+    {F, "symbol:", symbol, {0, 2, 96, 21}},
+    {F, "number:", number, {101, 2, 197, 21}},
+    {F, "name:", name, {0, 27, 197, 46}, "trivial name"},
+    {F, "latin name:", latinName, {0, 51, 197, 70}, "scientific name"},
+    {F, "elementary group:", elementaryGroup, {0, 76, 197, 95}},
+    {F, "group number:", kNone, {0, 100, 197, 119}},
+    {C, "additional information:", kNone, {350, 2, 524, 17}},
+    {A, nullptr, description, {350, 25, 735, 115}},
 };
 
 inline constexpr PageChild kPhysical[] = {
-    {F, "most stable isotope mass: ", isotopeMass},
-    {U, "units*", kNone},
-    {F, "acid-base property:", acidBaseProperty},
-    {F, "thermal conductivity:", thermalConductivity},
-    {U, "W/cm*K  (at 300K)", kNone},
-    {F, "standard state (300K):", standardState},
-    {F, "surface color:", surfaceColor},
-    {F, "normal density (300K) :", normalDensity},
-    {U, "g/cm\u00b3", kNone},
-    {C, "* = IUPAC unit : 1/12 of the 12C Atom Mass", kNone},
+    {F, "most stable isotope mass: ", isotopeMass, {0, 2, 208, 21}},
+    {U, "units*", kNone, {208, 3, 293, 21}},
+    {F, "acid-base property:", acidBaseProperty, {380, 2, 623, 21}},
+    {F, "thermal conductivity:", thermalConductivity, {380, 36, 564, 55}},
+    {U, "W/cm*K  (at 300K)", kNone, {564, 36, 678, 55}},
+    {F, "standard state (300K):", standardState, {2, 41, 209, 60}},
+    {F, "surface color:", surfaceColor, {2, 68, 209, 87}},
+    {F, "normal density (300K) :", normalDensity, {2, 95, 209, 114}},
+    {U, "g/cm\u00b3", kNone, {209, 95, 259, 114}},
+    {C, "* = IUPAC unit : 1/12 of the 12C Atom Mass", kNone, {380, 95, 700, 114}},
 };
 
 inline constexpr PageChild kThermodynamical[] = {
-    {F, "possible oxidation states:", oxidationStates},
-    {F, "melting point:", meltingPoint},
-    {U, "K", kNone},
-    {F, "boiling point:", boilingPoint},
-    {U, "K", kNone},
-    {F, "heat of vaporization:", heatOfVaporization},
-    {U, "KJ/mol", kNone},
-    {F, "heat of fusion:", heatOfFusion},
-    {U, "KJ/mol", kNone},
-    {F, "specific heat capacity:", specificHeatCapacity},
-    {U, "J/g*K   (at 300K)", kNone},
+    {F, "possible oxidation states:", oxidationStates, {480, 2, 748, 21}},
+    {F, "melting point:", meltingPoint, {0, 2, 140, 21}},
+    {U, "K", kNone, {140, 2, 156, 21}},
+    {F, "boiling point:", boilingPoint, {0, 29, 140, 48}},
+    {U, "K", kNone, {140, 29, 156, 48}},
+    {F, "heat of vaporization:", heatOfVaporization, {230, 2, 388, 21}},
+    {U, "KJ/mol", kNone, {388, 2, 433, 21}},
+    {F, "heat of fusion:", heatOfFusion, {230, 29, 388, 48}},
+    {U, "KJ/mol", kNone, {388, 29, 433, 48}},
+    {F, "specific heat capacity:", specificHeatCapacity, {191, 56, 388, 75}},
+    {U, "J/g*K   (at 300K)", kNone, {388, 56, 478, 75}},
 };
 
 inline constexpr PageChild kElectronic[] = {
-    {F, "electron configuration:", electronConfiguration},
-    {F, "crystal structure:", crystalStructure},
-    {F, "electronegativity (EN):", electronegativity},
-    {F, "electrical conductivity:", electricalConductivity},
-    {U, "10^6/\u03a9*cm", kNone},
-    {F, "first ionization energy:", firstIonizationEnergy},
-    {C, "other levels (in V):", kNone},
-    {U, "V", kNone},
-    {A, nullptr, kNone},
+    {F, "electron configuration:", electronConfiguration, {0, 2, 241, 21}},
+    {F, "crystal structure:", crystalStructure, {274, 2, 450, 21}},
+    {F, "electronegativity (EN):", electronegativity, {0, 41, 220, 60}},
+    {F, "electrical conductivity:", electricalConductivity, {3, 80, 220, 99}},
+    {U, "10^6/\u03a9*cm", kNone, {220, 80, 302, 99}},
+    {F, "first ionization energy:", firstIonizationEnergy, {480, 2, 676, 21}},
+    {C, "other levels (in V):", kNone, {480, 31, 578, 51}},
+    {U, "V", kNone, {676, 2, 697, 21}},
+    {A, nullptr, kNone, {590, 31, 690, 111}},
 };
 
 inline constexpr PageChild kNuclear[] = {
-    {F, "atomic volume:", atomicVolume},
-    {U, "cm\u00b3/mol", kNone},
-    {F, "atomic radius:", atomicRadius},
-    {U, "\u00c5 (Angstom)", kNone},
-    {C, "known stable isotopes (naturally occuring):", kNone},
-    {F, "covalent radius:", kNone},
-    {U, "\u00c5", kNone},
-    {A, nullptr, isotopes},
+    {F, "atomic volume:", atomicVolume, {0, 2, 180, 21}},
+    {U, "cm\u00b3/mol", kNone, {180, 3, 239, 21}},
+    {F, "atomic radius:", atomicRadius, {0, 42, 180, 61}},
+    {U, "\u00c5 (Angstom)", kNone, {180, 42, 246, 61}},
+    {C, "known stable isotopes (naturally occuring):", kNone, {480, 2, 755, 17}},
+    {F, "covalent radius:", kNone, {0, 82, 178, 101}},
+    {U, "\u00c5", kNone, {180, 82, 214, 101}},
+    {A, nullptr, isotopes, {475, 25, 750, 115}},
 };
 } // namespace pages
 

@@ -1,14 +1,22 @@
 // What the five data pages show, read from the shot tool's dump once every page has been
-// shown: each page's children in order with their exact labels, units and captions, and
-// the texts of the element last pushed, all held against the literal tables.
+// shown: each page's children in order, where they stand, their exact labels, units and
+// captions, and the texts of the element last pushed, all held against the literal tables.
 
 #include "tests/ExpectedTexts.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/JsonValue.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+namespace expected {
+// Found by the test framework beside the type, so that a wrong place reads as numbers.
+void PrintTo(const Frame& f, std::ostream* out) {
+    *out << "(" << f.left << ", " << f.top << ", " << f.right << ", " << f.bottom << ")";
+}
+} // namespace expected
 
 namespace {
 
@@ -44,6 +52,26 @@ const char* ClassFor(expected::ChildKind kind) {
         return "BScrollView";
     }
     return "";
+}
+
+// A view's frame in its parent's coordinates, as the dump gives it.
+std::optional<expected::Frame> FrameOf(const JsonValue& view) {
+    const JsonValue* frame = view.Find("frame");
+    if (frame == nullptr || frame->Items().size() != 4)
+        return std::nullopt;
+    const auto& f = frame->Items();
+    return expected::Frame{float(f[0].Number()), float(f[1].Number()), float(f[2].Number()),
+                           float(f[3].Number())};
+}
+
+// The place of an area's text view in the page: the scroll view is built around it.
+std::optional<expected::Frame> TextViewFrameInPage(const JsonValue& scroll, const JsonValue& text) {
+    const std::optional<expected::Frame> outer = FrameOf(scroll);
+    const std::optional<expected::Frame> inner = FrameOf(text);
+    if (!outer || !inner)
+        return std::nullopt;
+    return expected::Frame{outer->left + inner->left, outer->top + inner->top,
+                           outer->left + inner->right, outer->top + inner->bottom};
 }
 
 // What a field or area shows after pushing the element with `ordinal` (0: no push).
@@ -102,6 +130,9 @@ TEST_P(PageTextsTest, DumpShowsEveryLabelUnitCaptionAndText) {
             const JsonValue& shown = children->Items()[c];
             SCOPED_TRACE("child " + std::to_string(c) + " " + (want.text ? want.text : "area"));
             ASSERT_EQ(shown.StringAt("class"), ClassFor(want.kind));
+            if (want.kind != expected::ChildKind::Area) {
+                EXPECT_EQ(FrameOf(shown), want.frame);
+            }
             switch (want.kind) {
             case expected::ChildKind::Field:
                 EXPECT_EQ(shown.StringAt("label", "<none>"), want.text);
@@ -114,6 +145,7 @@ TEST_P(PageTextsTest, DumpShowsEveryLabelUnitCaptionAndText) {
             case expected::ChildKind::Area: {
                 const JsonValue* text = FindClass(shown, "BTextView");
                 ASSERT_NE(text, nullptr);
+                EXPECT_EQ(TextViewFrameInPage(shown, *text), want.frame);
                 EXPECT_EQ(text->StringAt("text", "<none>"), ExpectedText(want, GetParam().ordinal));
                 break;
             }
