@@ -22,8 +22,8 @@ struct text_run_array {
 
 // A multi-line UTF-8 text editor drawn inside its text rectangle: word wrap, tabs and
 // blanks shown as typed, a caret, selection by mouse and Shift+arrows, cut, copy and
-// paste through the display's clipboard. Offsets are byte offsets on character
-// boundaries.
+// paste through the display's clipboard, undo and redo. Offsets are byte offsets on
+// character boundaries.
 class BTextView : public BView {
 public:
     BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);

@@ -16,7 +16,7 @@ class TextBuffer;
 // other edit, and any caret move in between (Close), starts a new step.
 //
 // The history holds copies of what it may restore; it forgets its oldest steps when
-// those copies would grow beyond a few megabytes, keeping always the latest one.
+// those copies would grow beyond two megabytes, keeping always the latest one.
 class EditHistory {
 public:
     enum class Kind : uint8 { kTyping, kDeleteBackward, kDeleteForward, kOther };
@@ -66,5 +66,6 @@ private:
     std::vector<Step> fRedo;
     bool fOpen = false; // the latest step may take in the next edit
     size_t fBytes = 0;  // held by fUndo and fRedo
-    size_t fByteLimit = 4u << 20;
+    // Enough to take back a megabyte pasted over a megabyte.
+    size_t fByteLimit = 2u << 20;
 };

@@ -125,8 +125,9 @@ private:
     void Reflow(size_t index, bool guessed = false) const;
     // Lays out the estimate at `index` from a guessed line start shortly before `offset`.
     void Guess(size_t index, int32 offset) const;
-    // Makes the chunk at `offset` exact if that takes at most `budget` bytes of layout;
-    // returns its index, and whether it is exact through `exact`.
+    // Makes the chunk at `offset` exact if that takes at most `budget` bytes of layout,
+    // else (wrapped) lays it out from a guessed line start; returns its index, and through
+    // `exact` whether it answers from a layout (else from estimates).
     size_t ChunkAt(int32 offset, bool* exact, int32 budget) const;
     // The chunk that holds the line, or the height, laid out when the budget allows.
     size_t ChunkForLine(int32 line, bool* exact) const;
