@@ -600,6 +600,8 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
         {"fr", "a", "a", 'a', 0}, // where the US layout has its q
         {"fr", "ctrl+z", "z", 'z', B_COMMAND_KEY | B_CONTROL_KEY},
         {"us -variant intl", "dead_acute e", "\xc3\xa9", 0, 0},
+        // Two layouts in one keymap, the second one active for the key.
+        {"us,ru", "Cyrillic_ve", "\xd0\xb2", 'd', 0},
     };
     size_t seen = 0;
     for (const Case& c : cases) {
