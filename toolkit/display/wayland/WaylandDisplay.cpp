@@ -152,9 +152,7 @@ struct WaylandDisplay::Impl {
     int wakeFd = -1;
     std::atomic<bool> stopping{false};
     std::atomic<NativeWindowId> nextId{1};
-    std::atomic<bigtime_t> firstFrame{0};
     std::thread::id threadKey;
-    bigtime_t connectStart = 0;
 
     mutable std::mutex infoLock; // guards the four below, read from other threads
     BRect screen{0, 0, 1023, 767};
@@ -369,7 +367,6 @@ struct WaylandDisplay::Impl {
 
     // Connects and learns what the compositor offers; an empty string on success.
     std::string Connect() {
-        connectStart = system_time();
         wl_log_set_handler_client(KeepWaylandMessage);
         {
             std::lock_guard guard(gWaylandLogLock);
@@ -982,8 +979,6 @@ struct WaylandDisplay::Impl {
         w.frameCallback = wl_surface_frame(w.surface);
         wl_callback_add_listener(w.frameCallback, &kFrameListener, &w);
         wl_surface_commit(w.surface);
-        if (firstFrame == 0 && f.pixels && m->windowSpec.kind == DisplayWindowKind::Titled)
-            firstFrame = system_time() - connectStart;
     }
 
     // Input: the seat.
@@ -1723,8 +1718,4 @@ int WaylandDisplay::WindowScale(NativeWindowId id) const {
     std::lock_guard guard(fImpl->infoLock);
     auto it = fImpl->scales.find(id);
     return it != fImpl->scales.end() ? it->second : fImpl->defaultScale;
-}
-
-bigtime_t WaylandDisplay::FirstFrameLatency() const {
-    return fImpl->firstFrame;
 }

@@ -17,6 +17,10 @@
 // it shows where it shows on X11. Pop-ups are xdg_popups without a grab and with an
 // empty input region: the pointer passes through them to the window beneath.
 //
+// Which window is active, hovered or blocked by an alert is the shared window-manager
+// model's to say; this display keeps the protocol's side of each window. Title bars come
+// from the compositor through xdg-decoration, or from libdecor where it offers none.
+//
 // A lost compositor or a protocol error ends the program: one line on stderr, status 1.
 class WaylandDisplay final : public Display {
 public:
@@ -49,9 +53,6 @@ public:
     // one); a pop-up's or an alert's is its parent's. Frames are shown at the scale they
     // were drawn with, through the surface's buffer scale.
     int WindowScale(NativeWindowId id) const override;
-    // Microseconds from the connection attempt to the first frame committed on a shown
-    // window; 0 until then. For start-up measurements.
-    bigtime_t FirstFrameLatency() const;
 
     struct Impl;
 
