@@ -1,5 +1,6 @@
 #include "kit/VEKTips.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/app/BMessenger.h"
 #include "toolkit/interface/BFont.h"
@@ -260,7 +261,8 @@ VEKTipsWindow::VEKTipsWindow(BView* view, BPoint where, const char* text)
           BRect(where.x, where.y + kPopUpOffset, where.x + kInitialWidth, where.y + kPopUpOffset),
           "", B_BORDERED_WINDOW_LOOK, B_FLOATING_SUBSET_WINDOW_FEEL, B_AVOID_FRONT,
           B_CURRENT_WORKSPACE),
-      fAnimationThread(-1), fHeight(0), fWidth(0), fStop(false), fAnimating(false) {
+      fText(text != nullptr ? text : ""), fAnimationThread(-1), fHeight(0), fWidth(0), fStop(false),
+      fAnimating(false) {
     if (text == nullptr)
         text = "";
     // Held until the animation thread's id is stored, so that a Quit arriving on the
@@ -375,4 +377,14 @@ int32 movewindow_thread(void* data) {
     }
     window->fAnimating = false;
     return 0;
+}
+
+void VEKTips::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->ignored = true;
+}
+
+void VEKTipsWindow::GetAccessibleInfo(AccessibleInfo* info) const {
+    BWindow::GetAccessibleInfo(info);
+    info->role = AccessibleRole::ToolTip;
+    info->name = fText;
 }

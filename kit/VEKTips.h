@@ -21,6 +21,8 @@ public:
 
     void AttachedToWindow() override;
     void DetachedFromWindow() override;
+    // The tip shows in its own pop-up; the view itself is nothing to see.
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     void SetLabel(const char* label);
     void SetStartTime(int32 milliseconds);
@@ -98,6 +100,7 @@ public:
     // Must be called with the window locked. Stops the animation and waits for it to
     // end before the window goes.
     void Quit() override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     // How many 2-pixel steps unroll a pop-up whose height member is `height`; the
     // last step leaves it 2 x UnrollSteps(height) high.
@@ -106,6 +109,7 @@ public:
 private:
     friend int32 movewindow_thread(void* data);
 
+    const char* fText;
     thread_id fAnimationThread;
     float fHeight;
     float fWidth;

@@ -124,6 +124,9 @@ public:
     }
 
     virtual BRect ScreenFrame() const = 0;
+    // Whether a user sees these windows; the headless display's are in memory only, so
+    // assistive technology is not told of them.
+    virtual bool ShowsWindowsToUser() const { return true; }
     virtual std::string ClipboardText() = 0;
     virtual void SetClipboardText(const std::string& text) = 0;
     // Asks for the clipboard's text without waiting for it: `done` gets the text, or

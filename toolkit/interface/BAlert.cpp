@@ -1,5 +1,6 @@
 #include "toolkit/interface/BAlert.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BInvoker.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/app/BMessageFilter.h"
@@ -313,4 +314,14 @@ void BAlert::Background::Draw(BRect updateRect) {
     // a window manager), so the alert outlines itself to stand out from the window
     // beneath it.
     painter->StrokeRect(Bounds(), ClassicLook::Table().outline);
+}
+
+// An alert is read out by its text when it has no title.
+void BAlert::GetAccessibleInfo(AccessibleInfo* info) const {
+    BWindow::GetAccessibleInfo(info);
+    info->role = AccessibleRole::Alert;
+    const char* text = fTextView != nullptr ? fTextView->Text() : "";
+    info->description = text;
+    if (info->name.empty())
+        info->name = text;
 }

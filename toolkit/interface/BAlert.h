@@ -29,6 +29,7 @@ public:
     status_t Go(BInvoker* invoker);
 
     void MessageReceived(BMessage* message) override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     BButton* ButtonAt(int32 index) const;
     BTextView* TextView() const;

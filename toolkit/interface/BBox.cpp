@@ -1,4 +1,7 @@
 #include "toolkit/interface/BBox.h"
+
+#include "toolkit/accessibility/AccessibleInfo.h"
+
 #include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/Painter.h"
 
@@ -51,4 +54,9 @@ void BBox::Draw(BRect updateRect) {
     state.font = be_bold_font->RenderSpec();
     state.labelColor = HighColor();
     ClassicLook::DrawBox(*painter, Bounds(), state);
+}
+
+void BBox::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::Panel;
+    info->name = fLabel;
 }

@@ -15,6 +15,7 @@ public:
 
     void Draw(BRect updateRect) override;
     void AttachedToWindow() override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     virtual void SetBorder(border_style border);
     border_style Border() const;

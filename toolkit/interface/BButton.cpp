@@ -1,11 +1,14 @@
 #include "toolkit/interface/BButton.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/app/BMessageFilter.h"
 #include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/Painter.h"
+
+#include <cstring>
 
 // Gives Enter to the window's default button when the focus view does not take Enter
 // itself: a control handles its own keys, and an editable text view types a new line.
@@ -150,4 +153,21 @@ void BButton::Draw(BRect updateRect) {
     state.focused = IsFocus();
     state.isDefault = fDefault;
     ClassicLook::DrawButton(*painter, Bounds(), state);
+}
+
+void BButton::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::PushButton;
+    info->name = Label();
+    info->states = IsEnabled() ? kAccessibleEnabled | kAccessibleSensitive : 0;
+    if (fDefault)
+        info->states |= kAccessibleDefault;
+    if (Value() != B_CONTROL_OFF)
+        info->states |= kAccessiblePressed;
+    info->actions = {"click"};
+}
+
+// A click from assistive technology pushes the button as Space does.
+void BButton::AccessibleAction(int32 item, const char* action) {
+    if (item == -1 && std::strcmp(action, "click") == 0 && IsEnabled())
+        Invoke();
 }

@@ -25,6 +25,8 @@ public:
     bool IsDefault() const;
 
     status_t Invoke(BMessage* message = nullptr) override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
+    void AccessibleAction(int32 item, const char* action) override;
 
     void AttachedToWindow() override;
     void DetachedFromWindow() override;

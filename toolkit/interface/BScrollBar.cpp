@@ -1,5 +1,6 @@
 #include "toolkit/interface/BScrollBar.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/Painter.h"
@@ -257,4 +258,9 @@ void BScrollBar::Draw(BRect updateRect) {
         break;
     }
     ClassicLook::DrawScrollBar(*painter, Bounds(), state);
+}
+
+void BScrollBar::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::ScrollBar;
+    info->states |= fOrientation == B_HORIZONTAL ? kAccessibleHorizontal : kAccessibleVertical;
 }

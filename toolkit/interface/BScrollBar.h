@@ -18,6 +18,7 @@ public:
     void MouseUp(BPoint where) override;
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void MessageReceived(BMessage* message) override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     void SetValue(float value);
     float Value() const;

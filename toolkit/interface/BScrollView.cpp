@@ -1,5 +1,6 @@
 #include "toolkit/interface/BScrollView.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BScrollBar.h"
 #include "toolkit/render/ClassicLook.h"
@@ -113,4 +114,8 @@ void BScrollView::Draw(BRect updateRect) {
     // No focus ring: the target does not tell its parent when it gains or loses the
     // focus, so a ring would go stale.
     ClassicLook::DrawScrollViewBorder(*painter, Bounds(), fBorder, false);
+}
+
+void BScrollView::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::ScrollPane;
 }

@@ -16,6 +16,7 @@ public:
 
     void Draw(BRect updateRect) override;
     void MessageReceived(BMessage* message) override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     BScrollBar* ScrollBar(orientation direction) const;
     BView* Target() const;

@@ -1,4 +1,7 @@
 #include "toolkit/interface/BStringView.h"
+
+#include "toolkit/accessibility/AccessibleInfo.h"
+
 #include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/Painter.h"
 
@@ -49,4 +52,11 @@ void BStringView::Draw(BRect updateRect) {
     GetFont(&font);
     ClassicLook::DrawStringViewText(*painter, Bounds(), fText, font.RenderSpec(), HighColor(),
                                     fAlignment);
+}
+
+void BStringView::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::Label;
+    info->name = fText;
+    info->hasText = true;
+    info->text.text = fText;
 }

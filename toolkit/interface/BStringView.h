@@ -13,6 +13,7 @@ public:
 
     void Draw(BRect updateRect) override;
     void AttachedToWindow() override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     void SetText(const char* text); // copied
     const char* Text() const;

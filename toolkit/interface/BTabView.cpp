@@ -1,11 +1,13 @@
 #include "toolkit/interface/BTabView.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/interface/BTab.h"
 #include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/Painter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -203,4 +205,28 @@ void BTabView::Draw(BRect updateRect) {
     state.font = FontOf(this);
     state.widthMode = fWidthMode;
     ClassicLook::DrawTabView(*painter, Bounds(), state);
+}
+
+// The tabs are the list's items, and the page shown stands under the selected one.
+void BTabView::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::PageTabList;
+    for (int32 i = 0; i < CountTabs(); ++i) {
+        AccessibleItem tab;
+        tab.role = AccessibleRole::PageTab;
+        tab.name = TabAt(i)->Label();
+        tab.states = kAccessibleSelectable;
+        if (TabAt(i)->IsEnabled())
+            tab.states |= kAccessibleEnabled | kAccessibleSensitive;
+        if (i == fSelection)
+            tab.states |= kAccessibleSelected;
+        tab.frame = TabFrame(i);
+        tab.actions = {"click"};
+        info->items.push_back(std::move(tab));
+    }
+    info->childrenItem = fSelection;
+}
+
+void BTabView::AccessibleAction(int32 item, const char* action) {
+    if (std::strcmp(action, "click") == 0)
+        Select(item);
 }

@@ -23,6 +23,8 @@ public:
     void MouseDown(BPoint where) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void MakeFocus(bool focus = true) override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
+    void AccessibleAction(int32 item, const char* action) override;
 
     // A tab with no view of its own takes `target`; a null tab makes a new one. The
     // tab shows its view's name as its title. The first tab added is selected.

@@ -1,5 +1,6 @@
 #include "toolkit/interface/BTextControl.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BWindow.h"
@@ -197,4 +198,24 @@ void BTextControl::EntryTabbed(const char* bytes, int32 numBytes) {
     // control, not its entry: hand the focus to the control itself, then navigate.
     BView::MakeFocus(true);
     BView::KeyDown(bytes, numBytes);
+}
+
+// The entry field is one object with the label as its name; its text view is a part.
+void BTextControl::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::Entry;
+    info->name = Label();
+    info->states = kAccessibleSingleLine;
+    if (IsEnabled())
+        info->states |= kAccessibleEnabled | kAccessibleSensitive;
+    info->childrenArePrivate = true;
+    if (fText == nullptr)
+        return;
+    if (fText->IsEditable())
+        info->states |= kAccessibleEditable;
+    if (fText->IsSelectable())
+        info->states |= kAccessibleSelectableText;
+    info->hasText = true;
+    info->text.text = fText->Text();
+    fText->GetSelection(&info->text.selectionStart, &info->text.selectionEnd);
+    info->text.caret = info->text.selectionEnd;
 }

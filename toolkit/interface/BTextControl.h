@@ -24,6 +24,7 @@ public:
     void SetLabel(const char* label) override;
     void SetEnabled(bool enabled) override;
     void MessageReceived(BMessage* message) override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     // Replaces the whole text of the entry field.
     virtual void SetText(const char* text);

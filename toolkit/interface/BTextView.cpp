@@ -1,5 +1,6 @@
 #include "toolkit/interface/BTextView.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/app/BMessenger.h"
 #include "toolkit/display/Display.h"
@@ -904,4 +905,17 @@ void BTextView::UpdateScrollBars() {
     bar->SetProportion(content > 0 ? std::min(1.0f, visible / content) : 1.0f);
     bar->SetSteps(line, std::max(line, visible - line));
     bar->SetValue(bounds.top);
+}
+
+void BTextView::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::Text;
+    info->states = kAccessibleEnabled | kAccessibleSensitive | kAccessibleMultiLine;
+    if (IsEditable())
+        info->states |= kAccessibleEditable | kAccessibleFocusable;
+    if (IsSelectable())
+        info->states |= kAccessibleSelectableText | kAccessibleFocusable;
+    info->hasText = true;
+    info->text.text = Text();
+    GetSelection(&info->text.selectionStart, &info->text.selectionEnd);
+    info->text.caret = info->text.selectionEnd;
 }

@@ -41,6 +41,7 @@ public:
     void WindowActivated(bool active) override;
     void MessageReceived(BMessage* message) override;
     void SetFont(const BFont* font, uint32 mask = B_FONT_ALL) override;
+    void GetAccessibleInfo(AccessibleInfo* info) const override;
 
     // Replaces the whole text; the caret goes to the end of it.
     virtual void SetText(const char* text, const text_run_array* runs = nullptr);

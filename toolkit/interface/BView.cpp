@@ -1,6 +1,8 @@
 #include "toolkit/interface/BView.h"
 
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessage.h"
+#include "toolkit/interface/AccessibleTreeBuilder.h"
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/interface/ViewWalker.h"
 #include "toolkit/render/FontChoice.h"
@@ -116,6 +118,8 @@ void BView::MakeFocus(bool focus) {
     } else if (fWindow->fFocus == this) {
         fWindow->fFocus = nullptr;
     }
+    if (fWindow != nullptr)
+        AccessibleTreeBuilder::PublishSoon(fWindow);
 }
 
 void BView::MessageReceived(BMessage* message) {
@@ -799,3 +803,9 @@ bool BView::IsHidden() const {
 bool BView::IsFocus() const {
     return fWindow != nullptr && fWindow->fFocus == this;
 }
+
+void BView::GetAccessibleInfo(AccessibleInfo* info) const {
+    info->role = AccessibleRole::Panel;
+}
+
+void BView::AccessibleAction(int32, const char*) {}

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+struct AccessibleInfo;
 class BMessage;
 class BWindow;
 class Painter;
@@ -142,6 +143,13 @@ public:
     virtual void Show();
     bool IsHidden() const;
     bool IsFocus() const;
+
+    // Accessibility. GetAccessibleInfo describes the view to assistive technology; the
+    // window adds where it is, whether it shows and whether it has the focus. The
+    // default is an unnamed panel. AccessibleAction carries out one of the actions the
+    // view or one of its items (-1: the view itself) names, as the user's gesture would.
+    virtual void GetAccessibleInfo(AccessibleInfo* info) const;
+    virtual void AccessibleAction(int32 item, const char* action);
 
 protected:
     // The painter of the update in progress: it draws in this view's coordinates, clipped

@@ -1,9 +1,12 @@
 #include "toolkit/interface/BWindow.h"
 
+#include "toolkit/accessibility/Accessibility.h"
+#include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BApplication.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/app/SystemQuit.h"
 #include "toolkit/display/Display.h"
+#include "toolkit/interface/AccessibleTreeBuilder.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/DirtyRegion.h"
 #include "toolkit/interface/FocusNavigator.h"
@@ -115,6 +118,7 @@ void BWindow::TearDown() {
         return;
     fTornDown = true;
     fSink->Disconnect();
+    AccessibleTreeBuilder::WindowClosed(this);
     // The views leave with their detach hooks while the window is still whole.
     for (int guard = 0; fTopView->CountChildren() > 0 && guard < 100000; ++guard) {
         BView* child = fTopView->ChildAt(0);
@@ -302,6 +306,13 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
     case kUpdate:
         fUpdatePending = false;
         return;
+    case Accessibility::kPublishMessage:
+        if (!fTornDown)
+            AccessibleTreeBuilder::Publish(this);
+        return;
+    case Accessibility::kActionMessage:
+        AccessibleTreeBuilder::Perform(this, message);
+        return;
     default:
         BLooper::DispatchMessage(message, target);
         return;
@@ -382,6 +393,8 @@ void BWindow::HandleActivation(bool active) {
             views[i]->WindowActivated(active);
     }
     fCallLists.pop_back();
+    if (!fTornDown)
+        AccessibleTreeBuilder::Publish(this);
 }
 
 void BWindow::WindowActivated(bool) {}
@@ -678,6 +691,7 @@ void BWindow::DrawDirty() {
     fFrames->Changed(region);
     Present(region, scale);
     fLastRegion = std::move(region);
+    AccessibleTreeBuilder::Publish(this);
     if (fUpdateObserver)
         fUpdateObserver(this);
 }
@@ -698,4 +712,14 @@ void BWindow::Present(const std::vector<BRect>& region, int scale) {
     frame.pixels = fFrames->Lend(*fCanvas);
     frame.dirty = DirtyRegion::Bounding(region);
     display->PresentFrame(fNativeId, std::move(frame));
+}
+
+void BWindow::GetAccessibleInfo(AccessibleInfo* info) const {
+    const DisplayWindowKind kind = KindFor(fLook, fFeel);
+    info->role = kind == DisplayWindowKind::Modal      ? AccessibleRole::Alert
+                 : kind == DisplayWindowKind::Floating ? AccessibleRole::Window
+                                                       : AccessibleRole::Frame;
+    info->name = fTitle;
+    if (kind == DisplayWindowKind::Modal)
+        info->states |= kAccessibleModal;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+struct AccessibleInfo;
 class BView;
 class Canvas;
 class DirtyRegion;
@@ -87,6 +88,10 @@ public:
 
     // Redraws every dirty view now instead of when the queue has drained.
     void UpdateIfNeeded();
+
+    // Describes the window to assistive technology: by default a frame named by its
+    // title, an alert when it is modal, a plain window when it floats.
+    virtual void GetAccessibleInfo(AccessibleInfo* info) const;
 
     // What the window has drawn so far, for tests and benchmarks: the number of
     // updates, the pixels they painted (each update counts the area of its dirty

@@ -3,8 +3,10 @@
 #include <chrono>
 
 IdleTracker& IdleTracker::Default() {
-    static IdleTracker tracker;
-    return tracker;
+    // Never destroyed: threads that outlive main (a display's, the accessibility
+    // bridge's while it says goodbye) still end their work on it during exit.
+    static IdleTracker* tracker = new IdleTracker;
+    return *tracker;
 }
 
 void IdleTracker::Begin() {

@@ -50,6 +50,7 @@ public:
     void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
     int WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
+    bool ShowsWindowsToUser() const override { return false; }
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
     void SetQuitHandler(std::function<void()> handler) override;

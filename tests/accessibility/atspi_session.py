@@ -1,0 +1,167 @@
+"""A private desktop for accessibility tests: an X server, a session bus and the
+accessibility bus of the test's own, and the program under test on them.
+
+Run a script through `run_isolated()` first: it re-runs the script under
+`dbus-run-session` with a runtime directory of its own, so that nothing reaches the
+user's session bus, accessibility bus or X server.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+_INSIDE = "ATOMARIUM_A11Y_TEST_SESSION"
+
+
+def run_isolated():
+    """Re-runs this script in a session of its own; returns only inside it."""
+    if os.environ.get(_INSIDE) == "1":
+        return
+    runtime = tempfile.mkdtemp(prefix="atomarium-a11y-")
+    os.chmod(runtime, 0o700)
+    env = dict(os.environ)
+    for name in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY",
+                 "NO_AT_BRIDGE", "ATOMARIUM_A11Y", "GTK_MODULES"):
+        env.pop(name, None)
+    env.update({_INSIDE: "1", "XDG_RUNTIME_DIR": runtime, "HOME": runtime,
+                "XDG_CONFIG_HOME": os.path.join(runtime, "config"),
+                "XDG_CACHE_HOME": os.path.join(runtime, "cache"),
+                "GSETTINGS_BACKEND": "memory"})
+    try:
+        status = subprocess.call(["dbus-run-session", "--", sys.executable] + sys.argv, env=env,
+                                 stdin=subprocess.DEVNULL)
+    finally:
+        shutil.rmtree(runtime, ignore_errors=True)
+    sys.exit(status)
+
+
+class Xvfb:
+    """An X server that picks its own display number."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-noreset",
+             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def session_bus():
+    from gi.repository import Gio
+    return Gio.bus_get_sync(Gio.BusType.SESSION, None)
+
+
+def set_activation_environment(settings):
+    from gi.repository import GLib
+    session_bus().call_sync(
+        "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "UpdateActivationEnvironment", GLib.Variant("(a{ss})", (settings,)), None, 0, -1, None)
+
+
+def set_a11y_status(enabled):
+    """What a screen reader does when it starts (or the desktop's accessibility switch):
+    starts the accessibility bus's launcher if need be and turns the properties on."""
+    from gi.repository import GLib
+    bus = session_bus()
+    for name in ("IsEnabled", "ScreenReaderEnabled"):
+        bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+                      GLib.Variant("(ssv)", ("org.a11y.Status", name, GLib.Variant("b", enabled))),
+                      None, 0, -1, None)
+
+
+def wait_until(condition, timeout=20.0, what="condition"):
+    """Runs the main context (events arrive through it) until `condition()` holds."""
+    from gi.repository import GLib
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for " + what)
+        # Wake at least every 20 ms to look again; events wake it earlier.
+        source = GLib.timeout_add(20, lambda: False)
+        context.iteration(True)
+        GLib.source_remove(source) if context.find_source_by_id(source) else None
+
+
+def thread_names(pid):
+    names = []
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                names.append(f.read().strip())
+    except FileNotFoundError:
+        pass
+    return names
+
+
+class Program:
+    """The program under test, on the private display and buses."""
+
+    def __init__(self, argv, display, extra_env=None):
+        env = dict(os.environ)
+        env["DISPLAY"] = display
+        env.update(extra_env or {})
+        self.log = tempfile.TemporaryFile()
+        self.process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=self.log, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+
+    def stop(self):
+        """Asks the program to quit as the system does; returns its exit status."""
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return self.process.returncode
+
+    def close(self):
+        self.log.close()
+
+    def output(self):
+        self.log.seek(0)
+        text = self.log.read().decode(errors="replace")
+        return text
+
+
+def application_of(pid):
+    """The accessible application of that process on the desktop, or None."""
+    import pyatspi
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        app = desktop.getChildAtIndex(i)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:
+            continue
+    return None
+
+
+def walk(node):
+    yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)

@@ -1,0 +1,263 @@
+"""The program as a screen reader sees it: the real program on an X server and buses of
+the test's own, its accessible tree read and acted on through AT-SPI (pyatspi)."""
+
+import os
+import subprocess
+import sys
+import unittest
+import warnings
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import atspi_session as session  # noqa: E402
+
+session.run_isolated()
+# pyatspi's own use of deprecated calls is no concern of these tests.
+warnings.simplefilter("ignore", DeprecationWarning)
+warnings.simplefilter("ignore", ImportWarning)
+
+PROGRAM = os.environ.get("ATOMARIUM_PATH", "atomarium")
+PAGES = ["General", "Physical", "Thermodynamical", "Electronic", "Nuclear"]
+
+
+def start_program(test, display):
+    """The program, ended at the test's end; a sanitizer report or an unclean exit fails
+    the test."""
+    program = session.Program([PROGRAM], display)
+
+    def stop():
+        status = program.stop()
+        output = program.output()
+        program.close()
+        test.assertNotIn("Sanitizer", output, output)
+        test.assertEqual(status, 0, output)
+    test.addCleanup(stop)
+    return program
+
+
+def has_state(node, state):
+    return node.getState().contains(state)
+
+
+class Desktop:
+    """One X server and accessibility bus for the whole run."""
+    xvfb = None
+
+    @classmethod
+    def up(cls):
+        if cls.xvfb is None:
+            cls.xvfb = session.Xvfb()
+            session.set_activation_environment({"DISPLAY": cls.xvfb.name})
+        return cls.xvfb
+
+
+class PublishedProgram(unittest.TestCase):
+    def setUp(self):
+        xvfb = Desktop.up()
+        session.set_a11y_status(True)
+        global pyatspi
+        import pyatspi
+        self.events = []
+        self.listening = []
+        self.program = start_program(self, xvfb.name)
+        self.app = session.wait_until(lambda: session.application_of(self.program.pid),
+                                      what="the program on the desktop")
+        self.frame = session.wait_until(lambda: self.find_in(self.app, "frame", "Atomarium"),
+                                        what="the main window")
+        session.wait_until(lambda: self.button("He") is not None, what="the element buttons")
+
+    def tearDown(self):
+        for kind in self.listening:
+            pyatspi.Registry.deregisterEventListener(self.record, kind)
+
+    def listen(self, *kinds):
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(self.record, kind)
+            self.listening.append(kind)
+
+    def record(self, event):
+        self.events.append((event.type, event.source, event.detail1, event.any_data))
+
+    def find_in(self, root, role, name=None):
+        for node in session.walk(root):
+            if node.getRoleName() == role and (name is None or node.name == name):
+                return node
+        return None
+
+    def all_in(self, root, role):
+        return [n for n in session.walk(root) if n.getRoleName() == role]
+
+    def button(self, label):
+        return self.find_in(self.frame, "push button", label)
+
+    def entry(self, label):
+        return self.find_in(self.frame, "entry", label)
+
+    def text_of(self, node):
+        return node.queryText().getText(0, -1)
+
+    def test_tree_has_roles_names_states_and_places(self):
+        self.assertEqual(self.app.name, "Atomarium")
+        buttons = self.all_in(self.frame, "push button")
+        self.assertEqual(len(buttons), 113)  # 112 elements and About
+        names = [b.name for b in buttons]
+        for label in ["H", "He", "Lu", "Lr", "About"]:
+            self.assertIn(label, names)
+        for b in buttons:
+            action = b.queryAction()
+            self.assertEqual([action.getName(i) for i in range(action.nActions)], ["click"])
+            self.assertTrue(has_state(b, pyatspi.STATE_SHOWING), b.name)
+
+        for label in ["Elements", "Atomic Data"]:
+            self.assertIsNotNone(self.find_in(self.frame, "panel", label), label)
+
+        tabs = self.find_in(self.frame, "page tab list")
+        self.assertEqual([tabs.getChildAtIndex(i).name for i in range(tabs.childCount)], PAGES)
+        selected = [t.name for t in self.all_in(tabs, "page tab")
+                    if has_state(t, pyatspi.STATE_SELECTED)]
+        self.assertEqual(selected, ["General"])
+
+        # The shown page's fields stand under its tab, named by their labels.
+        general = tabs.getChildAtIndex(0)
+        for label in ["symbol:", "number:", "name:", "latin name:", "elementary group:"]:
+            entry = self.find_in(general, "entry", label)
+            self.assertIsNotNone(entry, label)
+        self.assertEqual(self.text_of(self.entry("name:")), "trivial name")
+        self.assertEqual(self.text_of(self.entry("symbol:")), "")
+
+        # Places on the screen: the window holds the table, "H" left of "He" on one row.
+        frame = self.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertGreater(frame.width, 700)
+        h = self.button("H").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        he = self.button("He").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual(h.y, he.y)
+        self.assertLess(h.x + h.width, he.x)
+        for box in (h, he):
+            self.assertGreater(box.width, 0)
+            self.assertTrue(frame.x <= box.x and box.x + box.width <= frame.x + frame.width)
+            self.assertTrue(frame.y <= box.y and box.y + box.height <= frame.y + frame.height)
+
+    def test_click_on_he_fills_the_fields_and_they_announce_it(self):
+        self.listen("object:text-changed")
+        shown = self.all_in(self.find_in(self.frame, "page tab", "General"), "entry")
+        shown += self.all_in(self.find_in(self.frame, "page tab", "General"), "text")
+        before = {id(n): self.text_of(n) for n in shown}
+        self.assertTrue(self.button("He").queryAction().doAction(0))
+
+        session.wait_until(lambda: self.text_of(self.entry("name:")) == "Helium",
+                           what="the name field to show Helium")
+        expected = {"symbol:": "He", "number:": "2", "name:": "Helium", "latin name:": "Helium",
+                    "elementary group:": "Noble Gases"}
+        for label, text in expected.items():
+            self.assertEqual(self.text_of(self.entry(label)), text, label)
+        area = self.find_in(self.frame, "text")
+        self.assertTrue(self.text_of(area).startswith("Helium is one of the so-called noble"))
+
+        changed = [n for n in shown if self.text_of(n) != before[id(n)]]
+        self.assertGreaterEqual(len(changed), 6)
+
+        def announced():
+            sources = [source for kind, source, *_ in self.events
+                       if kind.startswith("object:text-changed:insert")]
+            return all(any(s == n for s in sources) for n in changed)
+        session.wait_until(announced, what="every changed field to announce its text")
+        inserted = [data for kind, source, _, data in self.events
+                    if kind.startswith("object:text-changed:insert") and source == self.entry("name:")]
+        self.assertIn("Helium", inserted)
+
+    def test_click_on_a_page_tab_selects_it(self):
+        self.listen("object:state-changed:selected")
+        physical = self.find_in(self.frame, "page tab", "Physical")
+        self.assertFalse(has_state(physical, pyatspi.STATE_SELECTED))
+        self.assertTrue(physical.queryAction().doAction(0))
+        session.wait_until(lambda: any(kind == "object:state-changed:selected" and source == physical
+                                       and detail == 1 for kind, source, detail, _ in self.events),
+                           what="the tab to announce its selection")
+        self.assertTrue(has_state(physical, pyatspi.STATE_SELECTED))
+        general = self.find_in(self.frame, "page tab", "General")
+        self.assertFalse(has_state(general, pyatspi.STATE_SELECTED))
+        # The page shown now stands under the selected tab, the old one is gone.
+        session.wait_until(lambda: physical.childCount > 0 and general.childCount == 0,
+                           what="the pages to change places")
+
+    def test_about_opens_an_alert_with_its_text_and_thanks_answers_it(self):
+        self.listen("window:create", "window:destroy")
+        self.assertTrue(self.button("About").queryAction().doAction(0))
+        alert = session.wait_until(lambda: self.find_in(self.app, "alert"), what="the alert")
+        session.wait_until(lambda: any(kind == "window:create" and source == alert
+                                       for kind, source, *_ in self.events),
+                           what="the alert to be announced")
+        self.assertIn("an interactive periodic table", alert.name)
+        text = self.find_in(alert, "text")
+        self.assertTrue(self.text_of(text).startswith("Atomarium - an interactive periodic table"))
+        self.assertTrue(has_state(alert, pyatspi.STATE_MODAL))
+
+        thanks = self.find_in(alert, "push button", "Thanks...")
+        self.assertTrue(thanks.queryAction().doAction(0))
+        session.wait_until(lambda: self.find_in(self.app, "alert") is None,
+                           what="the alert to close")
+        self.assertEqual(self.app.childCount, 1)
+
+    def test_tab_key_moves_the_focus_and_announces_it(self):
+        self.listen("object:state-changed:focused")
+        session.wait_until(lambda: has_state(self.frame, pyatspi.STATE_ACTIVE),
+                           what="the window to be active")
+        subprocess.check_call(["xdotool", "key", "Tab"], env=dict(os.environ, DISPLAY=Desktop.xvfb.name))
+
+        def focused():
+            for kind, source, detail, _ in self.events:
+                if kind == "object:state-changed:focused" and detail == 1:
+                    return source
+            return None
+        first = session.wait_until(focused, what="a focus event")
+        self.assertTrue(has_state(first, pyatspi.STATE_FOCUSED))
+        self.assertTrue(has_state(first, pyatspi.STATE_FOCUSABLE))
+        holders = [n for n in session.walk(self.frame) if has_state(n, pyatspi.STATE_FOCUSED)]
+        self.assertEqual(holders, [first])
+
+        # A second Tab moves it on: the first loses it, another gains it.
+        self.events.clear()
+        subprocess.check_call(["xdotool", "key", "Tab"], env=dict(os.environ, DISPLAY=Desktop.xvfb.name))
+        second = session.wait_until(focused, what="a second focus event")
+        self.assertNotEqual(second, first)
+        session.wait_until(lambda: not has_state(first, pyatspi.STATE_FOCUSED),
+                           what="the first to lose the focus")
+
+    def test_grab_focus_focuses_an_entry(self):
+        entry = self.entry("name:")
+        self.assertTrue(has_state(entry, pyatspi.STATE_EDITABLE))
+        self.assertTrue(entry.queryComponent().grabFocus())
+        session.wait_until(lambda: has_state(entry, pyatspi.STATE_FOCUSED),
+                           what="the entry to take the focus")
+
+
+class SilentProgram(unittest.TestCase):
+    def test_nothing_is_published_and_no_thread_stays_while_nobody_listens(self):
+        from gi.repository import Gio
+        xvfb = Desktop.up()
+        session.set_a11y_status(False)
+        import pyatspi  # noqa: F401
+        # The program asks the session bus once: a connection comes and goes.
+        bus = session.session_bus()
+        names = {"came": set(), "went": set()}
+
+        def owner_changed(_c, _s, _p, _i, _m, args):
+            name, old, new = args.unpack()
+            if name.startswith(":"):
+                if new:
+                    names["came"].add(name)
+                elif old:
+                    names["went"].add(name)
+        subscription = bus.signal_subscribe("org.freedesktop.DBus", "org.freedesktop.DBus",
+                                            "NameOwnerChanged", "/org/freedesktop/DBus", None,
+                                            Gio.DBusSignalFlags.NONE, owner_changed)
+        self.addCleanup(bus.signal_unsubscribe, subscription)
+        program = start_program(self, xvfb.name)
+        session.wait_until(lambda: names["came"] & names["went"], what="the program's question")
+        session.wait_until(lambda: "a11y" not in session.thread_names(program.pid),
+                           what="the question's thread to end")
+        self.assertIsNone(session.application_of(program.pid))
+        self.assertIsNone(program.process.poll())
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "toolkit/accessibility/AccessibleSnapshot.h"
+
+#include <memory>
+
+// Serves the windows' accessible trees to assistive technology through ATK and the
+// AT-SPI bridge. Everything but Post, Remove and Stop runs on the bridge's own thread,
+// which owns a GLib main loop; it answers every question from the latest snapshot of
+// each window, never from a view, and sends actions back to the windows as messages.
+class AtkBridge {
+public:
+    AtkBridge();
+    ~AtkBridge();
+
+    AtkBridge(const AtkBridge&) = delete;
+    AtkBridge& operator=(const AtkBridge&) = delete;
+
+    // Sets up ATK and connects to the accessibility bus; false when the bridge library
+    // cannot be loaded or the bus cannot be reached.
+    bool Start();
+    // Runs the main loop until Stop.
+    void Run();
+
+    // From any thread: a window's newer tree, a window that has gone, the end.
+    void Post(std::shared_ptr<const AccessibleSnapshot> snapshot);
+    void Remove(uint64 window);
+    void Stop();
+
+    // The ATK side's state, defined beside the ATK types that use it.
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> fImpl;
+};
