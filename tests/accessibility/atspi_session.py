@@ -160,8 +160,17 @@ def application_of(pid):
 
 
 def walk(node):
+    """The node and everything under it. A part of the tree that goes while it is being
+    read (a page that makes way for another) is left out, as a screen reader would."""
     yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
+    try:
+        count = node.childCount
+    except Exception:
+        return
+    for i in range(count):
+        try:
+            child = node.getChildAtIndex(i)
+        except Exception:
+            continue
         if child is not None:
             yield from walk(child)

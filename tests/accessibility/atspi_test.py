@@ -180,7 +180,7 @@ class PublishedProgram(unittest.TestCase):
                            what="the pages to change places")
 
     def test_about_opens_an_alert_with_its_text_and_thanks_answers_it(self):
-        self.listen("window:create", "window:destroy")
+        self.listen("window:create", "window:destroy", "window:activate", "window:deactivate")
         self.assertTrue(self.button("About").queryAction().doAction(0))
         alert = session.wait_until(lambda: self.find_in(self.app, "alert"), what="the alert")
         session.wait_until(lambda: any(kind == "window:create" and source == alert
@@ -190,11 +190,22 @@ class PublishedProgram(unittest.TestCase):
         text = self.find_in(alert, "text")
         self.assertTrue(self.text_of(text).startswith("Atomarium - an interactive periodic table"))
         self.assertTrue(has_state(alert, pyatspi.STATE_MODAL))
+        # The alert takes the activation from the main window, which gets it back after.
+        session.wait_until(lambda: ("window:activate", alert) in
+                           [(kind, source) for kind, source, *_ in self.events],
+                           what="the alert's activation")
+        session.wait_until(lambda: ("window:deactivate", self.frame) in
+                           [(kind, source) for kind, source, *_ in self.events],
+                           what="the main window's deactivation")
+        self.events.clear()
 
         thanks = self.find_in(alert, "push button", "Thanks...")
         self.assertTrue(thanks.queryAction().doAction(0))
         session.wait_until(lambda: self.find_in(self.app, "alert") is None,
                            what="the alert to close")
+        session.wait_until(lambda: ("window:activate", self.frame) in
+                           [(kind, source) for kind, source, *_ in self.events],
+                           what="the main window's activation")
         self.assertEqual(self.app.childCount, 1)
 
     def test_tab_key_moves_the_focus_and_announces_it(self):
@@ -221,6 +232,56 @@ class PublishedProgram(unittest.TestCase):
         self.assertNotEqual(second, first)
         session.wait_until(lambda: not has_state(first, pyatspi.STATE_FOCUSED),
                            what="the first to lose the focus")
+
+    def test_text_interface_gives_caret_selection_and_characters(self):
+        self.listen("object:text-selection-changed", "object:text-caret-moved")
+        entry = self.entry("name:")
+        text = entry.queryText()
+        self.assertEqual(text.characterCount, len("trivial name"))
+        self.assertEqual(text.getNSelections(), 0)
+        self.assertTrue(text.setSelection(0, 2, 7))
+        session.wait_until(lambda: text.getNSelections() == 1, what="the selection")
+        self.assertEqual(text.getSelection(0), (2, 7))
+        self.assertEqual(text.caretOffset, 7)
+        session.wait_until(lambda: any(kind == "object:text-selection-changed" and source == entry
+                                       for kind, source, *_ in self.events),
+                           what="the selection to be announced")
+        self.assertTrue(text.setCaretOffset(3))
+        session.wait_until(lambda: text.caretOffset == 3, what="the caret to move")
+        self.assertEqual(text.getNSelections(), 0)
+
+        # Offsets count characters, not bytes: the Nuclear page's units hold "Å".
+        self.assertTrue(self.find_in(self.frame, "page tab", "Nuclear").queryAction().doAction(0))
+        unit = session.wait_until(lambda: self.find_in(self.frame, "label", "Å (Angstom)"),
+                                  what="the Nuclear page's units")
+        unit_text = unit.queryText()
+        self.assertEqual(unit_text.characterCount, len("Å (Angstom)"))
+        self.assertEqual(unit_text.getText(0, 1), "Å")
+        self.assertEqual(unit_text.getText(2, 5), "(An")
+        self.assertEqual(unit_text.getTextAtOffset(4, pyatspi.TEXT_BOUNDARY_WORD_START),
+                         ("Angstom", 3, 10))
+
+    def test_hint_pop_up_is_a_tool_tip_with_its_text(self):
+        self.listen("window:create", "window:destroy")
+        session.wait_until(lambda: has_state(self.frame, pyatspi.STATE_ACTIVE),
+                           what="the window to be active")
+        # Rest the pointer on the table's empty row between H and He.
+        h = self.button("H").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        he = self.button("He").queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        x, y = (h.x + h.width + he.x) // 2, h.y + h.height // 2
+        env = dict(os.environ, DISPLAY=Desktop.xvfb.name)
+        subprocess.check_call(["xdotool", "mousemove", str(x - 5), str(y)], env=env)
+        subprocess.check_call(["xdotool", "mousemove", str(x), str(y)], env=env)
+        tip = session.wait_until(lambda: self.find_in(self.app, "tool tip"), timeout=30,
+                                 what="the hint to show")
+        self.assertTrue(tip.name.startswith("Push any elements' button"), tip.name)
+        self.assertEqual(self.text_of(self.find_in(tip, "text")), tip.name)
+        session.wait_until(lambda: any(kind == "window:create" and source == tip
+                                       for kind, source, *_ in self.events),
+                           what="the hint to be announced")
+        # It goes when its time is up, and leaves the tree with it.
+        session.wait_until(lambda: self.find_in(self.app, "tool tip") is None, timeout=30,
+                           what="the hint to go")
 
     def test_grab_focus_focuses_an_entry(self):
         entry = self.entry("name:")
