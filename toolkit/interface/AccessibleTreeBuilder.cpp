@@ -7,8 +7,10 @@
 #include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/interface/ViewWalker.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -31,22 +33,27 @@ bool IsWithin(const BView* view, const BView* ancestor) {
     return false;
 }
 
-class Walker {
+// Adds the views under one child of the window to the snapshot, in the order they are
+// drawn. The view walk gives each view's place in the window and what of it shows.
+class TreeWalk {
 public:
-    Walker(const BWindow& window, AccessibleSnapshot& snapshot)
-        : fWindow(window), fSnapshot(snapshot), fFocus(window.CurrentFocus()),
-          fShown(!window.IsHidden()), fActive(window.IsActive()),
-          fOrigin(window.Frame().LeftTop()) {}
+    TreeWalk(const BWindow& window, AccessibleSnapshot& snapshot)
+        : fSnapshot(snapshot), fFocus(window.CurrentFocus()), fShown(!window.IsHidden()),
+          fActive(window.IsActive()), fOrigin(window.Frame().LeftTop()) {}
 
-    void Add(const BView* view, int32 parent, BRect clip) {
-        if (view->IsHidden())
-            return;
+    void Add(BView* root) {
+        ViewWalker::Walk(root, [this](const ViewWalker::Place& place) { return Visit(place); });
+    }
+
+private:
+    ViewWalker::Next Visit(const ViewWalker::Place& place) {
+        const BView* view = place.view;
         AccessibleInfo info;
         view->GetAccessibleInfo(&info);
         if (info.ignored)
-            return;
-        const BRect onScreen = view->ConvertToScreen(view->Bounds());
-        const BRect visible = onScreen.OffsetByCopy(BPoint() - fOrigin) & clip;
+            return ViewWalker::Next::SkipChildren;
+        const int32 parent = place.depth == 0 ? 0 : fChildParent[size_t(place.depth - 1)];
+        const BPoint toScreen = place.offset + fOrigin;
         const int32 self = int32(fSnapshot.nodes.size());
         AccessibleNode& node = fSnapshot.nodes.emplace_back();
         node.view = KeyOf(view);
@@ -55,7 +62,7 @@ public:
         node.name = std::move(info.name);
         node.description = std::move(info.description);
         node.states = info.states | kAccessibleVisible;
-        if (fShown && visible.IsValid())
+        if (fShown && place.visible.IsValid())
             node.states |= kAccessibleShowing;
         if ((view->Flags() & B_NAVIGABLE) != 0)
             node.states |= kAccessibleFocusable;
@@ -64,52 +71,53 @@ public:
         node.hasText = info.hasText;
         node.text = std::move(info.text);
         node.actions = std::move(info.actions);
-        node.extents = onScreen;
-        fSnapshot.nodes[parent].children.push_back(self);
+        node.extents = view->Bounds().OffsetByCopy(toScreen);
+        fSnapshot.nodes[size_t(parent)].children.push_back(self);
 
         int32 childParent = self;
         for (size_t i = 0; i < info.items.size(); ++i) {
             AccessibleItem& item = info.items[i];
             const int32 index = int32(fSnapshot.nodes.size());
             AccessibleNode& part = fSnapshot.nodes.emplace_back();
-            const BRect itemOnScreen = view->ConvertToScreen(item.frame);
             part.view = KeyOf(view);
             part.item = int32(i);
             part.parent = self;
             part.role = item.role;
             part.name = std::move(item.name);
             part.states = item.states | kAccessibleVisible;
-            if (fShown && (itemOnScreen.OffsetByCopy(BPoint() - fOrigin) & clip).IsValid())
+            if (fShown && (item.frame.OffsetByCopy(place.offset) & place.visible).IsValid())
                 part.states |= kAccessibleShowing;
             part.actions = std::move(item.actions);
-            part.extents = itemOnScreen;
-            fSnapshot.nodes[self].children.push_back(index);
+            part.extents = item.frame.OffsetByCopy(toScreen);
+            fSnapshot.nodes[size_t(self)].children.push_back(index);
             if (int32(i) == info.childrenItem)
                 childParent = index;
         }
         if (info.childrenArePrivate)
-            return;
-        for (int32 i = 0; i < view->CountChildren(); ++i)
-            Add(view->ChildAt(i), childParent, visible);
+            return ViewWalker::Next::SkipChildren;
+        fChildParent.resize(size_t(place.depth) + 1);
+        fChildParent[size_t(place.depth)] = childParent;
+        return ViewWalker::Next::Children;
     }
 
-private:
-    const BWindow& fWindow;
     AccessibleSnapshot& fSnapshot;
     const BView* fFocus;
     bool fShown;
     bool fActive;
     BPoint fOrigin;
+    // For each depth of the walk so far: the node under which that view's children go.
+    std::vector<int32> fChildParent;
 };
 
-BView* FindByKey(BView* view, uint64 key) {
-    if (KeyOf(view) == key)
-        return view;
-    for (int32 i = 0; i < view->CountChildren(); ++i) {
-        if (BView* found = FindByKey(view->ChildAt(i), key))
-            return found;
-    }
-    return nullptr;
+BView* FindByKey(BView* root, uint64 key) {
+    BView* found = nullptr;
+    ViewWalker::Walk(root, [&found, key](const ViewWalker::Place& place) {
+        if (KeyOf(place.view) != key)
+            return ViewWalker::Next::Children;
+        found = place.view;
+        return ViewWalker::Next::Stop;
+    });
+    return found;
 }
 
 } // namespace
@@ -132,9 +140,9 @@ std::shared_ptr<AccessibleSnapshot> AccessibleTreeBuilder::Build(const BWindow& 
         node.states |= kAccessibleActive;
     node.extents = window.Frame();
 
-    Walker walker(window, *snapshot);
+    TreeWalk walk(window, *snapshot);
     for (int32 i = 0; i < window.CountChildren(); ++i)
-        walker.Add(window.ChildAt(i), 0, window.Bounds());
+        walk.Add(window.ChildAt(i));
     return snapshot;
 }
 
