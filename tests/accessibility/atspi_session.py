@@ -103,13 +103,18 @@ def wait_until(condition, timeout=20.0, what="condition"):
 
 
 def thread_names(pid):
+    """The names of the process's threads; one that ends while they are read is left out."""
     names = []
     try:
-        for task in os.listdir(f"/proc/{pid}/task"):
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return names
+    for task in tasks:
+        try:
             with open(f"/proc/{pid}/task/{task}/comm") as f:
                 names.append(f.read().strip())
-    except FileNotFoundError:
-        pass
+        except OSError:
+            continue
     return names
 
 
