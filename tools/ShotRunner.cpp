@@ -57,7 +57,15 @@ ShotRunner::ShotRunner(int scale) : fDriver(1024, 768, scale) {
 }
 
 // The driver's destructor asks the application to quit if it still runs.
-ShotRunner::~ShotRunner() = default;
+ShotRunner::~ShotRunner() {
+    // The script is over: the system asks the program to quit, which takes down an alert
+    // still waiting for an answer rather than leaving the quit to wait behind it. The
+    // driver's own stop stays as the fallback.
+    if (!HasEnded() && fDriver.IsRunning()) {
+        fDriver.Screen().RequestQuit();
+        fDriver.WaitForEnd(kEndTimeout);
+    }
+}
 
 bool ShotRunner::WaitUntilIdle() {
     // An alert's Go() blocks the looper that opened it for as long as the alert is up,

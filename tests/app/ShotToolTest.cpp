@@ -55,6 +55,20 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"NoSuchButton", "--press Xx", 1}),
     [](const ::testing::TestParamInfo<ExitCase>& info) { return info.param.name; });
 
+// A script may end while the About alert waits for an answer: the tool ends the program
+// as a system quit does, which takes the alert down, instead of waiting behind it for the
+// quit to time out (10 s). Generous for a loaded machine; it takes some 30 ms.
+TEST(ShotEndTest, AScriptEndingWithTheAlertUpEndsPromptly) {
+    const std::string command =
+        std::string(ATOMARIUM_SHOT_PATH) + " --press About --dump - >/dev/null 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    const int result = std::system(command.c_str());
+    const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(WIFEXITED(result)) << command;
+    EXPECT_EQ(WEXITSTATUS(result), 0) << command;
+    EXPECT_LT(took, std::chrono::seconds(5));
+}
+
 class ShotTest : public AppTest {};
 
 TEST_F(ShotTest, CloseEndsTheApplicationWithStatusZero) {
