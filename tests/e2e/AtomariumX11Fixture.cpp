@@ -34,8 +34,12 @@ void AtomariumX11Fixture::SetUp() {
     fDir = pattern + "/";
 
     std::string error;
-    ASSERT_TRUE(fServer.Start(kScreenWidth, kScreenHeight, &error)) << error;
+    const int scale = fOptions.scale;
+    ASSERT_TRUE(fServer.Start(kScreenWidth * scale, kScreenHeight * scale, &error)) << error;
     ASSERT_TRUE(fX.Open(fServer.Name(), &error)) << error;
+    if (scale != 1) {
+        ASSERT_TRUE(fX.SetResources("Xft.dpi:\t" + std::to_string(96 * scale) + "\n"));
+    }
     if (fOptions.windowManager) {
         ASSERT_TRUE(fWindowManager.Start(fServer.Name(), fDir, &error)) << error;
     }
@@ -86,9 +90,11 @@ void AtomariumX11Fixture::TearDown() {
 
 std::vector<std::string> AtomariumX11Fixture::ProgramSettings() const {
     // A session bus of the user's, or one found through the runtime directory, would let
-    // the program reach outside the test; without either it must not start one.
+    // the program reach outside the test; without either it must not start one. The
+    // desktop's scale comes from the server's resources alone, not from a GDK_SCALE of
+    // the session the test runs in.
     return {"DISPLAY=" + fServer.Name(), "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-            "XDG_RUNTIME_DIR=" + fDir, "SESSION_MANAGER"};
+            "XDG_RUNTIME_DIR=" + fDir,   "SESSION_MANAGER", "GDK_SCALE"};
 }
 
 ShellCommand::Result AtomariumX11Fixture::Xdotool(const std::string& arguments) const {
@@ -110,6 +116,8 @@ RgbImage AtomariumX11Fixture::ToolPicture(std::vector<std::string> arguments,
                                           const std::string& name, bool screen) {
     const std::string path = fDir + name + ".png";
     arguments.insert(arguments.end(), {screen ? "--screen" : "--shot", path});
+    if (fOptions.scale != 1)
+        arguments.insert(arguments.begin(), {"--scale", std::to_string(fOptions.scale)});
     RunTool(arguments);
     RgbImage picture;
     std::string error;
@@ -120,21 +128,23 @@ RgbImage AtomariumX11Fixture::ToolPicture(std::vector<std::string> arguments,
 XInspector::Geometry AtomariumX11Fixture::Content() {
     XInspector::Geometry geometry;
     if (!fX.GeometryOf(fWindow, &geometry))
-        geometry = {kContentLeft, kContentTop, kContentWidth, kContentHeight, false};
+        geometry = {kContentLeft * fOptions.scale, kContentTop * fOptions.scale,
+                    kContentWidth * fOptions.scale, kContentHeight * fOptions.scale, false};
     return geometry;
 }
 
 void AtomariumX11Fixture::PointerTo(int x, int y, bool click) {
     const XInspector::Geometry content = Content();
     const ShellCommand::Result done =
-        Xdotool("mousemove " + std::to_string(content.x + x) + " " + std::to_string(content.y + y) +
-                (click ? " click 1" : ""));
+        Xdotool("mousemove " + std::to_string(content.x + x * fOptions.scale) + " " +
+                std::to_string(content.y + y * fOptions.scale) + (click ? " click 1" : ""));
     EXPECT_EQ(done.status, 0) << done.output;
 }
 
 RgbImage AtomariumX11Fixture::GrabContent() {
     const XInspector::Geometry content = Content();
-    return fX.Grab(content.x, content.y, kContentWidth, kContentHeight);
+    return fX.Grab(content.x, content.y, kContentWidth * fOptions.scale,
+                   kContentHeight * fOptions.scale);
 }
 
 RgbImage::Difference AtomariumX11Fixture::WaitForContent(const RgbImage& expected,

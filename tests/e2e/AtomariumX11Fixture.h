@@ -42,6 +42,10 @@ protected:
     struct Options {
         bool windowManager = false;
         std::string layouts; // for setxkbmap before the program starts; empty: the server's
+        // The desktop's scale, told the program as Xft.dpi 96 x scale; the server's
+        // screen and every picture of the tool are that many times larger. Content
+        // coordinates (PointerTo, the tool's) stay unscaled.
+        int scale = 1;
     };
     Options fOptions;
 

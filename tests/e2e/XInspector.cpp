@@ -155,6 +155,17 @@ std::vector<unsigned long> XInspector::MappedTopLevels() {
     return result;
 }
 
+bool XInspector::SetResources(const std::string& resources) {
+    Display* x = fX->display;
+    if (x == nullptr)
+        return false;
+    XChangeProperty(x, fX->root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()),
+                    int(resources.size()));
+    XSync(x, False);
+    return true;
+}
+
 RgbImage XInspector::Grab(int x, int y, int width, int height) {
     XImage* image = XGetImage(fX->display, fX->root, x, y, unsigned(width), unsigned(height),
                               AllPlanes, ZPixmap);

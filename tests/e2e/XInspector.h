@@ -74,6 +74,9 @@ public:
 
     // What the screen shows in the rectangle, pop-ups on top included.
     RgbImage Grab(int x, int y, int width, int height);
+    // Sets the root window's RESOURCE_MANAGER property to `resources` (lines of
+    // "name:\tvalue", as xrdb loads them); false when the server cannot be reached.
+    bool SetResources(const std::string& resources);
 
 private:
     struct Connection;
