@@ -191,8 +191,6 @@ struct X11Display::Impl {
     NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
     bool focusChanged = false;
     xcb_timestamp_t lastTime = XCB_CURRENT_TIME;
-    std::vector<uint32> icon;
-    bool iconReady = false;
     std::vector<uint8> scratch;
 
     ~Impl() {
@@ -386,20 +384,19 @@ struct X11Display::Impl {
     void SetIcon(Native& n) {
         if (n.iconSet || n.gone)
             return;
-        if (!iconReady) {
-            iconReady = true;
-            icon = X11Icon::NetWmIcon();
-            // Without big requests the largest sizes may not fit into one.
-            const size_t maxCardinals = maxRequestBytes / 4 - 64;
-            while (icon.size() > maxCardinals && icon.size() >= 2) {
-                // Drop the last (largest) size.
-                size_t at = 0, last = 0;
-                while (at + 2 <= icon.size()) {
-                    last = at;
-                    at += 2 + size_t(icon[at]) * icon[at + 1];
-                }
-                icon.resize(last);
+        // Decoded for each window and let go at once: few windows ever get one (the main
+        // window, an alert), and the pixels would otherwise stay in memory for good.
+        std::vector<uint32> icon = X11Icon::NetWmIcon();
+        // Without big requests the largest sizes may not fit into one.
+        const size_t maxCardinals = maxRequestBytes / 4 - 64;
+        while (icon.size() > maxCardinals && icon.size() >= 2) {
+            // Drop the last (largest) size.
+            size_t at = 0, last = 0;
+            while (at + 2 <= icon.size()) {
+                last = at;
+                at += 2 + size_t(icon[at]) * icon[at + 1];
             }
+            icon.resize(last);
         }
         if (!icon.empty())
             SetProperty(n.xid, atoms._NET_WM_ICON, XCB_ATOM_CARDINAL, 32, uint32(icon.size()),
