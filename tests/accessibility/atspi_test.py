@@ -136,6 +136,21 @@ class PublishedProgram(unittest.TestCase):
             self.assertTrue(frame.x <= box.x and box.x + box.width <= frame.x + frame.width)
             self.assertTrue(frame.y <= box.y and box.y + box.height <= frame.y + frame.height)
 
+    def test_places_follow_the_window_when_it_moves(self):
+        he = self.button("He").queryComponent()
+        before = he.getExtents(pyatspi.DESKTOP_COORDS)
+        frame = self.frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        env = dict(os.environ, DISPLAY=Desktop.xvfb.name)
+        window = subprocess.check_output(["xdotool", "search", "--name", "^Atomarium$"],
+                                         env=env).split()[0]
+        subprocess.check_call(["xdotool", "windowmove", window, "100", "120"], env=env)
+        session.wait_until(lambda: self.frame.queryComponent().getExtents(
+            pyatspi.DESKTOP_COORDS).x == 100, what="the window's new place")
+        after = he.getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((after.x - before.x, after.y - before.y),
+                         (100 - frame.x, 120 - frame.y))
+        self.assertEqual((after.width, after.height), (before.width, before.height))
+
     def test_click_on_he_fills_the_fields_and_they_announce_it(self):
         self.listen("object:text-changed")
         shown = self.all_in(self.find_in(self.frame, "page tab", "General"), "entry")

@@ -285,6 +285,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
                 ApplyFrame(frame, false);
         }
         FrameMoved(fFrame.LeftTop());
+        // A move draws nothing, yet every view now stands elsewhere on the screen.
+        if (!fTornDown)
+            AccessibleTreeBuilder::Publish(this);
         return;
     }
     case B_WINDOW_RESIZED: {
