@@ -1,5 +1,5 @@
-// The program on an X server whose desktop asks for a scale of 2 (Xft.dpi 192, as desktops
-// set it on high-density screens), against atomarium-shot at the same scale.
+// The program on an X server whose desktop asks for a scale of 2 or 3 (Xft.dpi 192 or 288,
+// as desktops set it on high-density screens), against atomarium-shot at the same scale.
 #include "tests/HalfSizeLikeness.h"
 #include "tests/e2e/AtomariumX11Fixture.h"
 
@@ -24,9 +24,10 @@ bool WindowFrame(const std::string& dump, const std::string& className, double f
                        &frame[2], &frame[3]) == 4;
 }
 
-class HighDensityX11Test : public AtomariumX11Fixture {
+// At a desktop scale of 2 and of 3 (Xft.dpi 192 and 288).
+class HighDensityX11Test : public AtomariumX11Fixture, public ::testing::WithParamInterface<int> {
 protected:
-    HighDensityX11Test() { fOptions.scale = 2; }
+    HighDensityX11Test() { fOptions.scale = GetParam(); }
 
     // The tool's picture of the main window after `arguments`, at `scale`, and where its
     // pointer ended (screen coordinates, unscaled).
@@ -49,32 +50,37 @@ protected:
     }
 };
 
-// The set-up has seen the first frame on the screen equal to the tool's at scale 2.
-TEST_F(HighDensityX11Test, TheWindowIsTwiceAsLargeInDevicePixelsAtTwiceItsPlace) {
+// The set-up has seen the first frame on the screen equal to the tool's at that scale.
+TEST_P(HighDensityX11Test, TheWindowIsScaleTimesAsLargeInDevicePixelsAtScaleTimesItsPlace) {
+    const int n = GetParam();
     XInspector::Geometry geometry;
     ASSERT_TRUE(fX.GeometryOf(fWindow, &geometry));
-    EXPECT_EQ(geometry.width, 1576);
-    EXPECT_EQ(geometry.height, 1098);
-    EXPECT_EQ(geometry.x, 2 * kContentLeft);
-    EXPECT_EQ(geometry.y, 2 * kContentTop);
-    EXPECT_EQ(fStartImage.Width(), 1576);
+    EXPECT_EQ(geometry.width, n == 2 ? 1576 : 2364);
+    EXPECT_EQ(geometry.height, n == 2 ? 1098 : 1647);
+    EXPECT_EQ(geometry.x, n * kContentLeft);
+    EXPECT_EQ(geometry.y, n * kContentTop);
+    EXPECT_EQ(fStartImage.Width(), n * kContentWidth);
 }
 
 // A click where the tool clicks, in device pixels on the server: the screen shows the
-// tool's scale-2 picture pixel for pixel, and that picture, halved, looks like the
-// scale-1 one.
-TEST_F(HighDensityX11Test, AfterAClickTheScreenIsTheScaleTwoPictureAndHalvedTheScaleOneOne) {
+// tool's picture at the same scale pixel for pixel, and at scale 2 that picture, halved,
+// looks like the scale-1 one.
+TEST_P(HighDensityX11Test, AfterAClickTheScreenIsTheToolsPictureAndHalvedTheScaleOneOne) {
+    const int n = GetParam();
     double x = 0, y = 0;
-    const RgbImage expected = ToolRun({"--press", "He"}, 2, "helium", &x, &y);
-    ASSERT_EQ(expected.Width(), 1576);
+    const RgbImage expected = ToolRun({"--press", "He"}, n, "helium", &x, &y);
+    ASSERT_EQ(expected.Width(), n * kContentWidth);
     const XInspector::Geometry content = Content();
     const ShellCommand::Result done =
-        Xdotool("mousemove " + std::to_string(content.x + int(2 * (x - kContentLeft))) + " " +
-                std::to_string(content.y + int(2 * (y - kContentTop))) + " click 1");
+        Xdotool("mousemove " + std::to_string(content.x + int(n * (x - kContentLeft))) + " " +
+                std::to_string(content.y + int(n * (y - kContentTop))) + " click 1");
     ASSERT_EQ(done.status, 0) << done.output;
     const RgbImage::Difference difference = WaitForContent(expected, kFrameTimeout);
     ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("helium");
 
+    // The likeness is that of a picture shown at half its size.
+    if (n != 2)
+        return;
     const RgbImage plain = ToolRun({"--press", "He"}, 1, "helium-1x");
     ASSERT_EQ(plain.Width(), kContentWidth);
     const auto rgb = [](const RgbImage& image) {
@@ -88,12 +94,13 @@ TEST_F(HighDensityX11Test, AfterAClickTheScreenIsTheScaleTwoPictureAndHalvedTheS
     EXPECT_TRUE(likeness.LooksAlike()) << likeness;
 }
 
-// The hint follows its parent: on the server it is a window of twice its size at twice
-// its place, and the screen shows what the tool shows at scale 2. The moves go into the
+// The hint follows its parent: on the server it is a window of N times its size at N
+// times its place, and the screen shows what the tool shows at scale N. The moves go into the
 // window beside the table, then onto the table and within it, which brings the hint up.
-TEST_F(HighDensityX11Test, TheHintIsDrawnAtItsParentsScale) {
+TEST_P(HighDensityX11Test, TheHintIsDrawnAtItsParentsScale) {
+    const int n = GetParam();
     constexpr int kMoves[3][2] = {{400, 368}, {600, 50}, {601, 51}};
-    std::vector<std::string> arguments = {"--scale", "2"};
+    std::vector<std::string> arguments = {"--scale", std::to_string(n)};
     for (const auto& move : kMoves)
         arguments.insert(arguments.end(),
                          {"--move", std::to_string(move[0]) + "," + std::to_string(move[1])});
@@ -107,7 +114,7 @@ TEST_F(HighDensityX11Test, TheHintIsDrawnAtItsParentsScale) {
     std::string error;
     ASSERT_TRUE(RgbImage::ReadPng(path, &screen, &error)) << error;
     const RgbImage shown =
-        screen.Crop(2 * kContentLeft, 2 * kContentTop, 2 * kContentWidth, 2 * kContentHeight);
+        screen.Crop(n * kContentLeft, n * kContentTop, n * kContentWidth, n * kContentHeight);
 
     ASSERT_TRUE(WaitUntil([&] { return fX.FocusedWindow() == fWindow; }, kFrameTimeout))
         << "the main window does not have the focus, which the hint needs";
@@ -122,18 +129,19 @@ TEST_F(HighDensityX11Test, TheHintIsDrawnAtItsParentsScale) {
     // The headless display places windows at whole logical pixels.
     XInspector::Geometry geometry;
     ASSERT_TRUE(fX.GeometryOf(hint, &geometry));
-    EXPECT_EQ(geometry.x, 2 * int(std::lround(left)));
-    EXPECT_EQ(geometry.y, 2 * int(std::lround(top)));
-    EXPECT_EQ(geometry.width, 2 * int(std::lround(right - left + 1)));
-    EXPECT_EQ(geometry.height, 2 * int(std::lround(bottom - top + 1)));
+    EXPECT_EQ(geometry.x, n * int(std::lround(left)));
+    EXPECT_EQ(geometry.y, n * int(std::lround(top)));
+    EXPECT_EQ(geometry.width, n * int(std::lround(right - left + 1)));
+    EXPECT_EQ(geometry.height, n * int(std::lround(bottom - top + 1)));
 }
 
-// The About alert follows the main window too: a window of twice its size, showing what
-// the tool shows at scale 2.
-TEST_F(HighDensityX11Test, TheAlertIsDrawnAtItsParentsScale) {
+// The About alert follows the main window too: a window of N times its size, showing what
+// the tool shows at scale N.
+TEST_P(HighDensityX11Test, TheAlertIsDrawnAtItsParentsScale) {
+    const int n = GetParam();
     const std::string path = fDir + "about.png";
-    const std::string dump =
-        RunTool({"--scale", "2", "--press", "About", "--dump", "-", "--screen", path});
+    const std::string dump = RunTool(
+        {"--scale", std::to_string(n), "--press", "About", "--dump", "-", "--screen", path});
     double x = 0, y = 0;
     ASSERT_EQ(std::sscanf(dump.c_str(), "{\"pointer\":[%lf,%lf]", &x, &y), 2) << dump;
     double frame[4];
@@ -142,8 +150,8 @@ TEST_F(HighDensityX11Test, TheAlertIsDrawnAtItsParentsScale) {
     RgbImage screen;
     std::string error;
     ASSERT_TRUE(RgbImage::ReadPng(path, &screen, &error)) << error;
-    const int width = 2 * int(right - left + 1), height = 2 * int(bottom - top + 1);
-    const RgbImage shown = screen.Crop(2 * int(left), 2 * int(top), width, height);
+    const int width = n * int(right - left + 1), height = n * int(bottom - top + 1);
+    const RgbImage shown = screen.Crop(n * int(left), n * int(top), width, height);
     ASSERT_FALSE(shown.IsEmpty());
 
     PointerTo(int(x) - kContentLeft, int(y) - kContentTop, true);
@@ -159,5 +167,10 @@ TEST_F(HighDensityX11Test, TheAlertIsDrawnAtItsParentsScale) {
         WaitForScreen(geometry.x, geometry.y, shown, kFrameTimeout);
     EXPECT_EQ(difference.count, 0) << "the alert: " << difference.Describe() << Keep("about");
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, HighDensityX11Test, ::testing::Values(2, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Scale" + std::to_string(info.param);
+                         });
 
 } // namespace
