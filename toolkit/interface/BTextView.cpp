@@ -147,15 +147,32 @@ void BTextView::TextChanged(int32 from, int32 removed, int32 inserted) {
     Invalidate();
 }
 
+bool BTextView::IsShown() const {
+    return Window() != nullptr && !IsHidden();
+}
+
+void BTextView::Settle() const {
+    Prepare();
+    Data& d = *fData;
+    if (d.buffer.Length() <= kMeasureAtOnceBytes && d.flow.HasEstimates())
+        d.flow.MeasureAll();
+}
+
 void BTextView::MeasureLater() {
     Data& d = *fData;
     BLooper* looper = Looper();
     if (d.measuring || !d.flow.HasEstimates())
         return;
     if (d.buffer.Length() <= kMeasureAtOnceBytes) {
-        Prepare();
-        d.flow.MeasureAll();
-        return;
+        // A view out of the window (a tab page not chosen, say) waits until it joins
+        // one, or until its geometry is needed; a view hidden in the window measures in
+        // a slice of its own, after the messages waiting now.
+        if (IsShown()) {
+            Settle();
+            return;
+        }
+        if (Window() == nullptr)
+            return;
     }
     if (looper == nullptr)
         return;
@@ -165,12 +182,20 @@ void BTextView::MeasureLater() {
 void BTextView::MeasureSlice() {
     Data& d = *fData;
     d.measuring = false;
+    // A short text comes here only while its view is hidden: nothing of it shows, but
+    // its scroll bar is made exact (an answer about the text may have measured it
+    // meanwhile and left the bar as it was).
+    if (d.buffer.Length() <= kMeasureAtOnceBytes) {
+        Settle();
+        UpdateScrollBars();
+        return;
+    }
     // Drawing or an answer about the text may have measured everything meanwhile; then
     // there is nothing to show again.
     if (!d.flow.HasEstimates())
         return;
     // What the last message changed is shown before a slice is measured. A short text
-    // never comes here: it is measured at once and shown in the same update.
+    // in a view that shows is measured at once and shown in the same update.
     if (Window() != nullptr)
         Window()->UpdateIfNeeded();
     Prepare();
@@ -213,7 +238,7 @@ void BTextView::Draw(BRect updateRect) {
     Painter* painter = RenderPainter();
     if (painter == nullptr)
         return;
-    Prepare();
+    Settle();
     const Data& d = *fData;
     const LookTable& look = LookTable::Classic();
     BRect rect = EffectiveTextRect();
@@ -635,7 +660,7 @@ void BTextView::GetSelection(int32* startOffset, int32* endOffset) const {
 
 void BTextView::MoveVertically(int32 lines, bool extend) {
     Data& d = *fData;
-    Prepare();
+    Settle();
     int32 caret = d.buffer.Caret();
     if (!extend && d.buffer.HasSelection())
         caret = lines < 0 ? d.buffer.SelectionStart() : d.buffer.SelectionEnd();
@@ -659,7 +684,7 @@ void BTextView::MoveVertically(int32 lines, bool extend) {
 
 void BTextView::MoveToLineEdge(bool end, bool extend) {
     Data& d = *fData;
-    Prepare();
+    Settle();
     int32 caret = d.buffer.Caret();
     TextLayout::Line line = d.flow.LineAt(d.flow.LineForOffset(caret));
     int32 target = end ? line.end : line.start;
@@ -822,22 +847,22 @@ int32 BTextView::MaxBytes() const {
 // Geometry of the text, in the view's coordinates.
 
 int32 BTextView::CountLines() const {
-    Prepare();
+    Settle();
     return fData->flow.CountLines();
 }
 
 int32 BTextView::CurrentLine() const {
-    Prepare();
+    Settle();
     return fData->flow.LineForOffset(fData->buffer.Caret());
 }
 
 float BTextView::LineHeight(int32 lineNumber) const {
-    Prepare();
+    Settle();
     return fData->flow.LineAt(lineNumber).height;
 }
 
 float BTextView::TextHeight(int32 startLine, int32 endLine) const {
-    Prepare();
+    Settle();
     const TextFlow& flow = fData->flow;
     int32 last = flow.CountLines() - 1;
     startLine = std::clamp(startLine, 0, last);
@@ -847,18 +872,18 @@ float BTextView::TextHeight(int32 startLine, int32 endLine) const {
 }
 
 int32 BTextView::OffsetAt(BPoint point) const {
-    Prepare();
+    Settle();
     BRect rect = EffectiveTextRect();
     return fData->flow.OffsetAt(point - rect.LeftTop());
 }
 
 BPoint BTextView::PointAt(int32 offset, float* height) const {
-    Prepare();
+    Settle();
     return fData->flow.PointAt(fData->buffer.Clamp(offset), height) + EffectiveTextRect().LeftTop();
 }
 
 void BTextView::ScrollToOffset(int32 offset) {
-    Prepare();
+    Settle();
     const Data& d = *fData;
     BRect rect = EffectiveTextRect();
     BRect caret = d.flow.CaretRect(d.buffer.Clamp(offset)).OffsetByCopy(rect.LeftTop());
@@ -895,7 +920,11 @@ void BTextView::UpdateScrollBars() {
     BScrollBar* bar = scrollView->ScrollBar(B_VERTICAL);
     if (bar == nullptr)
         return;
-    Prepare();
+    // A view that does not show keeps its estimate until it is shown.
+    if (IsShown())
+        Settle();
+    else
+        Prepare();
     BRect rect = EffectiveTextRect();
     BRect bounds = Bounds();
     float visible = bounds.Height() + 1;

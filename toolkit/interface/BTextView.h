@@ -106,6 +106,11 @@ private:
     void Prepare() const;
     BRect EffectiveTextRect() const;
     void TextChanged(int32 from, int32 removed, int32 inserted);
+    // In a window and not hidden.
+    bool IsShown() const;
+    // Prepare, and lay out whole a short text that was left estimated while the view
+    // did not show: for drawing, and for every answer about where the text stands.
+    void Settle() const;
     // Queues a slice of measuring while the layout still estimates some of the text.
     void MeasureLater();
     void MeasureSlice();
