@@ -3,11 +3,14 @@
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BScrollBar.h"
 #include "toolkit/interface/BScrollView.h"
+#include "toolkit/interface/BTab.h"
+#include "toolkit/interface/BTabView.h"
 #include "toolkit/interface/BTextView.h"
 #include "toolkit/support/InterfaceDefs.h"
 #include "toolkit/text/TextFlow.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -448,6 +451,162 @@ TEST_F(ScrolledTextTest, LongTextTakesEdits) {
         EXPECT_EQ(view->TextLength(), int32(text.size()) + 2);
         EXPECT_EQ(std::string(view->Text()).substr(0, 12), "The quick br");
     });
+}
+
+// Lines that wrap, more of them than an area shows, of wide and of narrow letters, so
+// that no estimate from an average width comes out right by chance; short enough to be
+// laid out at once where it shows.
+std::string WrappingText() {
+    std::string text;
+    for (int i = 0; i < 6; ++i) {
+        text += "WAVE MOW WHAM MEW " + std::to_string(i) + " WOW MAW\n";
+        text += "ill lit till fill still if it " + std::to_string(i) + " is ill\n";
+    }
+    text += "A paragraph long enough to wrap several times in the area, with words of "
+            "every length: g/cm\xc2\xb3, \xe2\x82\xac, lightest, a, WAVE.";
+    return text;
+}
+
+// Two tab pages alike, each a wrapped text area in a scroll view, as the data pages have
+// them. A text set in the page not chosen is laid out only when its page shows, and must
+// then show and answer as the same text set in the page that showed.
+class TabPagesTextTest : public TextHarness {
+protected:
+    void SetUp() override {
+        TextHarness::SetUp();
+        Open([this](BWindow* w) {
+            tabs = new BTabView(BRect(0, 0, 399, 199), "Tabs");
+            for (int i = 0; i < 2; ++i) {
+                auto* page = new BView(BRect(0, 0, 390, 160), i == 0 ? "One" : "Two", B_FOLLOW_ALL,
+                                       B_WILL_DRAW);
+                areas[i] = new BTextView(BRect(10, 10, 209, 89), "Area", BRect(2, 2, 197, 77),
+                                         B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+                scrolls[i] = new BScrollView("Scroll", areas[i], B_FOLLOW_LEFT | B_FOLLOW_TOP,
+                                             B_WILL_DRAW, false, true, B_FANCY_BORDER);
+                page->AddChild(scrolls[i]);
+                tabs->AddTab(page);
+            }
+            w->AddChild(tabs);
+        });
+        Idle();
+    }
+    struct Seen {
+        float min = -1, max = -1, proportion = -1, value = -1;
+        int32 lines = 0;
+        float textHeight = 0;
+    };
+    Seen Look(int page) {
+        Seen seen;
+        Locked([&] {
+            BScrollBar* bar = scrolls[page]->ScrollBar(B_VERTICAL);
+            bar->GetRange(&seen.min, &seen.max);
+            seen.proportion = bar->Proportion();
+            seen.value = bar->Value();
+            seen.lines = areas[page]->CountLines();
+            seen.textHeight = areas[page]->TextHeight(0, seen.lines - 1);
+        });
+        return seen;
+    }
+    void ChooseTab(int index) {
+        BRect frame;
+        Locked([&] { frame = tabs->TabFrame(index); });
+        ClickIn(tabs, BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+        Locked([&] { ASSERT_EQ(tabs->Selection(), index); });
+    }
+    // The caret's offset after a click at `where` in the page's area.
+    int32 CaretAfterClick(int page, BPoint where) {
+        ClickIn(areas[page], where);
+        int32 s = -1, e = -1;
+        Locked([&] { areas[page]->GetSelection(&s, &e); });
+        EXPECT_EQ(s, e);
+        return s;
+    }
+    static bool SamePixels(const Canvas& a, const Canvas& b) {
+        return a.Width() == b.Width() && a.ByteSize() == b.ByteSize() &&
+               std::memcmp(a.Data(), b.Data(), a.ByteSize()) == 0;
+    }
+
+    BTabView* tabs = nullptr;
+    BTextView* areas[2] = {};
+    BScrollView* scrolls[2] = {};
+};
+
+TEST_F(TabPagesTextTest, TextSetInAPageNotShownShowsAndAnswersWhenItsTabIsChosen) {
+    const std::string text = WrappingText();
+    Locked([&] {
+        areas[0]->SetText(text.c_str());
+        areas[1]->SetText(text.c_str());
+    });
+    Idle();
+    const Seen shown = Look(0);
+    const BRect page = InWindow(tabs->ContainerView());
+    const Canvas before = Pixels(page);
+    const BPoint where(60, 40);
+    const int32 caretShown = CaretAfterClick(0, where);
+
+    ChooseTab(1);
+    const Canvas after = Pixels(page);
+    EXPECT_TRUE(SamePixels(before, after)) << "the page shows the same text in the same place";
+    const Seen chosen = Look(1);
+    EXPECT_EQ(chosen.max, shown.max) << "the scroll bar spans the exact layout";
+    EXPECT_EQ(chosen.min, 0);
+    EXPECT_EQ(chosen.proportion, shown.proportion);
+    EXPECT_EQ(chosen.value, 0) << "a new text is read from its beginning";
+    EXPECT_EQ(chosen.lines, shown.lines);
+    EXPECT_EQ(chosen.textHeight, shown.textHeight);
+    EXPECT_GT(shown.max, 0) << "the text is taller than the area";
+    EXPECT_EQ(CaretAfterClick(1, where), caretShown) << "a click finds the same offset";
+
+    // Typed into, the page's text scrolls to its end as the first one does.
+    for (int page = 1; page >= 0; --page) {
+        if (page == 0)
+            ChooseTab(0);
+        ClickIn(areas[page], where);
+        for (int i = 0; i < 4; ++i)
+            Key("PageDown");
+        Key("End");
+        Type("X");
+        Idle();
+    }
+    const Seen first = Look(0);
+    ChooseTab(1);
+    const Seen second = Look(1);
+    EXPECT_EQ(second.value, first.value);
+    EXPECT_GT(second.value, 0);
+    EXPECT_EQ(second.max, first.max);
+}
+
+// A text set while its area is hidden in the window shows and answers, once shown again,
+// as it did when it was set in view; also when something asked about its lines while it
+// was hidden, which lays the text out before the area's own turn to.
+TEST_F(TabPagesTextTest, TextSetInAHiddenAreaShowsAndAnswersWhenShown) {
+    const std::string text = WrappingText();
+    Locked([&] { areas[0]->SetText(text.c_str()); });
+    Idle();
+    const Seen shown = Look(0);
+    const BRect page = InWindow(tabs->ContainerView());
+    const Canvas before = Pixels(page);
+    for (const bool askedWhileHidden : {false, true}) {
+        Locked([&] {
+            scrolls[0]->Hide();
+            areas[0]->SetText("");
+        });
+        Idle();
+        Locked([&] {
+            areas[0]->SetText(text.c_str());
+            if (askedWhileHidden) {
+                EXPECT_EQ(areas[0]->CountLines(), shown.lines);
+            }
+        });
+        Idle();
+        Locked([&] { scrolls[0]->Show(); });
+        Idle();
+        const Seen again = Look(0);
+        EXPECT_EQ(again.max, shown.max) << askedWhileHidden;
+        EXPECT_EQ(again.proportion, shown.proportion) << askedWhileHidden;
+        EXPECT_EQ(again.value, 0) << askedWhileHidden;
+        EXPECT_TRUE(SamePixels(before, Pixels(page))) << askedWhileHidden;
+    }
 }
 
 } // namespace
