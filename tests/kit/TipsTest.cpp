@@ -151,7 +151,18 @@ TEST_F(TipsTest, OpensBelowThePointerUnrollsAndClosesAfterTheRunningTime) {
     Configure(150, 400);
     const bigtime_t hovered = Hover();
 
-    ASSERT_TRUE(WaitForPopUps(1));
+    // The last moment the pop-up was seen not yet open: it opened after that, however
+    // late a loaded machine lets this thread look again.
+    bigtime_t notYetOpen = hovered;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const bigtime_t now = system_time();
+            if (PopUps().size() == 1)
+                return true;
+            notYetOpen = now;
+            return false;
+        },
+        5 * kSecond));
     const bigtime_t opened = system_time();
     EXPECT_GE(opened - hovered, 150'000);
     EXPECT_LT(opened - hovered, 150'000 + 2 * kSecond);
@@ -195,7 +206,7 @@ TEST_F(TipsTest, OpensBelowThePointerUnrollsAndClosesAfterTheRunningTime) {
 
     ASSERT_TRUE(WaitForPopUps(0));
     const bigtime_t closed = system_time();
-    EXPECT_GE(closed - opened, 400'000 - 5'000);
+    EXPECT_GE(closed - notYetOpen, 400'000 - 5'000);
     EXPECT_LT(closed - opened, 400'000 + 3 * kSecond);
 
     // The same stay of the pointer brings no second tooltip.
