@@ -307,8 +307,9 @@ void AtomariumWaylandTest::CheckTheHint() {
     // Once it has unrolled, and well before it closes by itself.
     RunTool({"--move", "300,140", "--move", "301,141", "--wait", "1000", "--screen",
              fDir + "hint-screen.png"});
-    const RgbImage hint = Crop(ReadPicture("hint-screen.png"), kContentLeft, kContentTop,
-                               kContentWidth, kContentHeight);
+    const RgbImage hint =
+        Crop(ReadPicture("hint-screen.png"), kContentLeft * fScale, kContentTop * fScale,
+             kContentWidth * fScale, kContentHeight * fScale);
     ASSERT_GT(hint.CompareWith(fStartImage).count, 0) << "no hint on the headless screen";
     hint.WritePng(fDir + "hint.png");
 
@@ -352,6 +353,16 @@ protected:
 };
 
 TEST_F(DecoratedWindowTest, HintOpensWhereItOpensHeadlessAndCloses) {
+    CheckTheHint();
+}
+
+// On an output of scale 2 the pop-up draws at its parent's scale, border included.
+class ScaledOutputTest : public AtomariumWaylandTest {
+protected:
+    ScaledOutputTest() { fScale = 2; }
+};
+
+TEST_F(ScaledOutputTest, HintOpensWhereItOpensHeadlessAndCloses) {
     CheckTheHint();
 }
 
