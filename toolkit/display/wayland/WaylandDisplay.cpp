@@ -393,8 +393,13 @@ struct WaylandDisplay::Impl {
             return "cannot open a display: the Wayland compositor offers no xdg-shell windows";
         // Without xdg-decoration the compositor draws no title bars: libdecor does, in
         // the style of the desktop's plugin, or leaves the windows bare if it has none.
-        if (!decorationManager)
+        // libdecor finishes starting up on a round trip of its own; until then the frames
+        // it makes have no xdg_surface, which pop-ups need of their parent.
+        if (!decorationManager) {
             decor = libdecor_new(display, &kDecorInterface);
+            if (decor && wl_display_roundtrip(display) < 0)
+                return "cannot open a display: the Wayland compositor closed the connection";
+        }
         UpdateScales();
         return {};
     }
@@ -593,6 +598,7 @@ struct WaylandDisplay::Impl {
     // gave one, else its own; for a window whose size only the program sets, its own cut
     // to the bounds of a fullscreen, maximized or tiled state.
     void DecorConfigured(Win& w, libdecor_configuration* configuration) {
+        TakeDecorRoles(w);
         const Model::Window* m = model.Find(w.id);
         if (!m)
             return;
@@ -672,7 +678,7 @@ struct WaylandDisplay::Impl {
 
     void ApplyTitle(Win& w) {
         const Model::Window* m = model.Find(w.id);
-        if (!w.toplevel || !m)
+        if ((!w.toplevel && !w.decorFrame) || !m)
             return;
         const char* title = m->windowSpec.title.empty() ? kAppName : m->windowSpec.title.c_str();
         if (w.decorFrame)
@@ -684,7 +690,7 @@ struct WaylandDisplay::Impl {
     // A window whose size only the program sets gets that size as its least and most.
     void ApplySizeHints(Win& w) {
         const Model::Window* m = model.Find(w.id);
-        if (!w.toplevel || !m)
+        if ((!w.toplevel && !w.decorFrame) || !m)
             return;
         if (w.decorFrame) {
             const int width = m->FixedSize() ? std::max(m->width, 1) : 0;
@@ -753,6 +759,8 @@ struct WaylandDisplay::Impl {
         if (m->IsFloating()) {
             parent = Native(m->windowSpec.parent);
             parentPlace = model.Find(m->windowSpec.parent);
+            if (parent)
+                TakeDecorRoles(*parent);
             if (!m->Visible() || !parent || !parent->xdgSurface || !parentPlace)
                 return;
         }
@@ -802,8 +810,7 @@ struct WaylandDisplay::Impl {
     void MapDecorated(Win& w, const Model::Window& m) {
         w.decorFrame = libdecor_decorate(decor, w.surface, &kFrameInterface, &w);
         libdecor_frame_set_app_id(w.decorFrame, kAppId);
-        w.xdgSurface = libdecor_frame_get_xdg_surface(w.decorFrame);
-        w.toplevel = libdecor_frame_get_xdg_toplevel(w.decorFrame);
+        TakeDecorRoles(w);
         ApplyTitle(w);
         ApplySizeHints(w);
         if (Win* p = ParentFor(m); p && m.windowSpec.kind != DisplayWindowKind::Titled) {
@@ -813,7 +820,14 @@ struct WaylandDisplay::Impl {
                 xdg_toplevel_set_parent(w.toplevel, p->toplevel);
         }
         libdecor_frame_map(w.decorFrame);
-        // Made by the map when libdecor had not finished starting up before.
+        TakeDecorRoles(w);
+    }
+
+    // The xdg_surface and toplevel of a decorated window, which libdecor makes once it
+    // has started up: at the latest by the frame's first configure.
+    static void TakeDecorRoles(Win& w) {
+        if (!w.decorFrame)
+            return;
         w.xdgSurface = libdecor_frame_get_xdg_surface(w.decorFrame);
         w.toplevel = libdecor_frame_get_xdg_toplevel(w.decorFrame);
     }
