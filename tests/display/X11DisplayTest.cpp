@@ -378,6 +378,80 @@ TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {
     EXPECT_EQ(events->OfType(Type::MouseUp).back().where, BPoint(500, 400));
 }
 
+// The pointer's own messages, as the window sees them: what kind and where.
+std::vector<std::string> PointerTrail(const EventRecorder& events) {
+    std::vector<std::string> trail;
+    for (const DisplayEvent& e : events.Events()) {
+        const char* kind = e.type == Type::MouseEntered  ? "entered"
+                           : e.type == Type::MouseExited ? "exited"
+                           : e.type == Type::MouseMoved  ? "moved"
+                                                         : nullptr;
+        if (kind)
+            trail.push_back(std::string(kind) + " " + std::to_string(int(e.where.x)) + "," +
+                            std::to_string(int(e.where.y)));
+    }
+    return trail;
+}
+
+// X reports a pointer entering a window twice over, as the crossing and as a motion at
+// the same place; the window must see one move there, as on the headless display, or
+// whatever counts moves (the hint) runs one ahead.
+TEST_F(X11DisplayTest, PointerEnteringGivesTheSameMessagesAsTheHeadlessDisplay) {
+    struct Case {
+        const char* name;
+        std::vector<BPoint> moves; // screen points; the window covers 100,100 to 399,299
+    } cases[] = {
+        {"straight in", {BPoint(150, 160), BPoint(151, 161)}},
+        {"in, out and back to the same place",
+         {BPoint(150, 160), BPoint(20, 20), BPoint(150, 160), BPoint(152, 160)}},
+        {"in across the edge", {BPoint(99, 150), BPoint(100, 150), BPoint(101, 150)}},
+    };
+    EventRecorder* events;
+    NativeWindowId id = Make(events, BRect(100, 100, 399, 299), "enter");
+    fDisplay->PresentFrame(id, PatternFrame(300, 200));
+    fDisplay->ShowWindow(id);
+    ASSERT_TRUE(events->WaitForType(Type::Activated));
+    ASSERT_TRUE(Eventually([&] { return fClient.Viewable(Handle(id)); }));
+
+    bool inside = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Shell("xdotool mousemove 10 10");
+        if (inside) {
+            ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+                return !all.empty() && all.back().type == Type::MouseExited;
+            }));
+        }
+        Settle();
+        events->Clear();
+        inside = true;
+
+        HeadlessDisplay headless;
+        EventRecorder expected;
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = BRect(100, 100, 399, 299);
+        NativeWindowId hid = headless.CreateWindow(windowSpec, expected.Sink());
+        headless.ShowWindow(hid);
+        headless.MovePointer(BPoint(10, 10));
+        ASSERT_TRUE(headless.WaitUntilIdle());
+        expected.Clear();
+
+        for (BPoint move : c.moves) {
+            headless.MovePointer(move);
+            Shell("xdotool mousemove " + std::to_string(int(move.x)) + " " +
+                  std::to_string(int(move.y)));
+        }
+        ASSERT_TRUE(headless.WaitUntilIdle());
+        // X keeps the order of its events: once the last move is in, so is all before it.
+        const BPoint last = c.moves.back() - BPoint(100, 100);
+        ASSERT_TRUE(events->WaitFor([&](const std::vector<DisplayEvent>& all) {
+            return !all.empty() && all.back().type == Type::MouseMoved && all.back().where == last;
+        }));
+        Settle();
+        EXPECT_EQ(PointerTrail(*events), PointerTrail(expected));
+    }
+}
+
 TEST_F(X11DisplayTest, ModalWindowTakesAllInputWhileShown) {
     EventRecorder *mainEvents, *alertEvents;
     NativeWindowId main = Make(mainEvents, BRect(0, 0, 299, 299), "main");

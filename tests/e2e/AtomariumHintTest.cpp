@@ -12,8 +12,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Into the window beside the table, onto the table and within it, which brings the hint
-// up below the pointer; then onto the hint where it covers He. The first move is outside
-// the table so that the pointer's entering the window is no move on the table.
+// up below the pointer; then onto the hint where it covers He. The first move is beside
+// the table; the last test here comes in straight onto it.
 constexpr int kMoves[3][2] = {{400, 368}, {600, 50}, {601, 51}};
 constexpr int kOverHelium[2] = {632, 81};
 
@@ -83,6 +83,28 @@ TEST_P(HintTest, HintTakesNoFocusAndLetsTheClickThroughToTheButtonBeneath) {
     difference = WaitForContent(pushed, kFrameTimeout);
     ASSERT_EQ(difference.count, 0)
         << "after the click: " << difference.Describe() << Keep("pushed");
+}
+
+// Straight from outside the window onto the table: the move that brings the pointer in
+// is the first on the table, and the hint opens where the headless run puts it.
+TEST_P(HintTest, HintOpensInItsPlaceWhenThePointerEntersStraightOntoTheTable) {
+    constexpr int kStraightIn[2][2] = {{600, 50}, {601, 51}};
+    std::vector<std::string> arguments;
+    for (const auto& move : kStraightIn)
+        arguments.insert(arguments.end(),
+                         {"--move", std::to_string(move[0]) + "," + std::to_string(move[1])});
+    arguments.insert(arguments.end(), {"--wait", "400"});
+    const RgbImage shown = ToolPicture(arguments, "hint", true)
+                               .Crop(kContentLeft, kContentTop, kContentWidth, kContentHeight);
+
+    ASSERT_TRUE(WaitUntil([&] { return fX.FocusedWindow() == fWindow; }, kFrameTimeout))
+        << "the main window does not have the focus";
+    for (const auto& move : kStraightIn)
+        ASSERT_NO_FATAL_FAILURE(PointerTo(move[0], move[1]));
+    ASSERT_TRUE(WaitUntil([&] { return OtherProgramWindow() != 0; }, kFrameTimeout))
+        << "the hint did not open";
+    const RgbImage::Difference difference = WaitForContent(shown, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << "the hint: " << difference.Describe() << Keep("hint");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, HintTest, ::testing::Bool(), [](const auto& info) {

@@ -170,6 +170,11 @@ void WindowManagerModel::PointerLeft(Outbox& out) {
         SetHover(0, out);
 }
 
+void WindowManagerModel::PointerLeft(BPoint where, Outbox& out) {
+    fPointer = where;
+    PointerLeft(out);
+}
+
 void WindowManagerModel::ButtonPressed(uint32 button, Outbox& out,
                                        std::optional<NativeWindowId> over, int32 clicks) {
     const bool first = fButtons == 0;

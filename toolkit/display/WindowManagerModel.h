@@ -95,6 +95,8 @@ public:
     void PointerMoved(BPoint where, Outbox& out, std::optional<NativeWindowId> over = {});
     // The pointer left every window of the program (while nothing is captured).
     void PointerLeft(Outbox& out);
+    // The same, from a protocol that tells where the pointer went.
+    void PointerLeft(BPoint where, Outbox& out);
     // `clicks` 0 lets the model count clicks by time and distance.
     void ButtonPressed(uint32 button, Outbox& out, std::optional<NativeWindowId> over = {},
                        int32 clicks = 0);

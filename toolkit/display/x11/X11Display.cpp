@@ -31,6 +31,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -190,6 +191,13 @@ struct X11Display::Impl {
     NativeWindowId focusApplied = 0; // the window we last gave the X focus to
     NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
     bool focusChanged = false;
+    // Where the last EnterNotify put the pointer, until the next pointer event.
+    struct Crossing {
+        xcb_window_t window;
+        int16_t rootX, rootY, eventX, eventY;
+        bool operator==(const Crossing&) const = default;
+    };
+    std::optional<Crossing> enteredAt;
     xcb_timestamp_t lastTime = XCB_CURRENT_TIME;
     std::vector<uint8> scratch;
 
@@ -825,19 +833,27 @@ struct X11Display::Impl {
             model.SetModifiers(X11Keyboard::Modifiers(e->state));
             SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
             model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
+            enteredAt = {e->event, e->root_x, e->root_y, e->event_x, e->event_y};
             break;
         }
         case XCB_LEAVE_NOTIFY: {
             auto* e = reinterpret_cast<xcb_leave_notify_event_t*>(event);
+            enteredAt.reset();
             if (!IdOf(e->event) || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
                 break;
-            model.PointerLeft(out);
+            model.PointerLeft(LogicalPoint(e->root_x, e->root_y), out);
             break;
         }
         case XCB_MOTION_NOTIFY: {
             auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
+            // The server reports the move that brings the pointer in twice, as the
+            // crossing and as a motion to the same place; the window hears of it once.
+            const bool repeatsEnter =
+                enteredAt &&
+                *enteredAt == Crossing{e->event, e->root_x, e->root_y, e->event_x, e->event_y};
+            enteredAt.reset();
             NativeWindowId id = IdOf(e->event);
-            if (!id)
+            if (!id || repeatsEnter)
                 break;
             model.SetModifiers(X11Keyboard::Modifiers(e->state));
             SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
@@ -851,6 +867,7 @@ struct X11Display::Impl {
             if (!id)
                 break;
             lastTime = e->time;
+            enteredAt.reset();
             model.SetModifiers(X11Keyboard::Modifiers(e->state));
             SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
             if (model.Pointer() != LogicalPoint(e->root_x, e->root_y))
