@@ -19,10 +19,10 @@ namespace {
 using Type = DisplayEvent::Type;
 
 DisplayFrame SolidFrame(int width, int height, rgb_color color) {
-    auto pixels = std::make_shared<std::vector<uint8>>(size_t(width) * height * 4);
+    auto pixels = std::make_shared<FrameMemory>(size_t(width) * height * 4);
     uint32 v = (uint32(color.red) << 16) | (uint32(color.green) << 8) | color.blue;
-    for (size_t i = 0; i < pixels->size(); i += 4)
-        std::memcpy(&(*pixels)[i], &v, 4);
+    for (size_t i = 0; i < pixels->Size(); i += 4)
+        std::memcpy(pixels->Data() + i, &v, 4);
     DisplayFrame frame;
     frame.width = width;
     frame.height = height;
@@ -328,9 +328,10 @@ TEST_F(HeadlessDisplayTest, ScreenImagePutsFramesAtTheirInclusiveFrames) {
     NativeWindowId unpainted = Make(BRect(950, 10, 959, 19));
     DisplayFrame frame = SolidFrame(788, 549, {10, 20, 30, 255});
     // Mark the last pixel so an off-by-one in either direction shows.
-    auto pixels = std::make_shared<std::vector<uint8>>(*frame.pixels);
+    auto pixels = std::make_shared<FrameMemory>(frame.pixels->Size());
+    std::memcpy(pixels->Data(), frame.pixels->Data(), pixels->Size());
     uint32 marker = 0x00fe0102;
-    std::memcpy(&(*pixels)[size_t(548) * frame.stride + 787 * 4], &marker, 4);
+    std::memcpy(pixels->Data() + size_t(548) * frame.stride + 787 * 4, &marker, 4);
     frame.pixels = pixels;
     fDisplay.PresentFrame(main, frame);
     fDisplay.PresentFrame(top, SolidFrame(200, 100, {90, 80, 70, 255}));

@@ -1,6 +1,7 @@
 #include "toolkit/display/x11/X11Display.h"
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
+#include "toolkit/display/x11/X11FrameMemory.h"
 #include "toolkit/kernel/IdleTracker.h"
 #include "toolkit/support/InterfaceDefs.h"
 
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -31,14 +34,18 @@ namespace {
 
 using Type = DisplayEvent::Type;
 
-// A frame whose every pixel differs from its neighbours, so any shift shows.
-DisplayFrame PatternFrame(int width, int height) {
-    auto pixels = std::make_shared<std::vector<uint8>>(size_t(width) * height * 4);
+// A frame whose every pixel differs from its neighbours, so any shift shows; `flip`
+// changes every pixel. In heap memory unless the frame's memory is given.
+DisplayFrame PatternFrame(int width, int height, std::shared_ptr<FrameMemory> pixels = nullptr,
+                          uint32 flip = 0) {
+    if (!pixels)
+        pixels = std::make_shared<FrameMemory>(size_t(width) * height * 4);
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             uint32 v = (uint32((x * 7 + y) & 0xff) << 16) | (uint32((x ^ y) & 0xff) << 8) |
                        uint32((x * 3 + y * 5) & 0xff);
-            std::memcpy(&(*pixels)[(size_t(y) * width + x) * 4], &v, 4);
+            v ^= flip;
+            std::memcpy(pixels->Data() + (size_t(y) * width + x) * 4, &v, 4);
         }
     }
     DisplayFrame frame;
@@ -735,14 +742,15 @@ TEST_F(X11DisplayTest, DirtyPartsAndExposedPartsComeFromTheLastFrame) {
     // The next frame differs everywhere but says only a 20 x 10 block changed: the
     // screen takes that block and keeps the rest.
     DisplayFrame second = PatternFrame(200, 150);
-    auto pixels = std::make_shared<std::vector<uint8>>(*second.pixels);
-    for (size_t i = 0; i < pixels->size(); i += 4)
-        (*pixels)[i] ^= 0x55;
+    auto pixels = std::make_shared<FrameMemory>(second.pixels->Size());
+    std::memcpy(pixels->Data(), second.pixels->Data(), pixels->Size());
+    for (size_t i = 0; i < pixels->Size(); i += 4)
+        pixels->Data()[i] ^= 0x55;
     second.pixels = pixels;
     second.dirty = BRect(30, 40, 49, 49);
     auto expected = [&](const DisplayFrame& f, int x, int y) {
         uint32 p;
-        std::memcpy(&p, f.pixels->data() + size_t(y) * f.stride + size_t(x) * 4, 4);
+        std::memcpy(&p, f.pixels->Data() + size_t(y) * f.stride + size_t(x) * 4, 4);
         return p & 0xffffff;
     };
     auto differing = [&](bool exposedToo) {
@@ -869,6 +877,100 @@ TEST(X11DisplayScreens, OnlyTrueColorScreensOf16To32BitsOpen) {
     }
 }
 
+// Frames in the memory the display hands out, from a server with shared memory and one
+// without: the screen shows them pixel for pixel, a dirty part and an exposed part come
+// from the last one, and once a window is closed no memory of its frames is left on the
+// system.
+TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothingBehind) {
+    if (!XvfbServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    struct Case {
+        const char* name;
+        std::vector<std::string> serverArguments;
+        bool shared;
+    } cases[] = {
+        {"with MIT-SHM", {}, true},
+        {"without MIT-SHM", {"-extension", "MIT-SHM"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        XvfbServer server;
+        std::string error;
+        ASSERT_TRUE(server.Start(640, 480, &error, 24, c.serverArguments)) << error;
+        setenv("DISPLAY", server.Name().c_str(), 1);
+        X11TestClient client;
+        ASSERT_TRUE(client.Open(server.Name()));
+        EventRecorder events; // outlives the display, which calls it
+        std::unique_ptr<X11Display> display = X11Display::Open(&error);
+        ASSERT_NE(display, nullptr) << error;
+        DisplayWindowSpec spec;
+        spec.frame = BRect(40, 60, 239, 209); // 200 x 150
+        spec.title = "memory";
+        NativeWindowId id = display->CreateWindow(spec, events.Sink());
+
+        std::shared_ptr<FrameMemory> firstMemory = display->NewFrameMemory(id, 200 * 150 * 4);
+        std::shared_ptr<FrameMemory> secondMemory = display->NewFrameMemory(id, 200 * 150 * 4);
+        auto* shared = dynamic_cast<X11FrameMemory*>(firstMemory.get());
+        EXPECT_EQ(shared != nullptr, c.shared);
+        const int segments[2] = {shared ? shared->SystemId() : -1,
+                                 shared ? dynamic_cast<X11FrameMemory&>(*secondMemory).SystemId()
+                                        : -1};
+        DisplayFrame first = PatternFrame(200, 150, firstMemory);
+        DisplayFrame second = PatternFrame(200, 150, secondMemory, 0x5a5a5a);
+        second.dirty = BRect(30, 40, 49, 49);
+        const std::weak_ptr<FrameMemory> firstHeld = firstMemory, secondHeld = secondMemory;
+        firstMemory.reset();
+        secondMemory.reset();
+
+        auto pixel = [](const DisplayFrame& f, int x, int y) {
+            uint32 p;
+            std::memcpy(&p, f.pixels->Data() + size_t(y) * f.stride + size_t(x) * 4, 4);
+            return p & 0xffffff;
+        };
+        // The pixels on the screen that are not the expected ones: the second frame in
+        // its dirty block (or everywhere), the first elsewhere.
+        auto differing = [&](bool secondOnly, bool secondBlock) {
+            std::vector<uint32_t> screen = client.ScreenPixels(40, 60, 200, 150);
+            if (screen.size() != 200u * 150u)
+                return -1;
+            int count = 0;
+            for (int y = 0; y < 150; y++)
+                for (int x = 0; x < 200; x++) {
+                    const bool inBlock = secondBlock && x >= 30 && x <= 49 && y >= 40 && y <= 49;
+                    const DisplayFrame& f = secondOnly || inBlock ? second : first;
+                    count += screen[size_t(y) * 200 + x] != pixel(f, x, y);
+                }
+            return count;
+        };
+        display->PresentFrame(id, first);
+        display->ShowWindow(id);
+        ASSERT_TRUE(events.WaitForType(Type::Activated));
+        EXPECT_TRUE(Eventually([&] { return differing(false, false) == 0; }))
+            << differing(false, false);
+        display->PresentFrame(id, second);
+        EXPECT_TRUE(Eventually([&] { return differing(false, true) == 0; }))
+            << differing(false, true);
+        client.CoverAndUncover(0, 0, 300, 300);
+        EXPECT_TRUE(Eventually([&] { return differing(true, false) == 0; }))
+            << differing(true, false);
+
+        // The display lets go of a frame once the server has read it and it has been
+        // replaced; of the last one when its window goes.
+        first = {};
+        EXPECT_TRUE(Eventually([&] { return firstHeld.expired(); }));
+        display->DestroyWindow(id);
+        second = {};
+        EXPECT_TRUE(Eventually([&] { return secondHeld.expired(); }));
+        for (int segment : segments) {
+            if (segment < 0)
+                continue;
+            shmid_ds status;
+            EXPECT_TRUE(Eventually([&] { return shmctl(segment, IPC_STAT, &status) != 0; }))
+                << "segment " << segment << " is still there";
+        }
+    }
+}
+
 // A server that goes away ends the program at once, with one line and status 1.
 TEST_F(X11DisplayTest, LostServerEndsTheProgramWithOneLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -946,7 +1048,7 @@ TEST(X11DisplayScale, WindowsTakeTheDesktopsScale) {
                 return false;
             for (size_t i = 0; i < screen.size(); i++) {
                 uint32_t want;
-                std::memcpy(&want, frame.pixels->data() + i * 4, 4);
+                std::memcpy(&want, frame.pixels->Data() + i * 4, 4);
                 if (screen[i] != (want & 0xffffff))
                     return false;
             }

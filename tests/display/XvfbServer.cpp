@@ -20,7 +20,8 @@ bool XvfbServer::Available() {
     return access("/usr/bin/Xvfb", X_OK) == 0;
 }
 
-bool XvfbServer::Start(int width, int height, std::string* error, int depth) {
+bool XvfbServer::Start(int width, int height, std::string* error, int depth,
+                       const std::vector<std::string>& extra) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *error = "pipe failed";
@@ -47,8 +48,13 @@ bool XvfbServer::Start(int width, int height, std::string* error, int depth) {
         dup2(null, 2);
         int fd = dup(fds[1]); // without close-on-exec, for the server to write to
         std::string displayFd = std::to_string(fd);
-        execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0",
-              screen.c_str(), "-noreset", "-nolisten", "tcp", "-ac", static_cast<char*>(nullptr));
+        std::vector<const char*> argv = {"Xvfb", "-displayfd",   displayFd.c_str(), "-screen",
+                                         "0",    screen.c_str(), "-noreset",        "-nolisten",
+                                         "tcp",  "-ac"};
+        for (const std::string& argument : extra)
+            argv.push_back(argument.c_str());
+        argv.push_back(nullptr);
+        execv("/usr/bin/Xvfb", const_cast<char* const*>(argv.data()));
         _exit(127);
     }
     close(fds[1]);

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // An Xvfb server of the test's own: it picks a free display number itself (-displayfd),
 // is stopped by its pid when the object goes, and dies with the test process if that
@@ -18,7 +19,9 @@ public:
 
     // Starts the server with one screen of the given size and depth; false with
     // *error set when it does not come up within a few seconds.
-    bool Start(int width, int height, std::string* error, int depth = 24);
+    // `extra` goes on the server's command line ("-extension", "MIT-SHM" turns one off).
+    bool Start(int width, int height, std::string* error, int depth = 24,
+               const std::vector<std::string>& extra = {});
     void Stop();
 
     // Asks a window to close as a window manager's close button does (WM_DELETE_WINDOW);

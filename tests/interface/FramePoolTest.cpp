@@ -3,6 +3,7 @@
 // thread lets go of them.
 
 #include "toolkit/interface/FramePool.h"
+#include "toolkit/display/FrameMemory.h"
 #include "toolkit/render/Canvas.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,11 @@
 
 namespace {
 
-using Pixels = std::shared_ptr<const std::vector<uint8>>;
+using Pixels = std::shared_ptr<const FrameMemory>;
+
+std::vector<uint8> Bytes(const FrameMemory& memory) {
+    return std::vector<uint8>(memory.Data(), memory.Data() + memory.Size());
+}
 
 // A canvas of logical size 40 x 30 at the case's scale, painted one logical rectangle at
 // a time, each in a colour of its own, and told to the pool as the window tells it.
@@ -38,14 +43,21 @@ public:
 
     // Lends a frame and checks that it shows the canvas as it is now.
     Pixels Lend() {
-        Pixels lent = pool.Lend(canvas);
+        Pixels lent = pool.Lend(canvas, allocate);
         const std::vector<uint8> expected(canvas.Data(), canvas.Data() + canvas.ByteSize());
-        EXPECT_TRUE(*lent == expected) << "a lent frame differs from the back buffer";
+        EXPECT_TRUE(Bytes(*lent) == expected) << "a lent frame differs from the back buffer";
         return lent;
     }
 
     Canvas canvas;
     FramePool pool;
+    // The memory the pool asked for, as a display would hand it out.
+    std::vector<std::weak_ptr<FrameMemory>> given;
+    FramePool::Allocator allocate = [this](size_t size) {
+        auto memory = std::make_shared<FrameMemory>(size);
+        given.push_back(memory);
+        return memory;
+    };
 
 private:
     int fColour = 0;
@@ -80,27 +92,35 @@ TEST_P(FramePoolTest, EveryFrameShowsItsMomentAndHeldFramesStayAsTheyWere) {
         for (int i = 0; i < rects; ++i)
             window.Paint(RandomRect(random));
         Pixels frame = window.Lend();
-        held.push_back({frame, *frame});
+        held.push_back({frame, Bytes(*frame)});
         // Usually the display lets the previous frame go; sometimes it keeps up to four.
         const size_t keep = random() % 4 == 0 ? 4 : 1;
         while (held.size() > keep) {
-            EXPECT_TRUE(*held.front().frame == held.front().asLent) << "step " << step;
+            EXPECT_TRUE(Bytes(*held.front().frame) == held.front().asLent) << "step " << step;
             held.pop_front();
         }
     }
 }
 
-TEST_P(FramePoolTest, ANewSizeIsCopiedWhole) {
+// A new size is copied whole into new memory from the allocator; the old memory goes
+// once nothing holds it, and a frame is the allocator's memory itself, not a copy of it.
+TEST_P(FramePoolTest, ANewSizeIsCopiedWholeIntoNewMemory) {
     PaintedCanvas window(GetParam());
     window.Paint(BRect(0, 0, 39, 29));
     Pixels first = window.Lend();
+    ASSERT_EQ(window.given.size(), 1u);
+    EXPECT_EQ(first.get(), window.given[0].lock().get());
     first.reset();
     window.canvas.ResizeLogical(20, 10, GetParam());
     window.Paint(BRect(0, 0, 3, 3));
     window.Lend();
+    ASSERT_EQ(window.given.size(), 2u);
+    EXPECT_TRUE(window.given[0].expired()) << "memory of the old size is kept";
+    EXPECT_EQ(window.given[1].lock()->Size(), window.canvas.ByteSize());
     window.canvas.ResizeLogical(40, 30, GetParam());
     window.Paint(BRect(30, 20, 39, 29));
     window.Lend();
+    EXPECT_EQ(window.given.size(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FramePoolTest, ::testing::Values(1, 2),
@@ -126,7 +146,7 @@ TEST(FramePoolThreadsTest, TheDisplayThreadReadsWhatWasLent) {
             auto [frame, expected] = std::move(queue.front());
             queue.pop_front();
             hold.unlock();
-            if (*frame != expected)
+            if (Bytes(*frame) != expected)
                 ++mismatches;
             frame.reset(); // let go of it here, on this thread
             hold.lock();
@@ -135,7 +155,7 @@ TEST(FramePoolThreadsTest, TheDisplayThreadReadsWhatWasLent) {
     std::mt19937 random(99);
     for (int step = 0; step < 300; ++step) {
         window.Paint(RandomRect(random));
-        Pixels frame = window.pool.Lend(window.canvas);
+        Pixels frame = window.pool.Lend(window.canvas, window.allocate);
         std::vector<uint8> expected(window.canvas.Data(),
                                     window.canvas.Data() + window.canvas.ByteSize());
         {

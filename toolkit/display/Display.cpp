@@ -26,6 +26,10 @@ bool& gOpenFailed = gState.openFailed;
 
 } // namespace
 
+std::shared_ptr<FrameMemory> Display::NewFrameMemory(NativeWindowId, size_t size) {
+    return std::make_shared<FrameMemory>(size);
+}
+
 Display* Display::Current() {
     std::lock_guard lock(gLock);
     if (!gDisplay && !gOpenFailed) {

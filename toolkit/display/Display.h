@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/display/FrameMemory.h"
 #include "toolkit/support/BPoint.h"
 #include "toolkit/support/BRect.h"
 #include "toolkit/support/SupportDefs.h"
@@ -48,7 +49,7 @@ struct DisplayFrame {
     int height = 0;
     int stride = 0;
     int scale = 1;
-    std::shared_ptr<const std::vector<uint8>> pixels;
+    std::shared_ptr<const FrameMemory> pixels;
     BRect dirty; // the part that changed since the last frame, in content coordinates
 };
 
@@ -114,6 +115,10 @@ public:
     virtual void ActivateWindow(NativeWindowId id) = 0;
     virtual void RaiseWindow(NativeWindowId id) = 0;
     virtual void PresentFrame(NativeWindowId id, DisplayFrame frame) = 0;
+    // Memory of `size` bytes for window `id`'s frames, which the window fills and hands
+    // back in PresentFrame. It may be let go of on any thread, after the window or the
+    // display has gone. The default is the heap.
+    virtual std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size);
 
     // The device pixels per logical pixel that window `id` should draw its frames with
     // (1, 2 or 3: the desktop's scale). A pop-up or an alert gets its parent's. Every

@@ -712,7 +712,9 @@ void BWindow::Present(const std::vector<BRect>& region, int scale) {
     frame.height = fCanvas->Height();
     frame.scale = scale;
     frame.stride = fCanvas->Stride();
-    frame.pixels = fFrames->Lend(*fCanvas);
+    frame.pixels = fFrames->Lend(*fCanvas, [display, id = NativeWindowId(fNativeId)](size_t size) {
+        return display->NewFrameMemory(id, size);
+    });
     frame.dirty = DirtyRegion::Bounding(region);
     display->PresentFrame(fNativeId, std::move(frame));
 }

@@ -1,5 +1,6 @@
 #include "toolkit/interface/FramePool.h"
 
+#include "toolkit/display/FrameMemory.h"
 #include "toolkit/render/Canvas.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ constexpr size_t kMostStale = 32;
 } // namespace
 
 struct FramePool::Copy {
-    std::vector<uint8> pixels;
+    std::shared_ptr<FrameMemory> pixels;
     int width = 0;
     int height = 0;
     // What changed in the back buffer since this copy was last brought up to date, in
@@ -44,7 +45,8 @@ void FramePool::Changed(const std::vector<BRect>& region) {
     }
 }
 
-std::shared_ptr<const std::vector<uint8>> FramePool::Lend(const Canvas& canvas) {
+std::shared_ptr<const FrameMemory> FramePool::Lend(const Canvas& canvas,
+                                                   const Allocator& allocate) {
     std::shared_ptr<Copy> copy;
     for (const std::shared_ptr<Copy>& candidate : fCopies) {
         if (!candidate->lent.load(std::memory_order_acquire)) {
@@ -61,10 +63,16 @@ std::shared_ptr<const std::vector<uint8>> FramePool::Lend(const Canvas& canvas) 
     const int width = canvas.Width();
     const int height = canvas.Height();
     const size_t stride = size_t(canvas.Stride());
-    if (copy->width != width || copy->height != height || copy->pixels.size() != canvas.ByteSize())
+    if (!copy->pixels || copy->width != width || copy->height != height ||
+        copy->pixels->Size() != canvas.ByteSize()) {
+        copy->pixels.reset();
+        copy->pixels = allocate ? allocate(canvas.ByteSize()) : nullptr;
+        if (!copy->pixels)
+            copy->pixels = std::make_shared<FrameMemory>(canvas.ByteSize());
         copy->whole = true;
+    }
     if (copy->whole) {
-        copy->pixels.assign(canvas.Data(), canvas.Data() + canvas.ByteSize());
+        std::memcpy(copy->pixels->Data(), canvas.Data(), canvas.ByteSize());
     } else {
         // The stale rectangles are logical pixels; the canvas may hold several pixels
         // for each.
@@ -79,7 +87,7 @@ std::shared_ptr<const std::vector<uint8>> FramePool::Lend(const Canvas& canvas) 
             const size_t bytes = size_t(right - left) * 4;
             for (int y = top; y < bottom; ++y) {
                 const size_t at = size_t(y) * stride + size_t(left) * 4;
-                std::memcpy(copy->pixels.data() + at, canvas.Data() + at, bytes);
+                std::memcpy(copy->pixels->Data() + at, canvas.Data() + at, bytes);
             }
         }
     }
@@ -89,7 +97,7 @@ std::shared_ptr<const std::vector<uint8>> FramePool::Lend(const Canvas& canvas) 
     copy->whole = false;
     copy->lent.store(true, std::memory_order_relaxed);
     // The frame shares the copy's pixels; its last holder hands the copy back.
-    return std::shared_ptr<const std::vector<uint8>>(
-        &copy->pixels,
-        [copy](const std::vector<uint8>*) { copy->lent.store(false, std::memory_order_release); });
+    return std::shared_ptr<const FrameMemory>(copy->pixels.get(), [copy](const FrameMemory*) {
+        copy->lent.store(false, std::memory_order_release);
+    });
 }

@@ -350,7 +350,7 @@ HeadlessImage HeadlessDisplay::WindowImage(NativeWindowId id) const {
         return {};
     const DisplayFrame& f = it->second;
     HeadlessImage image(f.width, f.height, kUnpaintedColor);
-    image.Blit(0, 0, f.width, f.height, f.pixels->data(), f.stride);
+    image.Blit(0, 0, f.width, f.height, f.pixels->Data(), f.stride);
     return image;
 }
 
@@ -372,7 +372,7 @@ HeadlessImage HeadlessDisplay::ScreenImage() const {
         if (it != fState->frames.end() && it->second.pixels && it->second.scale == n) {
             const DisplayFrame& f = it->second;
             screen.Blit(x, y, std::min(f.width, width), std::min(f.height, height),
-                        f.pixels->data(), f.stride);
+                        f.pixels->Data(), f.stride);
         }
     }
     return screen;

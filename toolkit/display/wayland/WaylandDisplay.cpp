@@ -965,7 +965,7 @@ struct WaylandDisplay::Impl {
         const int cw = m->width * scale, ch = m->height * scale;
         const int ox = b * scale, oy = b * scale;
         if (f.pixels && f.width >= cw && f.height >= ch && f.stride >= cw * 4) {
-            const uint8* source = f.pixels->data();
+            const uint8* source = f.pixels->Data();
             for (int y = 0; y < ch; y++)
                 std::memcpy(buffer->data + size_t(y + oy) * size_t(buffer->stride) + size_t(ox) * 4,
                             source + size_t(y) * size_t(f.stride), size_t(cw) * 4);

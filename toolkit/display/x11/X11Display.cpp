@@ -6,12 +6,14 @@
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/x11/X11Atoms.h"
 #include "toolkit/display/x11/X11Clipboard.h"
+#include "toolkit/display/x11/X11FrameMemory.h"
 #include "toolkit/display/x11/X11Icon.h"
 #include "toolkit/display/x11/X11Keyboard.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <xcb/shape.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <errno.h>
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
@@ -161,6 +164,16 @@ struct X11Display::Impl {
     // toolkit count logical pixels; the server counts device pixels.
     int scale = 1;
     bool shape = false;
+    // Frames go to the server through shared memory: MIT-SHM is there and the server
+    // runs on this machine. Cleared for good when the server cannot attach a segment.
+    std::atomic<bool> sharedMemory{false};
+    uint8 shmCompletion = 0; // the event type of a finished shared-memory put
+    // Lets frame memory that outlives the display know it has gone.
+    struct SharedMemoryLink {
+        std::mutex lock;
+        Impl* impl = nullptr;
+    };
+    std::shared_ptr<SharedMemoryLink> memoryLink = std::make_shared<SharedMemoryLink>();
     X11Atoms atoms{};
     xcb_window_t leader = 0; // hidden: the clipboard's window and the group leader
     xcb_gcontext_t gc = 0;
@@ -200,6 +213,13 @@ struct X11Display::Impl {
     std::optional<Crossing> enteredAt;
     xcb_timestamp_t lastTime = XCB_CURRENT_TIME;
     std::vector<uint8> scratch;
+    // Frames the server still reads from shared memory, by the put's sequence number,
+    // oldest first: their memory goes back to the window only when the put is done.
+    struct PendingPut {
+        unsigned int sequence;
+        std::shared_ptr<const FrameMemory> memory;
+    };
+    std::deque<PendingPut> pendingPuts;
 
     ~Impl() {
         if (c)
@@ -673,7 +693,18 @@ struct X11Display::Impl {
 
     void PutPixels(Native& n, int x, int y, int width, int height) {
         const DisplayFrame& f = n.frame;
-        const uint8* base = f.pixels->data();
+        if (const auto* shared = dynamic_cast<const X11FrameMemory*>(f.pixels.get());
+            shared && shared->Attached() && format.Direct() && f.stride % 4 == 0 &&
+            size_t(f.stride) * size_t(f.height) <= shared->Size()) {
+            // The server reads the part straight from the frame and says when it is done.
+            const xcb_void_cookie_t put = xcb_shm_put_image(
+                c, n.xid, gc, uint16(f.stride / 4), uint16(f.height), uint16(x), uint16(y),
+                uint16(width), uint16(height), int16(x), int16(y), uint8(format.depth),
+                XCB_IMAGE_FORMAT_Z_PIXMAP, 1, shared->Segment(), 0);
+            pendingPuts.push_back({put.sequence, f.pixels});
+            return;
+        }
+        const uint8* base = f.pixels->Data();
         const int bpp = format.BytesPerPixel();
         // Rows are padded to the server's scanline unit.
         const size_t pad = size_t(format.scanlinePad / 8);
@@ -716,6 +747,27 @@ struct X11Display::Impl {
         }
     }
 
+    // The server is done with every request up to `sequence` (the low 16 bits an event
+    // carries): the frames their puts read from may go.
+    void PutsDoneUpTo(uint16_t sequence) {
+        while (!pendingPuts.empty() &&
+               int16_t(uint16_t(pendingPuts.front().sequence) - sequence) <= 0)
+            pendingPuts.pop_front();
+    }
+
+    // Asks the server to attach a new segment, on the display thread. A server that
+    // cannot (one on another machine behind a local-looking name, say) gets every frame
+    // by ordinary requests from then on.
+    void Attach(const std::shared_ptr<X11FrameMemory>& memory) {
+        xcb_generic_error_t* error = xcb_request_check(
+            c, xcb_shm_attach_checked(c, memory->Segment(), uint32(memory->SystemId()), 1));
+        memory->SetAttached(error == nullptr);
+        if (error)
+            sharedMemory = false;
+        std::free(error);
+        memory->Release();
+    }
+
     // Events.
 
     void SyncPosition(NativeWindowId id, int rootX, int rootY, int eventX, int eventY,
@@ -732,11 +784,17 @@ struct X11Display::Impl {
             keyboard->HandleXkbEvent(event);
             return;
         }
+        if (shmCompletion != 0 && type == shmCompletion) {
+            PutsDoneUpTo(reinterpret_cast<xcb_shm_completion_event_t*>(event)->sequence);
+            return;
+        }
         Outbox out;
         switch (type) {
         case 0:
             // An error from a request that raced a window's end (a focus given to a
-            // window just unmapped, say): nothing to do.
+            // window just unmapped, say): nothing to do but let go of what a failed put
+            // held, as no completion follows it.
+            PutsDoneUpTo(reinterpret_cast<xcb_generic_error_t*>(event)->sequence);
             break;
         case XCB_EXPOSE: {
             auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
@@ -986,6 +1044,22 @@ struct X11Display::Impl {
     }
 };
 
+namespace {
+
+// Whether DISPLAY names a server on this machine, one that can attach this process's
+// shared memory.
+bool ServerIsLocal() {
+    char* host = nullptr;
+    int displayNumber = 0, screenNumber = 0;
+    if (!xcb_parse_display(nullptr, &host, &displayNumber, &screenNumber))
+        return false;
+    const bool local = host == nullptr || *host == '\0' || std::strcmp(host, "unix") == 0;
+    std::free(host);
+    return local;
+}
+
+} // namespace
+
 std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     auto fail = [error](const std::string& problem) {
         if (error)
@@ -1060,6 +1134,15 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     impl->maxRequestBytes = size_t(xcb_get_maximum_request_length(impl->c)) * 4;
     const xcb_query_extension_reply_t* shapeExt = xcb_get_extension_data(impl->c, &xcb_shape_id);
     impl->shape = shapeExt && shapeExt->present;
+    const xcb_query_extension_reply_t* shmExt = xcb_get_extension_data(impl->c, &xcb_shm_id);
+    if (shmExt && shmExt->present && ServerIsLocal() && impl->format.bitsPerPixel == 32) {
+        if (xcb_shm_query_version_reply_t* version =
+                xcb_shm_query_version_reply(impl->c, xcb_shm_query_version(impl->c), nullptr)) {
+            impl->sharedMemory = true;
+            impl->shmCompletion = uint8(shmExt->first_event + XCB_SHM_COMPLETION);
+            std::free(version);
+        }
+    }
 
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -1094,6 +1177,7 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     xcb_flush(impl->c);
 
     Impl* p = impl.get();
+    impl->memoryLink->impl = p;
     impl->thread = std::thread([p] { p->Main(); });
     impl->threadKey = impl->thread.get_id();
     return std::unique_ptr<X11Display>(new X11Display(std::move(impl)));
@@ -1106,6 +1190,10 @@ X11Display::~X11Display() {
     fImpl->queue.Close();
     fImpl->Wake();
     fImpl->thread.join();
+    {
+        std::lock_guard guard(fImpl->memoryLink->lock);
+        fImpl->memoryLink->impl = nullptr;
+    }
     fImpl.reset();
     gOpen = false;
 }
@@ -1155,6 +1243,25 @@ void X11Display::ActivateWindow(NativeWindowId id) {
 
 void X11Display::RaiseWindow(NativeWindowId id) {
     fImpl->Post([p = fImpl.get(), id] { p->Raise(id); });
+}
+
+std::shared_ptr<FrameMemory> X11Display::NewFrameMemory(NativeWindowId id, size_t size) {
+    if (!fImpl->sharedMemory)
+        return Display::NewFrameMemory(id, size);
+    const uint32 segment = xcb_generate_id(fImpl->c);
+    auto detach = [link = fImpl->memoryLink](uint32_t segment) {
+        std::lock_guard guard(link->lock);
+        if (Impl* p = link->impl)
+            p->Post([p, segment] { xcb_shm_detach(p->c, segment); });
+    };
+    std::shared_ptr<X11FrameMemory> memory = X11FrameMemory::Create(size, segment, detach);
+    if (!memory)
+        return Display::NewFrameMemory(id, size);
+    fImpl->Post([p = fImpl.get(), weak = std::weak_ptr<X11FrameMemory>(memory)] {
+        if (std::shared_ptr<X11FrameMemory> memory = weak.lock())
+            p->Attach(memory);
+    });
+    return memory;
 }
 
 void X11Display::PresentFrame(NativeWindowId id, DisplayFrame frame) {
