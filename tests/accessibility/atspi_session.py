@@ -164,6 +164,15 @@ def application_of(pid):
     return None
 
 
+def is_a(node, role, name=None):
+    """Whether the node has the role, and the name when one is given. A node that goes
+    while it is read (its page made way for another) has neither."""
+    try:
+        return node.getRoleName() == role and (name is None or node.name == name)
+    except Exception:
+        return False
+
+
 def walk(node):
     """The node and everything under it. A part of the tree that goes while it is being
     read (a page that makes way for another) is left out, as a screen reader would."""

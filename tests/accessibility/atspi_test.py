@@ -79,12 +79,12 @@ class PublishedProgram(unittest.TestCase):
 
     def find_in(self, root, role, name=None):
         for node in session.walk(root):
-            if node.getRoleName() == role and (name is None or node.name == name):
+            if session.is_a(node, role, name):
                 return node
         return None
 
     def all_in(self, root, role):
-        return [n for n in session.walk(root) if n.getRoleName() == role]
+        return [n for n in session.walk(root) if session.is_a(n, role)]
 
     def button(self, label):
         return self.find_in(self.frame, "push button", label)
