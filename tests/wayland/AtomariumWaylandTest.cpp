@@ -498,6 +498,101 @@ TEST_F(AtomariumWaylandTest, AlertIsAModalWindowOfItsOwn) {
     EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("filled");
 }
 
+// libdecor's title bar above a window's content, and its close button, the rightmost of
+// the bar's buttons, centred this far left of the window's right edge.
+constexpr int kTitleBarHeight = 24;
+constexpr int kCloseButtonFromRight = 16;
+// The title bar's buttons take no more than this at its right end.
+constexpr int kTitleButtonsWidth = 100;
+
+// The title drawn on a title bar (`bar`, kTitleBarHeight rows): the columns left of the
+// buttons that differ from the bar's colour at its left end, with a column of that colour
+// either side; an empty picture when the bar shows no title.
+RgbImage TitleOf(const RgbImage& bar) {
+    const uint8_t* colour = bar.PixelAt(2, kTitleBarHeight / 2);
+    int first = bar.Width(), last = -1;
+    // The rows between the bar's edges, which may have lines of their own.
+    for (int y = 4; y < kTitleBarHeight - 4; y++)
+        for (int x = 0; x < bar.Width() - kTitleButtonsWidth; x++)
+            if (std::memcmp(bar.PixelAt(x, y), colour, 3) != 0) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    if (last < 0)
+        return RgbImage(0, 0);
+    return Crop(bar, first - 1, 0, last - first + 3, kTitleBarHeight);
+}
+
+// Under a shell that leaves title bars to the program, the alert has one as the main
+// window had while it was active, titled with the program's name, and the main window's
+// shows it inactive. The close button on it asks the alert to close as the headless
+// display's request does: the alert goes, and the table takes clicks again.
+TEST_F(DecoratedWindowTest, AlertHasATitleBarAndClosesFromIt) {
+    std::istringstream dumps(
+        RunTool({"--press", "About", "--dump", "-", "--screen", fDir + "alert-screen.png", "--key",
+                 "Escape", "--press", "He", "--dump", "-", "--shot", fDir + "filled.png"}));
+    std::string aboutDump, heDump;
+    ASSERT_TRUE(std::getline(dumps, aboutDump) && std::getline(dumps, heDump));
+    BPointInt about, he;
+    int alertFrame[4], mainFrame[4];
+    ASSERT_TRUE(ReadDump(aboutDump, "BAlert", &about, alertFrame)) << aboutDump.substr(0, 400);
+    ASSERT_TRUE(ReadDump(heDump, "WindowPTEC", &he, mainFrame)) << heDump.substr(0, 400);
+    const RgbImage alert =
+        Crop(ReadPicture("alert-screen.png"), alertFrame[0], alertFrame[1],
+             alertFrame[2] - alertFrame[0] + 1, alertFrame[3] - alertFrame[1] + 1);
+    alert.WritePng(fDir + "alert.png");
+
+    // The main window's title bar while it is the active window: the table shows as at
+    // start once the pointer is over it.
+    const auto mainBar = [&](const RgbImage& shot) {
+        return Crop(shot, fLeft, fTop - kTitleBarHeight, kContentWidth, kTitleBarHeight);
+    };
+    MovePointer(about.x - kContentLeft, about.y - kContentTop);
+    RgbImage::Difference difference = WaitForContent(fStartImage, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("start");
+    const RgbImage activeBar = mainBar(fLastShot);
+    const RgbImage title = TitleOf(activeBar);
+    ASSERT_GT(title.Width(), 0) << "the main window has no title bar" << Keep("start");
+    title.WritePng(fDir + "title.png");
+
+    ASSERT_EQ(Xdotool("click 1").status, 0);
+    // Shown whole, with the main window's active title bar above it, and the main window's
+    // no longer so.
+    int alertLeft = 0, alertTop = 0;
+    Clock::time_point deadline = Clock::now() + kFrameTimeout;
+    bool shown = false;
+    while (!shown && Clock::now() < deadline) {
+        std::string error;
+        if (!fWeston.Screenshot(&fLastShot, &error) ||
+            !Locate(fLastShot, alert, &alertLeft, &alertTop))
+            continue;
+        const RgbImage bar =
+            Crop(fLastShot, alertLeft, alertTop - kTitleBarHeight, alert.Width(), kTitleBarHeight);
+        int left = 0, top = 0;
+        shown = Locate(bar, title, &left, &top) &&
+                std::memcmp(mainBar(fLastShot).PixelAt(2, kTitleBarHeight / 2),
+                            activeBar.PixelAt(2, kTitleBarHeight / 2), 3) != 0;
+    }
+    ASSERT_TRUE(shown) << "the alert never showed whole under an active title bar with the "
+                          "main window's title, the main window's inactive"
+                       << Keep("alert");
+
+    fPointerX = alertLeft + alert.Width() - kCloseButtonFromRight - fLeft;
+    fPointerY = alertTop - kTitleBarHeight / 2 - fTop;
+    ASSERT_EQ(Xdotool("mousemove " + XPoint(fPointerX, fPointerY) + " click 1").status, 0);
+    difference = WaitForContent(fStartImage, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0)
+        << "the alert stayed: " << difference.Describe() << Keep("start");
+    int left = 0, top = 0;
+    EXPECT_FALSE(Locate(fLastShot, alert, &left, &top)) << "the alert stayed" << Keep("start");
+
+    // The table takes clicks again.
+    MovePointer(he.x - kContentLeft, he.y - kContentTop);
+    ASSERT_EQ(Xdotool("click 1").status, 0);
+    difference = WaitForContent(ReadPicture("filled.png"), kFrameTimeout);
+    EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("filled");
+}
+
 class SignalTest : public AtomariumWaylandTest, public ::testing::WithParamInterface<int> {};
 
 // The toolkit answers SIGTERM and SIGINT with an orderly quit, whatever the display thread

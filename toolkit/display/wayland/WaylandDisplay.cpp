@@ -651,8 +651,11 @@ struct WaylandDisplay::Impl {
             Deliver();
         }
         const bool reshaped = ApplyGeometry(w);
-        if (first || w.paintWaiting || reshaped)
-            Paint(w);
+        // The acknowledged configure, and the title bar libdecor has just redrawn for it
+        // (active or not), take effect with the surface's next commit: without a frame
+        // to show, the surface is committed as it is.
+        if (!((first || w.paintWaiting || reshaped) && Paint(w)))
+            wl_surface_commit(w.surface);
     }
 
     // The window geometry of a toplevel that libdecor does not frame: its own size, cut
@@ -934,14 +937,14 @@ struct WaylandDisplay::Impl {
 
     // Puts the latest frame on the screen. While the compositor has not shown the last
     // one (no frame callback yet, as for a hidden window) it only notes that a paint
-    // is due, so frames that nobody can see cost nothing.
-    void Paint(Win& w) {
+    // is due, so frames that nobody can see cost nothing. Whether it committed one.
+    bool Paint(Win& w) {
         const Model::Window* m = model.Find(w.id);
         if (!w.Mapped() || !w.configured || !m)
-            return;
+            return false;
         if (w.frameCallback) {
             w.paintWaiting = true;
-            return;
+            return false;
         }
         const int b = m->Border();
         const DisplayFrame& f = w.frame;
@@ -953,7 +956,7 @@ struct WaylandDisplay::Impl {
         ShmBuffer* buffer = FreeBuffer(w, width, height);
         if (!buffer) {
             w.paintWaiting = true; // a buffer's release brings the next try
-            return;
+            return false;
         }
         w.paintWaiting = false;
         if (b > 0) {
@@ -993,6 +996,7 @@ struct WaylandDisplay::Impl {
         w.frameCallback = wl_surface_frame(w.surface);
         wl_callback_add_listener(w.frameCallback, &kFrameListener, &w);
         wl_surface_commit(w.surface);
+        return true;
     }
 
     // Input: the seat.
