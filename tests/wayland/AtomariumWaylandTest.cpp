@@ -5,6 +5,7 @@
 #include "tests/display/XvfbServer.h"
 #include "tests/e2e/AppProcess.h"
 #include "tests/e2e/RgbImage.h"
+#include "tests/e2e/ShellCommand.h"
 #include "tests/wayland/WestonCompositor.h"
 
 #include <gtest/gtest.h>
@@ -44,39 +45,11 @@ constexpr auto kStartTimeout = 15s;
 constexpr auto kFrameTimeout = 8s;
 constexpr auto kExitTimeout = 5s;
 
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using CommandResult = ShellCommand::Result;
 
 struct BPointInt {
     int x = 0, y = 0;
 };
-
-bool HaveTool(const char* name) {
-    return access((std::string("/usr/bin/") + name).c_str(), X_OK) == 0;
-}
 
 double Milliseconds(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -139,7 +112,7 @@ protected:
     void SetUp() override {
         if (!WestonCompositor::Available())
             GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
-        if (!XvfbServer::Available() || !HaveTool("xdotool"))
+        if (!XvfbServer::Available() || !ShellCommand::Have("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
         std::string pattern = ::testing::TempDir() + "atomarium-wayland-XXXXXX";
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -195,7 +168,7 @@ protected:
     }
 
     CommandResult Xdotool(const std::string& arguments) const {
-        return RunCommand("DISPLAY=" + fX.Name() + " xdotool " + arguments);
+        return ShellCommand::Run("DISPLAY=" + fX.Name() + " xdotool " + arguments);
     }
 
     // A point in the window's content coordinates on the X screen, as xdotool takes it.
@@ -217,9 +190,9 @@ protected:
             command += " --scale " + std::to_string(fScale);
         for (const std::string& argument : arguments) {
             command += ' ';
-            command += Quote(argument);
+            command += ShellCommand::Quote(argument);
         }
-        CommandResult result = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + command);
+        CommandResult result = ShellCommand::Run("env -u DISPLAY -u WAYLAND_DISPLAY " + command);
         EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
         return result.output;
     }
@@ -286,9 +259,9 @@ protected:
         for (const std::string& setting : fWeston.ClientSettings())
             if (setting.find('=') != std::string::npos) {
                 environment += ' ';
-                environment += Quote(setting);
+                environment += ShellCommand::Quote(setting);
             }
-        return RunCommand(environment + " " + command);
+        return ShellCommand::Run(environment + " " + command);
     }
 
     // Ends the program with `sig`; its raw status.
@@ -615,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, ::testing::Values(SIGTERM, SIGINT)
 // text larger than a pipe holds comes in whole and, with a letter typed after it, goes
 // out again.
 TEST_F(AtomariumWaylandTest, ClipboardGoesBothWaysWithOtherClients) {
-    if (!HaveTool("wl-copy") || !HaveTool("wl-paste"))
+    if (!ShellCommand::Have("wl-copy") || !ShellCommand::Have("wl-paste"))
         GTEST_SKIP() << "wl-clipboard is not installed (scripts/setup installs it)";
     // The name field, which starts with a text of its own.
     MovePointer(120, 448);
@@ -640,9 +613,10 @@ TEST_F(AtomariumWaylandTest, ClipboardGoesBothWaysWithOtherClients) {
         std::fwrite(large.data(), 1, large.size(), out);
         std::fclose(out);
     }
-    ASSERT_EQ(
-        WaylandCommand("wl-copy --type text/plain < " + Quote(file) + " >/dev/null 2>&1").status,
-        0);
+    ASSERT_EQ(WaylandCommand("wl-copy --type text/plain < " + ShellCommand::Quote(file) +
+                             " >/dev/null 2>&1")
+                  .status,
+              0);
     // The copy takes the focus for a moment; the field gets it back with the click.
     ASSERT_EQ(Xdotool("click 1 key ctrl+a ctrl+v End type !").status, 0);
     // Out again once the field holds it: until then the copy brings something else.
