@@ -14,7 +14,7 @@ namespace {
 
 using Kind = DisplayWindowKind;
 
-DisplayWindowSpec Spec(Kind kind, NativeWindowId parent = 0) {
+DisplayWindowSpec WindowOfKind(Kind kind, NativeWindowId parent = 0) {
     DisplayWindowSpec windowSpec;
     windowSpec.frame = BRect(10, 10, 109, 59);
     windowSpec.kind = kind;
@@ -37,7 +37,7 @@ protected:
     void AddAs(NativeWindowId id, Kind kind, NativeWindowId parent = 0, bool show = true) {
         EventRecorder& recorder = fRecorders.emplace_back();
         fById[id] = &recorder;
-        fModel.Add(id, Spec(kind, parent), recorder.Sink());
+        fModel.Add(id, WindowOfKind(kind, parent), recorder.Sink());
         if (show) {
             WindowManagerModel::Outbox out;
             fModel.Show(id, out);
@@ -107,7 +107,7 @@ TEST_F(WindowScaleModelTest, ChangingAWindowsScaleCarriesItsPopUpsAndAlertsAlong
     const NativeWindowId other = Add(Kind::Titled);
     const NativeWindowId othersPopUp = Add(Kind::Floating, other);
     const NativeWindowId titledNamingMain = Add(Kind::Titled, main);
-    const std::vector<BRect> told{Spec(Kind::Titled).frame};
+    const std::vector<BRect> told{WindowOfKind(Kind::Titled).frame};
 
     SetScale(main, 2);
     for (NativeWindowId id : {main, hint, alert, alertsPopUp}) {
@@ -146,17 +146,17 @@ TEST_F(WindowScaleModelTest, PopUpsNamingEachOtherEndTheWalk) {
 TEST(HeadlessWindowScaleTest, APopUpHasItsParentsScaleFromTheStart) {
     HeadlessDisplay display(640, 480, 2);
     const auto ignore = [](const DisplayEvent&) {};
-    const NativeWindowId main = display.CreateWindow(Spec(Kind::Titled), ignore);
+    const NativeWindowId main = display.CreateWindow(WindowOfKind(Kind::Titled), ignore);
     EXPECT_EQ(display.WindowScale(main), 2);
     display.ShowWindow(main);
     display.SetWindowScale(main, 3);
 
-    const NativeWindowId hint = display.CreateWindow(Spec(Kind::Floating, main), ignore);
+    const NativeWindowId hint = display.CreateWindow(WindowOfKind(Kind::Floating, main), ignore);
     EXPECT_EQ(display.WindowScale(hint), 3);
-    const NativeWindowId second = display.CreateWindow(Spec(Kind::Titled), ignore);
+    const NativeWindowId second = display.CreateWindow(WindowOfKind(Kind::Titled), ignore);
     EXPECT_EQ(display.WindowScale(second), 2);
     ASSERT_TRUE(display.WaitUntilIdle());
-    const NativeWindowId alert = display.CreateWindow(Spec(Kind::Modal), ignore);
+    const NativeWindowId alert = display.CreateWindow(WindowOfKind(Kind::Modal), ignore);
     EXPECT_EQ(display.WindowScale(alert), 3) << "the front window's";
 
     display.SetWindowScale(main, 7);
