@@ -5,6 +5,7 @@
 // Each timed iteration injects real input through the display and stops the clock when
 // the window has drawn the frame that shows it; what the window does after that frame
 // (measuring the rest of a long text between messages) is waited for off the clock.
+#include "bench/LongestRecordText.h"
 #include "elements/ElementRecord.h"
 #include "elements/RecordField.h"
 #include "toolkit/driver/HeadlessDriver.h"
@@ -62,20 +63,6 @@ std::string Megabyte(bool lines) {
             text += '\n';
     }
     return text;
-}
-
-// The longest text the records hold.
-std::string LongestRecordText() {
-    std::string longest;
-    for (int ordinal = 1; ordinal <= 2; ++ordinal) {
-        const ElementRecord* record = FindElementRecord(ordinal);
-        for (const RecordFieldTarget& target : kRecordFieldTargets) {
-            const std::string text = record->Text(target.field);
-            if (text.size() > longest.size())
-                longest = text;
-        }
-    }
-    return longest;
 }
 
 void Locked(const std::function<void()>& body) {

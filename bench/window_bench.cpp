@@ -3,6 +3,7 @@
 // presented frame, and the layout of the longest texts the pages show.
 #include "app/ViewPTEC.h"
 #include "app/WindowPTEC.h"
+#include "bench/LongestRecordText.h"
 #include "elements/ElementRecord.h"
 #include "elements/SelectionCode.h"
 #include "toolkit/app/BMessage.h"
@@ -145,21 +146,8 @@ BENCHMARK(BM_PushToFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The longest text of both records, laid out fresh each time, wrapped to the width of
 // the General page's text area and unwrapped.
-std::string LongestText() {
-    std::string longest;
-    for (int ordinal = 1; ordinal <= 2; ++ordinal) {
-        const ElementRecord* record = FindElementRecord(ordinal);
-        for (const RecordFieldTarget& target : kRecordFieldTargets) {
-            const std::string text = record->Text(target.field);
-            if (text.size() > longest.size())
-                longest = text;
-        }
-    }
-    return longest;
-}
-
 void BM_LayoutLongestText(benchmark::State& state) {
-    const std::string text = LongestText();
+    const std::string text = LongestRecordText();
     const bool wrap = state.range(0) != 0;
     for (auto _ : state) {
         TextLayout layout;

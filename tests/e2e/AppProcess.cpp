@@ -13,10 +13,7 @@
 
 extern char** environ;
 
-namespace {
-
-// The test's environment with the settings applied, as "NAME=value" strings.
-std::vector<std::string> Environment(const std::vector<std::string>& settings) {
+std::vector<std::string> AppProcess::Environment(const std::vector<std::string>& settings) {
     std::vector<std::string> result;
     for (char** e = environ; *e != nullptr; e++)
         result.emplace_back(*e);
@@ -30,8 +27,6 @@ std::vector<std::string> Environment(const std::vector<std::string>& settings) {
     }
     return result;
 }
-
-} // namespace
 
 AppProcess::~AppProcess() {
     Kill();

@@ -35,6 +35,10 @@ public:
     std::chrono::steady_clock::time_point StartTime() const { return fStartTime; }
     std::string Log() const;
 
+    // The test's environment changed by `settings`, as Start applies them, as
+    // "NAME=value" strings.
+    static std::vector<std::string> Environment(const std::vector<std::string>& settings);
+
 private:
     pid_t fPid = -1;
     std::string fLogPath;

@@ -1,5 +1,7 @@
 #include "tests/wayland/WestonCompositor.h"
 
+#include "tests/e2e/AppProcess.h"
+
 #include <X11/Xlib.h>
 
 #include <dirent.h>
@@ -16,35 +18,17 @@
 #include <filesystem>
 #include <thread>
 
-extern char** environ;
-
 namespace {
 
 const char* const kWeston = "/usr/bin/weston";
 const char* const kScreenshooter = "/usr/bin/weston-screenshooter";
 const char* const kX11Backend = "/usr/lib/x86_64-linux-gnu/libweston-10/x11-backend.so";
 
-// The test's environment with `settings` applied ("NAME=value" sets, "NAME" removes).
-std::vector<std::string> Environment(const std::vector<std::string>& settings) {
-    std::vector<std::string> result;
-    for (char** e = environ; *e != nullptr; e++)
-        result.emplace_back(*e);
-    for (const std::string& setting : settings) {
-        const std::string name = setting.substr(0, setting.find('='));
-        std::erase_if(result, [&](const std::string& entry) {
-            return entry.compare(0, name.size() + 1, name + "=") == 0;
-        });
-        if (setting.find('=') != std::string::npos)
-            result.push_back(setting);
-    }
-    return result;
-}
-
 // Runs a program to its end with the given arguments, environment and directory, its
 // output to `logFd`; the exit status, or -1.
 pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& settings,
             const std::string& directory, int logFd) {
-    std::vector<std::string> environment = Environment(settings);
+    std::vector<std::string> environment = AppProcess::Environment(settings);
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
