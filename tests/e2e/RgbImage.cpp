@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstring>
 
 RgbImage::RgbImage(int width, int height)
     : fWidth(width), fHeight(height), fPixels(size_t(width) * size_t(height) * 3) {}
@@ -50,6 +51,30 @@ RgbImage RgbImage::Crop(int x, int y, int width, int height) const {
         std::copy_n(PixelAt(x, y + row), size_t(width) * 3,
                     &result.fPixels[size_t(row) * width * 3]);
     return result;
+}
+
+bool RgbImage::Find(const RgbImage& part, int* left, int* top) const {
+    if (part.IsEmpty())
+        return false;
+    for (int y = 0; y + part.fHeight <= fHeight; y++) {
+        for (int x = 0; x + part.fWidth <= fWidth; x++) {
+            bool same = true;
+            // A few rows first: most places fail at once.
+            for (int row : {0, part.fHeight / 2, part.fHeight - 1}) {
+                if (std::memcmp(PixelAt(x, y + row), part.PixelAt(0, row),
+                                size_t(part.fWidth) * 3) != 0) {
+                    same = false;
+                    break;
+                }
+            }
+            if (same && Crop(x, y, part.fWidth, part.fHeight).CompareWith(part).count == 0) {
+                *left = x;
+                *top = y;
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 RgbImage::Difference RgbImage::CompareWith(const RgbImage& other) const {

@@ -25,6 +25,9 @@ public:
 
     // The part of the picture in the rectangle; empty when it does not lie within.
     RgbImage Crop(int x, int y, int width, int height) const;
+    // Where `part` stands in the picture, pixel for pixel (its left-top corner, the first
+    // found row by row); false when nowhere.
+    bool Find(const RgbImage& part, int* left, int* top) const;
 
     // How two pictures differ: the number of differing pixels and the smallest rectangle
     // holding them (inclusive). Pictures of different sizes differ everywhere.

@@ -6,6 +6,7 @@
 #include "tests/e2e/AppProcess.h"
 #include "tests/e2e/RgbImage.h"
 #include "tests/e2e/ShellCommand.h"
+#include "tests/wayland/CompositorTest.h"
 #include "tests/wayland/WestonCompositor.h"
 
 #include <gtest/gtest.h>
@@ -29,21 +30,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The headless tool's virtual screen, so that pop-ups land in the same places.
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
 // The X screen's room right of and below weston's window.
 constexpr int kMargin = 64;
-// The main window's content frame on the headless screen, BRect(5, 22, 792, 570).
-constexpr int kContentLeft = 5;
-constexpr int kContentTop = 22;
-constexpr int kContentWidth = 788;
-constexpr int kContentHeight = 549;
-
-// Generous for a loaded two-core machine; each is a deadline, not a pause.
-constexpr auto kStartTimeout = 15s;
-constexpr auto kFrameTimeout = 8s;
-constexpr auto kExitTimeout = 5s;
 
 using CommandResult = ShellCommand::Result;
 
@@ -69,54 +57,23 @@ RgbImage Crop(const RgbImage& image, int left, int top, int width, int height) {
     return out;
 }
 
-// Where `part` stands in `whole`, pixel for pixel; false when nowhere.
-bool Locate(const RgbImage& whole, const RgbImage& part, int* left, int* top) {
-    for (int y = 0; y + part.Height() <= whole.Height(); y++) {
-        for (int x = 0; x + part.Width() <= whole.Width(); x++) {
-            bool same = true;
-            // A few rows first: most places fail at once.
-            for (int row : {0, part.Height() / 2, part.Height() - 1}) {
-                if (std::memcmp(whole.PixelAt(x, y + row), part.PixelAt(0, row),
-                                size_t(part.Width()) * 3) != 0) {
-                    same = false;
-                    break;
-                }
-            }
-            if (same &&
-                Crop(whole, x, y, part.Width(), part.Height()).CompareWith(part).count == 0) {
-                *left = x;
-                *top = y;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-class AtomariumWaylandTest : public ::testing::Test {
+class AtomariumWaylandTest : public CompositorTest {
 protected:
     XvfbServer fX;
     WestonCompositor fWeston;
-    AppProcess fApp;
-    std::string fDir;
-    RgbImage fStartImage;
-    RgbImage fLastShot;
-    // Device pixels per pixel of weston's output, and so of the program's frames.
-    int fScale = 1;
     std::string fShell = "kiosk-shell.so";
-    // The window's content on weston's output, in device pixels.
-    int fLeft = 0, fTop = 0;
-    // Where the pointer is, in content coordinates.
-    int fPointerX = -1000, fPointerY = -1000;
+
+    bool Screenshot(RgbImage* image, std::string* error) override {
+        return fWeston.Screenshot(image, error);
+    }
+    const char* CompositorName() const override { return "weston"; }
 
     void SetUp() override {
         if (!WestonCompositor::Available())
             GTEST_SKIP() << "weston is not installed (scripts/setup installs it)";
         if (!XvfbServer::Available() || !ShellCommand::Have("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
-        std::string pattern = ::testing::TempDir() + "atomarium-wayland-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        fDir = pattern + "/";
+        ASSERT_NO_FATAL_FAILURE(MakeDirectory());
 
         std::string error;
         // weston's window covers the left-top of a larger X screen, and the pointer
@@ -144,7 +101,7 @@ protected:
         bool found = false;
         while (!found && Clock::now() < deadline && fApp.Running()) {
             if (fWeston.Screenshot(&fLastShot, &error))
-                found = Locate(fLastShot, fStartImage, &fLeft, &fTop);
+                found = fLastShot.Find(fStartImage, &fLeft, &fTop);
             if (!found)
                 std::this_thread::sleep_for(20ms);
         }
@@ -161,10 +118,7 @@ protected:
         fApp.Kill();
         fWeston.Stop();
         fX.Stop();
-        if (!HasFailure() && !fDir.empty())
-            std::filesystem::remove_all(fDir);
-        else if (!fDir.empty())
-            std::cout << "pictures and the programs' output kept in " << fDir << "\n";
+        KeepOrRemoveDirectory();
     }
 
     CommandResult Xdotool(const std::string& arguments) const {
@@ -176,82 +130,11 @@ protected:
         return std::to_string(fLeft + x * fScale) + " " + std::to_string(fTop + y * fScale);
     }
 
-    // Moves the pointer to a point in the window's content coordinates.
-    void MovePointer(int x, int y) {
+    void MovePointer(int x, int y) override {
         fPointerX = x;
         fPointerY = y;
         ASSERT_EQ(Xdotool("mousemove " + XPoint(x, y)).status, 0);
     }
-
-    // The headless tool at the fixture's scale.
-    std::string RunTool(const std::vector<std::string>& arguments) {
-        std::string command = ATOMARIUM_SHOT_PATH;
-        if (fScale != 1)
-            command += " --scale " + std::to_string(fScale);
-        for (const std::string& argument : arguments) {
-            command += ' ';
-            command += ShellCommand::Quote(argument);
-        }
-        CommandResult result = ShellCommand::Run("env -u DISPLAY -u WAYLAND_DISPLAY " + command);
-        EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
-        return result.output;
-    }
-
-    // The compositor draws the pointer's sprite into its output, so the pixels under it
-    // are taken as they are expected. The sprite is at most 32 pixels at XCURSOR_SIZE 24,
-    // times the output's scale.
-    void HidePointer(const RgbImage& expected, RgbImage* shot) const {
-        const int px = fPointerX * fScale, py = fPointerY * fScale;
-        for (int y = py - 8 * fScale; y < py + 40 * fScale; y++)
-            for (int x = px - 8 * fScale; x < px + 40 * fScale; x++)
-                if (x >= 0 && y >= 0 && x < shot->Width() && y < shot->Height() &&
-                    x < expected.Width() && y < expected.Height()) {
-                    const uint8_t* p = expected.PixelAt(x, y);
-                    shot->SetPixel(x, y, p[0], p[1], p[2]);
-                }
-    }
-
-    // Waits until the window's content on the output is the expected picture, but for
-    // the pointer's sprite; how it differs when it never gets there.
-    RgbImage::Difference WaitForContent(const RgbImage& expected, Clock::duration timeout) {
-        const Clock::time_point deadline = Clock::now() + timeout;
-        RgbImage::Difference difference;
-        difference.count = -1;
-        for (;;) {
-            std::string error;
-            RgbImage shot;
-            if (fWeston.Screenshot(&shot, &error)) {
-                RgbImage content = Crop(shot, fLeft, fTop, expected.Width(), expected.Height());
-                HidePointer(expected, &content);
-                RgbImage::Difference now = expected.CompareWith(content);
-                // The nearest picture is kept for the failure's report.
-                if (difference.count < 0 || now.count <= difference.count) {
-                    difference = now;
-                    fLastShot = shot;
-                }
-                if (difference.count == 0)
-                    return difference;
-            }
-            if (Clock::now() >= deadline)
-                return difference;
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-
-    std::string Keep(const std::string& name) {
-        const std::string path = fDir + name + ".weston.png";
-        fLastShot.WritePng(path);
-        return "\nthe nearest output: " + path + " (expected: " + fDir + name + ".png)";
-    }
-
-    RgbImage ReadPicture(const std::string& name) {
-        RgbImage image;
-        std::string error;
-        EXPECT_TRUE(RgbImage::ReadPng(fDir + name, &image, &error)) << error;
-        return image;
-    }
-
-    void CheckTheHint();
 
     // A command run as a client of the test's weston (wl-copy, wl-paste).
     CommandResult WaylandCommand(const std::string& command) const {
@@ -263,56 +146,7 @@ protected:
             }
         return ShellCommand::Run(environment + " " + command);
     }
-
-    // Ends the program with `sig`; its raw status.
-    int EndWith(int sig) {
-        kill(fApp.Pid(), sig);
-        int status = 0;
-        EXPECT_TRUE(fApp.WaitForExit(kExitTimeout, &status))
-            << "still running " << kExitTimeout.count() << " s after signal " << sig;
-        return status;
-    }
 };
-
-// The hint opens as a pop-up over the table where it opens headless, and closes when
-// the pointer leaves the window.
-void AtomariumWaylandTest::CheckTheHint() {
-    // Once it has unrolled, and well before it closes by itself.
-    RunTool({"--move", "300,140", "--move", "301,141", "--wait", "1000", "--screen",
-             fDir + "hint-screen.png"});
-    const RgbImage hint =
-        Crop(ReadPicture("hint-screen.png"), kContentLeft * fScale, kContentTop * fScale,
-             kContentWidth * fScale, kContentHeight * fScale);
-    ASSERT_GT(hint.CompareWith(fStartImage).count, 0) << "no hint on the headless screen";
-    hint.WritePng(fDir + "hint.png");
-
-    // Both moves in one go, as the tool makes them: the hint takes its place from the
-    // first move inside the window. The hint only starts in the active window, and right
-    // after start-up the window may not have handled its activation yet on a loaded
-    // machine, so the pointer goes out and in again if no hint came.
-    RgbImage::Difference difference;
-    for (int attempt = 0; attempt < 3; attempt++) {
-        MovePointer(-4, -15);
-        ASSERT_EQ(
-            Xdotool("mousemove " + XPoint(300, 140) + " mousemove " + XPoint(301, 141)).status, 0);
-        fPointerX = 301;
-        fPointerY = 141;
-        difference = WaitForContent(hint, 3s);
-        if (difference.count == 0)
-            break;
-        // Only a hint that never came is tried again, not one in a wrong place.
-        RgbImage content = Crop(fLastShot, fLeft, fTop, hint.Width(), hint.Height());
-        HidePointer(fStartImage, &content);
-        if (fStartImage.CompareWith(content).count != 0)
-            break;
-        std::cout << "no hint after 3 s; the pointer goes out and in again\n";
-    }
-    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("hint");
-
-    MovePointer(-4, -15);
-    difference = WaitForContent(fStartImage, kFrameTimeout);
-    EXPECT_EQ(difference.count, 0) << "the hint stayed: " << difference.Describe() << Keep("start");
-}
 
 TEST_F(AtomariumWaylandTest, HintOpensWhereItOpensHeadlessAndCloses) {
     CheckTheHint();
@@ -374,12 +208,12 @@ TEST_P(ScenarioTest, OutputShowsWhatTheHeadlessRunShows) {
         SCOPED_TRACE("step " + std::to_string(i) + ": " + steps[i].xdotool);
         std::string dump;
         ASSERT_TRUE(std::getline(dumps, dump));
-        double x = 0, y = 0;
-        ASSERT_EQ(std::sscanf(dump.c_str(), "{\"pointer\":[%lf,%lf]", &x, &y), 2);
+        int x = 0, y = 0;
+        ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
         std::string command = steps[i].xdotool;
         if (size_t at = command.find("{pointer}"); at != std::string::npos) {
-            fPointerX = int(std::floor(x)) - kContentLeft;
-            fPointerY = int(std::floor(y)) - kContentTop;
+            fPointerX = x;
+            fPointerY = y;
             command.replace(at, 9, XPoint(fPointerX, fPointerY));
         }
         const CommandResult done = Xdotool(command);
@@ -453,7 +287,7 @@ TEST_F(AtomariumWaylandTest, AlertIsAModalWindowOfItsOwn) {
     while (!shown && Clock::now() < deadline) {
         std::string error;
         if (fWeston.Screenshot(&fLastShot, &error))
-            shown = Locate(fLastShot, alert, &alertLeft, &alertTop);
+            shown = fLastShot.Find(alert, &alertLeft, &alertTop);
     }
     ASSERT_TRUE(shown) << "the alert never showed whole" << Keep("alert");
 
@@ -537,12 +371,12 @@ TEST_F(DecoratedWindowTest, AlertHasATitleBarAndClosesFromIt) {
     while (!shown && Clock::now() < deadline) {
         std::string error;
         if (!fWeston.Screenshot(&fLastShot, &error) ||
-            !Locate(fLastShot, alert, &alertLeft, &alertTop))
+            !fLastShot.Find(alert, &alertLeft, &alertTop))
             continue;
         const RgbImage bar =
             Crop(fLastShot, alertLeft, alertTop - kTitleBarHeight, alert.Width(), kTitleBarHeight);
         int left = 0, top = 0;
-        shown = Locate(bar, title, &left, &top) &&
+        shown = bar.Find(title, &left, &top) &&
                 std::memcmp(mainBar(fLastShot).PixelAt(2, kTitleBarHeight / 2),
                             activeBar.PixelAt(2, kTitleBarHeight / 2), 3) != 0;
     }
@@ -557,7 +391,7 @@ TEST_F(DecoratedWindowTest, AlertHasATitleBarAndClosesFromIt) {
     ASSERT_EQ(difference.count, 0)
         << "the alert stayed: " << difference.Describe() << Keep("start");
     int left = 0, top = 0;
-    EXPECT_FALSE(Locate(fLastShot, alert, &left, &top)) << "the alert stayed" << Keep("start");
+    EXPECT_FALSE(fLastShot.Find(alert, &left, &top)) << "the alert stayed" << Keep("start");
 
     // The table takes clicks again.
     MovePointer(he.x - kContentLeft, he.y - kContentTop);

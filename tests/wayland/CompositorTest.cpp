@@ -1,0 +1,146 @@
+#include "tests/wayland/CompositorTest.h"
+
+#include "tests/e2e/ShellCommand.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+bool CompositorTest::DumpedPointer(const std::string& dump, int* x, int* y) {
+    double px = 0, py = 0;
+    if (std::sscanf(dump.c_str(), "{\"pointer\":[%lf,%lf]", &px, &py) != 2)
+        return false;
+    *x = int(std::floor(px)) - kContentLeft;
+    *y = int(std::floor(py)) - kContentTop;
+    return true;
+}
+
+void CompositorTest::MakeDirectory() {
+    std::string pattern = ::testing::TempDir() + "atomarium-" + CompositorName() + "-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    fDir = pattern + "/";
+}
+
+void CompositorTest::KeepOrRemoveDirectory() {
+    if (fDir.empty())
+        return;
+    if (!HasFailure())
+        std::filesystem::remove_all(fDir);
+    else
+        std::cout << "pictures and the programs' output kept in " << fDir << "\n";
+}
+
+std::string CompositorTest::RunTool(int scale, const std::vector<std::string>& arguments) {
+    std::string command = ATOMARIUM_SHOT_PATH;
+    if (scale != 1)
+        command += " --scale " + std::to_string(scale);
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += ShellCommand::Quote(argument);
+    }
+    ShellCommand::Result result = ShellCommand::Run("env -u DISPLAY -u WAYLAND_DISPLAY " + command);
+    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
+    return result.output;
+}
+
+RgbImage CompositorTest::ReadPicture(const std::string& name) {
+    RgbImage image;
+    std::string error;
+    EXPECT_TRUE(RgbImage::ReadPng(fDir + name, &image, &error)) << error;
+    return image;
+}
+
+void CompositorTest::HidePointer(const RgbImage& expected, RgbImage* content) const {
+    const int px = fPointerX * fScale, py = fPointerY * fScale;
+    for (int y = py - 8 * fScale; y < py + 40 * fScale; y++)
+        for (int x = px - 8 * fScale; x < px + 40 * fScale; x++)
+            if (x >= 0 && y >= 0 && x < content->Width() && y < content->Height() &&
+                x < expected.Width() && y < expected.Height()) {
+                const uint8_t* p = expected.PixelAt(x, y);
+                content->SetPixel(x, y, p[0], p[1], p[2]);
+            }
+}
+
+bool CompositorTest::ContentIs(const RgbImage& image) const {
+    RgbImage content = fLastShot.Crop(fLeft, fTop, image.Width(), image.Height());
+    HidePointer(image, &content);
+    return image.CompareWith(content).count == 0;
+}
+
+RgbImage::Difference CompositorTest::WaitForContent(const RgbImage& expected,
+                                                    Clock::duration timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    RgbImage::Difference difference;
+    difference.count = -1;
+    for (;;) {
+        std::string error;
+        RgbImage shot;
+        if (Screenshot(&shot, &error)) {
+            RgbImage content = shot.Crop(fLeft, fTop, expected.Width(), expected.Height());
+            HidePointer(expected, &content);
+            RgbImage::Difference now = expected.CompareWith(content);
+            if (difference.count < 0 || now.count <= difference.count) {
+                difference = now;
+                fLastShot = shot;
+            }
+            if (difference.count == 0)
+                return difference;
+        }
+        if (Clock::now() >= deadline)
+            return difference;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string CompositorTest::Keep(const std::string& name) {
+    const std::string path = fDir + name + "." + CompositorName() + ".png";
+    fLastShot.WritePng(path);
+    return "\nthe nearest output: " + path + " (expected: " + fDir + name + ".png)";
+}
+
+int CompositorTest::EndWith(int sig) {
+    kill(fApp.Pid(), sig);
+    int status = 0;
+    EXPECT_TRUE(fApp.WaitForExit(kExitTimeout, &status))
+        << "still running " << kExitTimeout.count() << " s after signal " << sig;
+    return status;
+}
+
+void CompositorTest::CheckTheHint() {
+    // Once it has unrolled, and well before it closes by itself.
+    RunTool({"--move", "300,140", "--move", "301,141", "--wait", "1000", "--screen",
+             fDir + "hint-screen.png"});
+    const RgbImage hint = ReadPicture("hint-screen.png")
+                              .Crop(kContentLeft * fScale, kContentTop * fScale,
+                                    kContentWidth * fScale, kContentHeight * fScale);
+    ASSERT_GT(hint.CompareWith(fStartImage).count, 0) << "no hint on the headless screen";
+    hint.WritePng(fDir + "hint.png");
+
+    // The hint takes its place from the first move inside the window. It only starts in
+    // the active window, and right after start-up the window may not have handled its
+    // activation yet on a loaded machine, so the pointer goes out and in again if no hint
+    // came.
+    RgbImage::Difference difference;
+    for (int attempt = 0; attempt < 3; attempt++) {
+        ASSERT_NO_FATAL_FAILURE(MovePointer(-4, -15));
+        ASSERT_NO_FATAL_FAILURE(MovePointer(300, 140));
+        ASSERT_NO_FATAL_FAILURE(MovePointer(301, 141));
+        difference = WaitForContent(hint, std::chrono::seconds(3));
+        if (difference.count == 0)
+            break;
+        // Only a hint that never came is tried again, not one in a wrong place.
+        if (!ContentIs(fStartImage))
+            break;
+        std::cout << "no hint after 3 s; the pointer goes out and in again\n";
+    }
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("hint");
+
+    ASSERT_NO_FATAL_FAILURE(MovePointer(-4, -15));
+    difference = WaitForContent(fStartImage, kFrameTimeout);
+    EXPECT_EQ(difference.count, 0) << "the hint stayed: " << difference.Describe() << Keep("start");
+}
