@@ -68,6 +68,10 @@ struct DisplayEvent {
         CloseRequested,
         Moved,   // by the window manager; `frame` is the new content frame
         Resized, // likewise
+        // From an input method, for the window's focus view:
+        TextPreedit, // `bytes`: the text being composed (empty: composing ended);
+                     // `preeditCursor`: the caret's byte offset in it, -1 to hide it
+        TextCommit,  // `bytes`: finished text to insert as if typed
     };
     Type type = Type::MouseMoved;
     BPoint where;       // pointer in the window's content coordinates
@@ -83,8 +87,17 @@ struct DisplayEvent {
     // on a French layout is 'a'), else the same key's character in the US layout (the key
     // of Cyrillic С is 'c'). Shortcuts match on it, so they work on every layout.
     char latin = 0;
-    BRect frame;        // Moved/Resized
-    bigtime_t when = 0; // microseconds, monotonic
+    BRect frame;              // Moved/Resized
+    bigtime_t when = 0;       // microseconds, monotonic
+    int32 preeditCursor = -1; // TextPreedit
+};
+
+// What the focused view of a window offers an input method.
+struct DisplayTextInput {
+    bool enabled = false; // a view that takes typed text has the focus
+    BRect caret;          // the caret, in the window's content coordinates (logical px)
+
+    bool operator==(const DisplayTextInput& other) const = default;
 };
 
 using DisplayEventSink = std::function<void(const DisplayEvent&)>;
@@ -119,6 +132,14 @@ public:
     // back in PresentFrame. It may be let go of on any thread, after the window or the
     // display has gone. The default is the heap.
     virtual std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size);
+    // Queued like every request. The display enables its input method for the window
+    // and places the input method's candidate window by `caret`. While an input method
+    // composes, the key presses it consumes produce no KeyDown; the keys it does not
+    // want still come as KeyDown and KeyUp. The default does nothing.
+    virtual void SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
+        (void)id;
+        (void)state;
+    }
 
     // The device pixels per logical pixel that window `id` should draw its frames with
     // (1, 2 or 3: the desktop's scale). A pop-up or an alert gets its parent's. Every

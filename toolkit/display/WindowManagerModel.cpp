@@ -265,6 +265,13 @@ void WindowManagerModel::KeyStroke(DisplayEvent key, Outbox& out) {
     Send(out, *target, e);
 }
 
+void WindowManagerModel::TextInput(DisplayEvent text, Outbox& out) {
+    const Window* target = Find(fActive);
+    if (!target || !TakesInput(*target))
+        return;
+    Send(out, *target, KeyEvent(text.type, *target, std::move(text)));
+}
+
 void WindowManagerModel::SetScale(NativeWindowId id, int scale, Outbox& out) {
     Window* w = Find(id);
     if (!w || w->scale == scale)

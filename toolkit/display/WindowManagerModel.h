@@ -110,6 +110,9 @@ public:
     void KeyUp(int32 keyCode, Outbox& out);
     // A KeyDown and its KeyUp at once (typed text, an input method's commit).
     void KeyStroke(DisplayEvent key, Outbox& out);
+    // What an input method composed or finished: `text` is a TextPreedit or TextCommit
+    // event with its bytes (and preeditCursor); it goes to the active window as keys do.
+    void TextInput(DisplayEvent text, Outbox& out);
     void SetDoubleClickTime(bigtime_t micros) { fDoubleClickTime = micros; }
 
     // Scale. The default is what windows added from now on start with unless they

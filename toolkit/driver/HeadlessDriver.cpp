@@ -200,6 +200,14 @@ void HeadlessDriver::TypeText(const std::string& utf8) {
     fDisplay->TypeText(utf8);
 }
 
+void HeadlessDriver::Compose(const std::string& preedit, int32 cursor) {
+    fDisplay->Compose(preedit, cursor);
+}
+
+void HeadlessDriver::Commit(const std::string& text) {
+    fDisplay->Commit(text);
+}
+
 void HeadlessDriver::PressKey(const std::string& name) {
     if (!fDisplay->PressKeyNamed(name))
         throw DriverError("HeadlessDriver: unknown key name '" + name + "'");

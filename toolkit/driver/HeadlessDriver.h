@@ -85,6 +85,10 @@ public:
     void TypeText(const std::string& utf8);
     void PressKey(const std::string& name);
     void SetModifiers(uint32 modifiers);
+    // An input method at work on the active window: the text it composes, with its caret
+    // at byte `cursor` (-1: none; an empty text ends composing), and the text it finished.
+    void Compose(const std::string& preedit, int32 cursor = -1);
+    void Commit(const std::string& text);
 
     // The window manager.
     void Activate(BWindow* window);

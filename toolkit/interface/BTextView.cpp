@@ -38,6 +38,14 @@ struct BTextView::Data {
     bool tracking = false;
     float goalX = -1;       // the column Up and Down keep to, while they repeat
     bool measuring = false; // a slice of measuring is queued
+    // Composing: `preedit` stands at byte `composeAt` of the text in `shown`, a copy of
+    // the text the layout reads meanwhile; `preeditCursor` is the caret's byte offset in
+    // it, -1 when the input method hides the caret.
+    bool composing = false;
+    std::string preedit;
+    int32 preeditCursor = -1;
+    int32 composeAt = 0;
+    std::string shown;
 };
 
 namespace {
@@ -139,6 +147,9 @@ void BTextView::FitToText() {
 }
 
 void BTextView::TextChanged(int32 from, int32 removed, int32 inserted) {
+    // A change of the text itself ends composing first, so the layout has the text
+    // back before it is edited; the paths that change it end it before they start.
+    EndComposing();
     fData->flow.Edit(fData->buffer.Text(), from, removed, inserted);
     MeasureLater();
     fData->goalX = -1;
@@ -201,7 +212,7 @@ void BTextView::MeasureSlice() {
     Prepare();
     const BRect bounds = Bounds();
     const BRect rect = EffectiveTextRect();
-    const int32 caret = d.buffer.Caret();
+    const int32 caret = ShownCaret();
     const BRect before = d.flow.CaretRect(caret).OffsetByCopy(rect.LeftTop());
     const bool caretShown = bounds.Intersects(before);
     const auto start = std::chrono::steady_clock::now();
@@ -210,7 +221,7 @@ void BTextView::MeasureSlice() {
     }
     // Estimates made exact move what follows them: a caret that was in view stays there.
     if (caretShown)
-        ScrollToOffset(caret);
+        ScrollToShown(caret);
     else
         UpdateScrollBars();
     Invalidate();
@@ -227,6 +238,7 @@ void BTextView::AttachedToWindow() {
 }
 
 void BTextView::DetachedFromWindow() {
+    EndComposing();
     fData->tracking = false;
     fData->focused = false;
     fData->measuring = false; // a slice still queued is dropped with the view's messages
@@ -244,8 +256,9 @@ void BTextView::Draw(BRect updateRect) {
     BRect rect = EffectiveTextRect();
     // Only the focus view shows its selection; the others keep it for when the focus
     // comes back, so one highlight on screen always says where keys go.
+    // Text being composed stands in for the selection it will replace.
     int32 from = 0, to = 0;
-    if (d.selectable && d.focused && d.buffer.HasSelection()) {
+    if (d.selectable && d.focused && d.buffer.HasSelection() && !d.composing) {
         from = d.buffer.SelectionStart();
         to = d.buffer.SelectionEnd();
     }
@@ -253,8 +266,17 @@ void BTextView::Draw(BRect updateRect) {
     if (d.host != nullptr && !d.host->EntryEnabled())
         textColor = look.disabledText;
     d.flow.Draw(*painter, rect.LeftTop(), textColor, from, to, look.selection);
-    if (d.focused && d.editable && !d.buffer.HasSelection()) {
-        BRect caret = d.flow.CaretRect(d.buffer.Caret()).OffsetByCopy(rect.LeftTop());
+    if (d.composing) {
+        // Underlined along the bottom of each line it covers.
+        const int32 end = d.composeAt + int32(d.preedit.size());
+        for (BRect part : d.flow.SelectionRects(d.composeAt, end)) {
+            part.OffsetBy(rect.LeftTop());
+            painter->FillRect(BRect(part.left, part.bottom, part.right, part.bottom), textColor);
+        }
+    }
+    const bool caretShows = d.composing ? d.preeditCursor >= 0 : !d.buffer.HasSelection();
+    if (d.focused && d.editable && caretShows) {
+        BRect caret = d.flow.CaretRect(ShownCaret()).OffsetByCopy(rect.LeftTop());
         painter->FillRect(caret, look.caret);
     }
 }
@@ -263,6 +285,8 @@ void BTextView::MouseDown(BPoint where) {
     Data& d = *fData;
     if (!d.editable && !d.selectable)
         return;
+    // A click ends composing where it stands, and lands on the text as it is then.
+    EndComposing();
     if (!IsFocus())
         MakeFocus(true);
     if (!d.selectable) {
@@ -324,6 +348,8 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
     Data& d = *fData;
     if (bytes == nullptr || numBytes <= 0)
         return;
+    // A key the input method let through acts on the text, not on what it composed.
+    EndComposing();
     const uint32 modifiers = CurrentModifiers(this);
     // Shortcuts go by the key's Latin meaning, so the text a shortcut key typed (Cyrillic,
     // say) may be longer than one byte.
@@ -440,8 +466,11 @@ void BTextView::MakeFocus(bool focus) {
     if (now == fData->focused)
         return;
     fData->focused = now;
-    if (!now)
+    if (!now) {
         fData->tracking = false;
+        // What was being composed is dropped with the focus.
+        EndComposing();
+    }
     Invalidate();
     if (fData->host != nullptr)
         fData->host->EntryFocusChanged(now);
@@ -476,10 +505,15 @@ void BTextView::MessageReceived(BMessage* message) {
     case kMeasureSlice:
         MeasureSlice();
         return;
+    case B_INPUT_METHOD_EVENT:
+        InputMethodEvent(message);
+        return;
     case kPasteAnswer: {
         std::string text;
-        if (AcceptsPaste() && message->FindString("text", &text) == B_OK && !text.empty())
+        if (AcceptsPaste() && message->FindString("text", &text) == B_OK && !text.empty()) {
+            EndComposing();
             ReplaceByUser(text, false);
+        }
         return;
     }
     default:
@@ -508,6 +542,7 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     if (text != nullptr && length > 0)
         bytes = std::string_view(text, strnlen(text, size_t(length)));
     Data& d = *fData;
+    EndComposing();
     d.buffer.SetText(d.host != nullptr ? std::string_view(OneLine(std::string(bytes))) : bytes);
     d.flow.SetText(d.buffer.Text());
     // A text put in from outside starts a history of its own.
@@ -541,6 +576,7 @@ void BTextView::Insert(int32 offset, const char* text, int32 length, const text_
     std::string bytes(text, strnlen(text, size_t(length)));
     if (fData->host != nullptr)
         bytes = OneLine(std::move(bytes));
+    EndComposing();
     offset = fData->buffer.Clamp(offset);
     int32 n = fData->buffer.Insert(offset, bytes);
     if (n > 0) {
@@ -555,6 +591,7 @@ void BTextView::Delete() {
 }
 
 void BTextView::Delete(int32 startOffset, int32 endOffset) {
+    EndComposing();
     int32 from = fData->buffer.Clamp(std::min(startOffset, endOffset));
     int32 n = fData->buffer.Erase(startOffset, endOffset);
     if (n > 0) {
@@ -637,6 +674,7 @@ void BTextView::SelectionChanged(bool scroll) {
 }
 
 void BTextView::Select(int32 startOffset, int32 endOffset) {
+    EndComposing();
     if (!fData->selectable)
         endOffset = startOffset;
     if (startOffset > endOffset)
@@ -708,6 +746,7 @@ void BTextView::MoveToLineEdge(bool end, bool extend) {
 void BTextView::Cut() {
     if (!fData->editable || !fData->buffer.HasSelection())
         return;
+    EndComposing();
     Copy();
     Data& d = *fData;
     const int32 from = d.buffer.SelectionStart(), to = d.buffer.SelectionEnd();
@@ -767,6 +806,8 @@ void BTextView::MakeEditable(bool editable) {
     if (editable == fData->editable)
         return;
     fData->editable = editable;
+    if (!editable)
+        EndComposing();
     Invalidate();
 }
 
@@ -853,7 +894,7 @@ int32 BTextView::CountLines() const {
 
 int32 BTextView::CurrentLine() const {
     Settle();
-    return fData->flow.LineForOffset(fData->buffer.Caret());
+    return fData->flow.LineForOffset(ShownCaret());
 }
 
 float BTextView::LineHeight(int32 lineNumber) const {
@@ -874,19 +915,24 @@ float BTextView::TextHeight(int32 startLine, int32 endLine) const {
 int32 BTextView::OffsetAt(BPoint point) const {
     Settle();
     BRect rect = EffectiveTextRect();
-    return fData->flow.OffsetAt(point - rect.LeftTop());
+    return TextOffset(fData->flow.OffsetAt(point - rect.LeftTop()));
 }
 
 BPoint BTextView::PointAt(int32 offset, float* height) const {
     Settle();
-    return fData->flow.PointAt(fData->buffer.Clamp(offset), height) + EffectiveTextRect().LeftTop();
+    return fData->flow.PointAt(ShownOffset(fData->buffer.Clamp(offset)), height) +
+           EffectiveTextRect().LeftTop();
 }
 
 void BTextView::ScrollToOffset(int32 offset) {
+    ScrollToShown(ShownOffset(fData->buffer.Clamp(offset)));
+}
+
+void BTextView::ScrollToShown(int32 shownOffset) {
     Settle();
     const Data& d = *fData;
     BRect rect = EffectiveTextRect();
-    BRect caret = d.flow.CaretRect(d.buffer.Clamp(offset)).OffsetByCopy(rect.LeftTop());
+    BRect caret = d.flow.CaretRect(shownOffset).OffsetByCopy(rect.LeftTop());
     BRect bounds = Bounds();
     float x = bounds.left, y = bounds.top;
     if (caret.top < bounds.top)
@@ -907,6 +953,119 @@ void BTextView::ScrollToOffset(int32 offset) {
     if (x != bounds.left || y != bounds.top)
         ScrollTo(x, y);
     UpdateScrollBars();
+}
+
+// ---------------------------------------------------------------------------------
+// Input methods.
+
+void BTextView::InputMethodEvent(BMessage* message) {
+    Data& d = *fData;
+    switch (message->GetInt32("be:opcode", -1)) {
+    case B_INPUT_METHOD_CHANGED: {
+        std::string text;
+        message->FindString("be:string", &text);
+        if (message->GetBool("be:confirmed")) {
+            EndComposing();
+            // Finished text goes in as typed text does: it replaces the selection, keeps
+            // to the limits and is one step with the typing around it.
+            if (d.editable && !text.empty())
+                ReplaceByUser(text, true);
+        } else if (text.empty()) {
+            EndComposing();
+        } else {
+            Compose(text, message->GetInt32("be:selection", -1));
+        }
+        return;
+    }
+    case B_INPUT_METHOD_STOPPED:
+        EndComposing();
+        return;
+    default:
+        return;
+    }
+}
+
+void BTextView::Compose(const std::string& preedit, int32 cursor) {
+    Data& d = *fData;
+    if (!d.editable)
+        return;
+    const std::string text = d.host != nullptr ? OneLine(preedit) : preedit;
+    const int32 old = int32(d.preedit.size());
+    if (!d.composing) {
+        d.composing = true;
+        d.composeAt = d.buffer.SelectionStart();
+        d.shown = d.buffer.Text();
+        d.flow.Rebind(d.shown);
+        d.shown.insert(size_t(d.composeAt), text);
+        d.flow.Edit(d.shown, d.composeAt, 0, int32(text.size()));
+    } else {
+        d.shown.replace(size_t(d.composeAt), size_t(old), text);
+        d.flow.Edit(d.shown, d.composeAt, old, int32(text.size()));
+    }
+    d.preedit = text;
+    // A caret offset inside a character is taken to its end.
+    if (cursor < 0 || cursor > int32(text.size())) {
+        cursor = cursor < 0 ? -1 : int32(text.size());
+    } else {
+        while (cursor < int32(text.size()) && (uint8(text[size_t(cursor)]) & 0xC0) == 0x80)
+            ++cursor;
+    }
+    d.preeditCursor = cursor;
+    d.goalX = -1;
+    MeasureLater();
+    FitToText();
+    ScrollToShown(ShownCaret());
+    Invalidate();
+}
+
+void BTextView::EndComposing() {
+    Data& d = *fData;
+    if (!d.composing)
+        return;
+    const int32 length = int32(d.preedit.size());
+    d.composing = false;
+    d.shown.erase(size_t(d.composeAt), size_t(length));
+    d.flow.Edit(d.shown, d.composeAt, length, 0);
+    d.flow.Rebind(d.buffer.Text());
+    d.shown = std::string();
+    d.preedit.clear();
+    d.preeditCursor = -1;
+    MeasureLater();
+    FitToText();
+    UpdateScrollBars();
+    Invalidate();
+}
+
+int32 BTextView::ShownOffset(int32 offset) const {
+    const Data& d = *fData;
+    if (!d.composing || offset < d.composeAt)
+        return offset;
+    return offset + int32(d.preedit.size());
+}
+
+int32 BTextView::TextOffset(int32 shownOffset) const {
+    const Data& d = *fData;
+    if (!d.composing || shownOffset <= d.composeAt)
+        return shownOffset;
+    const int32 end = d.composeAt + int32(d.preedit.size());
+    return shownOffset < end ? d.composeAt : shownOffset - int32(d.preedit.size());
+}
+
+int32 BTextView::ShownCaret() const {
+    const Data& d = *fData;
+    if (!d.composing)
+        return d.buffer.Caret();
+    return d.composeAt + (d.preeditCursor >= 0 ? d.preeditCursor : int32(d.preedit.size()));
+}
+
+bool BTextView::TextInputCaret(BRect* caret) const {
+    BWindow* window = Window();
+    if (!fData->editable || window == nullptr)
+        return false;
+    Settle();
+    BRect rect = fData->flow.CaretRect(ShownCaret()).OffsetByCopy(EffectiveTextRect().LeftTop());
+    *caret = window->ConvertFromScreen(ConvertToScreen(rect));
+    return true;
 }
 
 void BTextView::ScrollToSelection() {

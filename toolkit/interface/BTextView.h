@@ -98,7 +98,22 @@ protected:
 
 private:
     friend class BTextControl;
+    friend class BWindow;
     struct Data;
+
+    // What an input method composes shows at the caret until it is finished; it is not
+    // part of the text. While it shows, the layout has it inserted, so the offsets the
+    // layout answers in differ from the text's after it.
+    void InputMethodEvent(BMessage* message);
+    void Compose(const std::string& preedit, int32 cursor);
+    void EndComposing();
+    int32 ShownOffset(int32 offset) const;
+    int32 TextOffset(int32 shownOffset) const;
+    int32 ShownCaret() const;
+    void ScrollToShown(int32 shownOffset);
+    // For the window to tell the input method: whether the view takes typed text, and
+    // where its caret is, in window coordinates.
+    bool TextInputCaret(BRect* caret) const;
 
     // Makes this view the one-line entry field of `host`.
     void SetEntryHost(TextEntryHost* host);

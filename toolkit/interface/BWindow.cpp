@@ -7,6 +7,7 @@
 #include "toolkit/app/SystemQuit.h"
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/AccessibleTreeBuilder.h"
+#include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/DirtyRegion.h"
 #include "toolkit/interface/FocusNavigator.h"
@@ -272,6 +273,11 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
         if (ApplyHandlerFilters(message, this) == this)
             HandleKey(message);
         return;
+    case WindowEventSink::kTextComposed:
+    case WindowEventSink::kTextCommitted:
+        if (ApplyHandlerFilters(message, this) == this)
+            HandleTextInput(message);
+        return;
     case B_WINDOW_ACTIVATED:
         if (ApplyHandlerFilters(message, this) == this)
             HandleActivation(message->GetBool("active", true));
@@ -373,6 +379,69 @@ bool BWindow::HandleShortcut(BMessage* message) {
     }
 }
 
+void BWindow::HandleTextInput(BMessage* message) {
+    BView* view = fFocus;
+    // A view that lost the focus ended its composing then; the next text starts anew.
+    if (fComposing != view)
+        fComposing = nullptr;
+    if (view == nullptr)
+        return;
+    const std::string text = message->GetString("bytes", "");
+    const bool commit = message->what == WindowEventSink::kTextCommitted;
+    if (text.empty()) {
+        // Composing ended (the input method's Escape, say) with nothing to insert.
+        if (fComposing != nullptr) {
+            fComposing = nullptr;
+            SendInputMethodEvent(view, B_INPUT_METHOD_STOPPED);
+        }
+        return;
+    }
+    if (fComposing == nullptr) {
+        fComposing = view;
+        SendInputMethodEvent(view, B_INPUT_METHOD_STARTED);
+    }
+    // Each hook may take the view away; ViewLeaving then clears fComposing.
+    if (fComposing == view)
+        SendInputMethodEvent(view, B_INPUT_METHOD_CHANGED, &text, commit,
+                             message->GetInt32("cursor", -1));
+    if (commit && fComposing == view) {
+        fComposing = nullptr;
+        SendInputMethodEvent(view, B_INPUT_METHOD_STOPPED);
+    }
+}
+
+void BWindow::SendInputMethodEvent(BView* view, int32 opcode, const std::string* text,
+                                   bool confirmed, int32 cursor) {
+    BMessage event(B_INPUT_METHOD_EVENT);
+    event.AddInt32("be:opcode", opcode);
+    if (text != nullptr) {
+        event.AddString("be:string", *text);
+        event.AddBool("be:confirmed", confirmed);
+        if (!confirmed && cursor >= 0) {
+            event.AddInt32("be:selection", cursor);
+            event.AddInt32("be:selection", cursor);
+        }
+    }
+    DeliverToView(view, &event);
+}
+
+void BWindow::SyncTextInput() {
+    Display* display = NativeDisplay();
+    if (display == nullptr || fTornDown)
+        return;
+    BRect caret;
+    auto* text = dynamic_cast<BTextView*>(fFocus);
+    const bool enabled = text != nullptr && text->TextInputCaret(&caret);
+    if (enabled == fTextInputEnabled && (!enabled || caret == fTextInputCaret))
+        return;
+    fTextInputEnabled = enabled;
+    fTextInputCaret = enabled ? caret : BRect();
+    DisplayTextInput state;
+    state.enabled = enabled;
+    state.caret = fTextInputCaret;
+    display->SetTextInput(fNativeId, state);
+}
+
 void BWindow::HandleActivation(bool active) {
     if (fActive.load() == active)
         return;
@@ -429,6 +498,12 @@ void BWindow::ViewLeaving(BView* view) {
     for (BView* v = fFocus; v != nullptr; v = v->fParent) {
         if (v == view) {
             fFocus = nullptr;
+            break;
+        }
+    }
+    for (BView* v = fComposing; v != nullptr; v = v->fParent) {
+        if (v == view) {
+            fComposing = nullptr;
             break;
         }
     }
@@ -627,6 +702,9 @@ void BWindow::RequestUpdate() {
 void BWindow::QueueDrained() {
     if (!fDirty->IsEmpty() && !IsHidden())
         DrawDirty();
+    // Focus and caret moves all end in a drained queue, so the input method hears of
+    // them once per turn, whichever path made them.
+    SyncTextInput();
 }
 
 void BWindow::UpdateIfNeeded() {

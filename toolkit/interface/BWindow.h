@@ -132,6 +132,13 @@ private:
     // button does; true when the key was one of them.
     bool HandleShortcut(BMessage* message);
     void HandleActivation(bool active);
+    // An input method's text, from the display, for the focus view.
+    void HandleTextInput(BMessage* message);
+    void SendInputMethodEvent(BView* view, int32 opcode, const std::string* text = nullptr,
+                              bool confirmed = false, int32 cursor = -1);
+    // Tells the display whether the focus view takes typed text and where its caret is,
+    // when either changed since it was last told.
+    void SyncTextInput();
     // Runs the view's filters on `message` and then the hook of whichever handler they
     // leave it for.
     void DeliverToView(BView* view, BMessage* message);
@@ -178,6 +185,11 @@ private:
     std::atomic<uint32> fSubsetParent{0};
     std::shared_ptr<WindowEventSink> fSink;
     bool fTornDown = false;
+    // The view an input method composes text for (it has had STARTED), and what the
+    // display was last told of the focus view.
+    BView* fComposing = nullptr;
+    bool fTextInputEnabled = false;
+    BRect fTextInputCaret;
 
     std::unique_ptr<Canvas> fCanvas; // the back buffer
     std::unique_ptr<FramePool> fFrames;

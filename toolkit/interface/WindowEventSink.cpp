@@ -91,6 +91,17 @@ std::unique_ptr<BMessage> WindowEventSink::MessageFor(const DisplayEvent& event)
         message->AddRect("frame", event.frame);
         message->AddInt64("when", event.when);
         break;
+    case Type::TextPreedit:
+        message = std::make_unique<BMessage>(kTextComposed);
+        message->AddString("bytes", event.bytes);
+        message->AddInt32("cursor", event.preeditCursor);
+        message->AddInt64("when", event.when);
+        break;
+    case Type::TextCommit:
+        message = std::make_unique<BMessage>(kTextCommitted);
+        message->AddString("bytes", event.bytes);
+        message->AddInt64("when", event.when);
+        break;
     }
     return message;
 }

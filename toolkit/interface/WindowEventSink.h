@@ -20,6 +20,11 @@ public:
     // The pointer left the window's content: the window tells its views they are
     // exited. Carries "when" and "modifiers" only.
     static constexpr uint32 kPointerLeft = FourCC("_wpl");
+    // An input method's text, which the window turns into B_INPUT_METHOD_EVENT messages
+    // for its focus view: "bytes", and for the composed text "cursor" (a byte offset in
+    // it, -1 for none).
+    static constexpr uint32 kTextComposed = FourCC("_wtp");
+    static constexpr uint32 kTextCommitted = FourCC("_wtc");
 
     explicit WindowEventSink(BLooper* window);
 

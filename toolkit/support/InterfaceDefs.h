@@ -30,6 +30,20 @@ enum : uint32 {
     B_SELECT_ALL = FourCC("SALL"),
     B_CONTROL_INVOKED = FourCC("CIVK"),
     B_PULSE = FourCC("PULS"),
+    // An input method's work for the focus view; "be:opcode" says which step it is.
+    B_INPUT_METHOD_EVENT = FourCC("IMEV"),
+};
+
+// The "be:opcode" of a B_INPUT_METHOD_EVENT.
+//  - STARTED: composing begins.
+//  - CHANGED: "be:string" is the text now; with "be:confirmed" true it is finished and
+//    to be inserted as typed, else it is being composed and shows at the caret, with the
+//    caret at "be:selection" (two int32 byte offsets into the string; absent: no caret).
+//  - STOPPED: composing ended; text still unconfirmed is dropped.
+enum : int32 {
+    B_INPUT_METHOD_STARTED = 0,
+    B_INPUT_METHOD_STOPPED = 1,
+    B_INPUT_METHOD_CHANGED = 2,
 };
 
 // Key bytes, as the "bytes" field of a key message carries them.

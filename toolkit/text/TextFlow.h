@@ -51,6 +51,8 @@ public:
     // `text` is the new whole text, in which bytes [from, from + inserted) replaced the
     // `removed` bytes that stood at `from`.
     void Edit(const std::string& text, int32 from, int32 removed, int32 inserted);
+    // The same text now lives in `text` (a copy, say); nothing is laid out again.
+    void Rebind(const std::string& text) { fText = &text; }
 
     // Whether some of the text's size is still an estimate.
     bool HasEstimates() const;

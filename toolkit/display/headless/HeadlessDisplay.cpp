@@ -27,6 +27,7 @@ struct HeadlessDisplay::State {
     mutable std::mutex lock; // guards everything below
     WindowManagerModel model;
     std::map<NativeWindowId, DisplayFrame> frames; // the last frame of each window
+    std::map<NativeWindowId, DisplayTextInput> textInputs;
     std::string clipboard;
     std::function<void()> quitHandler;
 
@@ -92,6 +93,7 @@ void HeadlessDisplay::DestroyWindow(NativeWindowId id) {
     fState->Post([s = fState.get(), id](State::Outbox& out) {
         s->model.Remove(id, out);
         s->frames.erase(id);
+        s->textInputs.erase(id);
     });
 }
 
@@ -131,6 +133,13 @@ void HeadlessDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     fState->Post([s = fState.get(), id, frame = std::move(frame)](State::Outbox&) {
         if (s->model.Find(id))
             s->frames[id] = frame;
+    });
+}
+
+void HeadlessDisplay::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
+    fState->Post([s = fState.get(), id, state](State::Outbox&) {
+        if (s->model.Find(id))
+            s->textInputs[id] = state;
     });
 }
 
@@ -213,6 +222,25 @@ void HeadlessDisplay::TypeText(const std::string& utf8) {
 void HeadlessDisplay::PressKey(const std::string& bytes, uint32 modifiers, char latin) {
     fState->Post([s = fState.get(), bytes, modifiers, latin](State::Outbox& out) {
         s->model.KeyStroke(State::KeyOf(bytes, modifiers, latin), out);
+    });
+}
+
+void HeadlessDisplay::Compose(const std::string& preedit, int32 cursor) {
+    fState->Post([s = fState.get(), preedit, cursor](State::Outbox& out) {
+        DisplayEvent text;
+        text.type = DisplayEvent::Type::TextPreedit;
+        text.bytes = preedit;
+        text.preeditCursor = preedit.empty() ? -1 : std::clamp(cursor, -1, int32(preedit.size()));
+        s->model.TextInput(std::move(text), out);
+    });
+}
+
+void HeadlessDisplay::Commit(const std::string& text) {
+    fState->Post([s = fState.get(), text](State::Outbox& out) {
+        DisplayEvent commit;
+        commit.type = DisplayEvent::Type::TextCommit;
+        commit.bytes = text;
+        s->model.TextInput(std::move(commit), out);
     });
 }
 
@@ -336,6 +364,12 @@ std::optional<HeadlessWindowInfo> HeadlessDisplay::Window(NativeWindowId id) con
 NativeWindowId HeadlessDisplay::ActiveWindow() const {
     std::lock_guard guard(fState->lock);
     return fState->model.Active();
+}
+
+DisplayTextInput HeadlessDisplay::TextInput(NativeWindowId id) const {
+    std::lock_guard guard(fState->lock);
+    auto it = fState->textInputs.find(id);
+    return it != fState->textInputs.end() ? it->second : DisplayTextInput{};
 }
 
 BPoint HeadlessDisplay::PointerPosition() const {

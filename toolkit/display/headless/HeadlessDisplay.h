@@ -48,6 +48,7 @@ public:
     void ActivateWindow(NativeWindowId id) override;
     void RaiseWindow(NativeWindowId id) override;
     void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
+    void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
     int WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
     bool ShowsWindowsToUser() const override { return false; }
@@ -76,6 +77,11 @@ public:
     bool PressKeyNamed(const std::string& combo);
     // Turns a name as above into key bytes and modifiers; false when unknown.
     static bool ParseKeyName(const std::string& combo, std::string* bytes, uint32* modifiers);
+    // An input method's work, for the active window: the text it is composing, with
+    // the caret at byte `cursor` of it (-1: none; an empty text ends composing), and the
+    // text it finished.
+    void Compose(const std::string& preedit, int32 cursor = -1);
+    void Commit(const std::string& text);
 
     // The window manager's actions.
     void DeactivateAll();
@@ -98,6 +104,8 @@ public:
     std::vector<HeadlessWindowInfo> Windows() const; // bottom to top
     std::optional<HeadlessWindowInfo> Window(NativeWindowId id) const;
     NativeWindowId ActiveWindow() const;
+    // What the window last asked of the input method (not enabled when it never asked).
+    DisplayTextInput TextInput(NativeWindowId id) const;
     BPoint PointerPosition() const;
     // The last frame a window presented, as it was sent (in device pixels); empty when
     // none yet.
