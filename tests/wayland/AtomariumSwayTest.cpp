@@ -52,19 +52,26 @@ protected:
         ASSERT_TRUE(
             fApp.Start(ATOMARIUM_PATH, fSway.ClientSettings(), fDir + "atomarium.log", &error))
             << error;
-        // Wherever sway puts the window (it floats, as its size is fixed), it is found by
-        // its pixels.
-        const Clock::time_point deadline = Clock::now() + kStartTimeout;
-        bool found = false;
-        while (!found && Clock::now() < deadline && fApp.Running()) {
-            if (fSway.Screenshot(&fLastShot, &error))
-                found = fLastShot.Find(fStartImage, &fLeft, &fTop);
-            if (!found)
-                std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(FindContent(fStartImage, kStartTimeout))
+            << "the program's first frame never showed whole" << Keep("start")
+            << "\nthe program said:\n"
+            << fApp.Log();
+    }
+
+    // Waits until `image` shows whole somewhere on the output, and takes its place as the
+    // window content's; false when it does not within `timeout`. Wherever sway puts the
+    // window (it floats, as its size is fixed), it is found by its pixels, so the pointer
+    // must not be over it.
+    bool FindContent(const RgbImage& image, Clock::duration timeout) {
+        const Clock::time_point deadline = Clock::now() + timeout;
+        for (;;) {
+            std::string error;
+            if (fSway.Screenshot(&fLastShot, &error) && fLastShot.Find(image, &fLeft, &fTop))
+                return true;
+            if (Clock::now() >= deadline || !fApp.Running())
+                return false;
+            std::this_thread::sleep_for(20ms);
         }
-        ASSERT_TRUE(found) << "the program's first frame never showed whole (" << error << ")"
-                           << Keep("start") << "\nthe program said:\n"
-                           << fApp.Log();
     }
 
     void TearDown() override {
@@ -129,6 +136,100 @@ TEST_F(AtomariumSwayTest, TermEndsTheProgramWithStatusZero) {
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0) << fApp.Log();
     EXPECT_EQ(fApp.Log(), "");
+}
+
+// The title bar above a window's content: sway's own, in the colour the test gives it, or
+// the program's, drawn by libdecor when sway asks the client to decorate itself.
+constexpr int kTitleBarHeight = 24;
+// libdecor's close button, the rightmost of the bar's, centred this far left of the
+// window's right edge.
+constexpr int kCloseButtonFromRight = 16;
+constexpr uint8_t kSwayTitleColour[3] = {0xff, 0x00, 0xff};
+
+class SwayDecorationTest : public AtomariumSwayTest {
+protected:
+    SwayDecorationTest() {
+        for (const char* state : {"focused", "focused_inactive", "unfocused"})
+            fConfig +=
+                std::string("client.") + state + " #ff00ff #ff00ff #ffffff #ff00ff #ff00ff\n";
+    }
+
+    enum class Bar { Sway, Program, Other };
+
+    // Whose title bar stands above the window's content in fLastShot: sway's is of its
+    // colour from edge to edge; the program's is of no colour of sway's, and has a title
+    // on it, left of its buttons.
+    Bar BarAbove() const {
+        const RgbImage bar = fLastShot.Crop(fLeft, fTop - kTitleBarHeight * fScale,
+                                            kContentWidth * fScale, kTitleBarHeight * fScale);
+        if (bar.IsEmpty())
+            return Bar::Other;
+        long sway = 0, unlike = 0;
+        const uint8_t* edge = bar.PixelAt(2, bar.Height() / 2);
+        for (int y = 0; y < bar.Height(); y++)
+            for (int x = 0; x < bar.Width(); x++) {
+                const uint8_t* p = bar.PixelAt(x, y);
+                sway += std::equal(p, p + 3, kSwayTitleColour);
+                unlike += x < bar.Width() * 2 / 3 && !std::equal(p, p + 3, edge);
+            }
+        if (sway > long(bar.Width()) * bar.Height() / 2)
+            return Bar::Sway;
+        return sway == 0 && unlike > 50 ? Bar::Program : Bar::Other;
+    }
+
+    // Waits until the window's content shows whole with `bar` above it.
+    bool WaitForBar(Bar bar) {
+        const Clock::time_point deadline = Clock::now() + kFrameTimeout;
+        while (Clock::now() < deadline)
+            if (FindContent(fStartImage, kFrameTimeout) && BarAbove() == bar)
+                return true;
+        return false;
+    }
+
+    ShellCommand::Result Border(const std::string& style) const {
+        return fSway.Command("[app_id=\"vnd.kelvor.Atomarium\"] border " + style);
+    }
+};
+
+// sway draws the title bar of a window that asks it to, and asks the window to draw its
+// own at `border csd`, and takes it back at `border normal`: the bar above the content
+// changes hands each time, the content shows whole throughout.
+TEST_F(SwayDecorationTest, TitleBarChangesHandsAsSwayAsks) {
+    ASSERT_TRUE(WaitForBar(Bar::Sway)) << "no title bar of sway's" << Keep("start");
+    const ShellCommand::Result csd = Border("csd");
+    ASSERT_EQ(csd.status, 0) << csd.output;
+    ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
+    const ShellCommand::Result normal = Border("normal");
+    ASSERT_EQ(normal.status, 0) << normal.output;
+    EXPECT_TRUE(WaitForBar(Bar::Sway)) << "sway did not get the title bar back" << Keep("start");
+}
+
+// A window that sway asks to decorate itself from the start has its title bar, and the
+// close button on it ends the program in order.
+class SwayDecoratedFromTheStartTest : public SwayDecorationTest {
+protected:
+    SwayDecoratedFromTheStartTest() {
+        fConfig += "for_window [app_id=\"vnd.kelvor.Atomarium\"] border csd\n";
+    }
+};
+
+TEST_F(SwayDecoratedFromTheStartTest, CloseButtonEndsTheProgram) {
+    ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
+    MovePointer(kContentWidth - kCloseButtonFromRight, -kTitleBarHeight / 2);
+    ASSERT_TRUE(fSway.Click(1));
+    int status = 0;
+    ASSERT_TRUE(fApp.WaitForExit(kExitTimeout, &status)) << "the close button did nothing";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << fApp.Log();
+}
+
+// The hint, placed against the geometry of libdecor's frame, stands where it does bare.
+// (libdecor 0.1's shadow around the frame takes the pointer's first entry into the
+// content, until it has the input region it sets then; the out-and-in again of
+// CheckTheHint gets past that.)
+TEST_F(SwayDecoratedFromTheStartTest, HintOpensWhereItOpensHeadlessAndCloses) {
+    ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
+    CheckTheHint();
 }
 
 } // namespace

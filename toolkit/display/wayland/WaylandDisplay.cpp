@@ -391,15 +391,19 @@ struct WaylandDisplay::Impl {
             return "cannot open a display: the Wayland compositor closed the connection";
         if (!compositor || !shm || !wmBase)
             return "cannot open a display: the Wayland compositor offers no xdg-shell windows";
-        // Without xdg-decoration the compositor draws no title bars: libdecor does, in
-        // the style of the desktop's plugin, or leaves the windows bare if it has none.
-        // libdecor finishes starting up on a round trip of its own; until then the frames
-        // it makes have no xdg_surface, which pop-ups need of their parent.
-        if (!decorationManager) {
-            decor = libdecor_new(display, &kDecorInterface);
-            if (decor && wl_display_roundtrip(display) < 0)
-                return "cannot open a display: the Wayland compositor closed the connection";
-        }
+        // Toplevels are framed by libdecor. Where the compositor offers xdg-decoration,
+        // libdecor asks it for title bars of its own and draws them itself, in the style
+        // of the desktop's plugin, whenever the compositor answers that the client should,
+        // at the first configure or at any later one (sway's `border csd`, say); a window
+        // that asked for server-side decorations itself would be left bare then. Without
+        // xdg-decoration libdecor always draws them, or leaves the windows bare if it has
+        // no plugin. libdecor finishes starting up on a round trip of its own; until then
+        // the frames it makes have no xdg_surface, which pop-ups need of their parent.
+        // Only if libdecor cannot start do toplevels ask for server-side decorations
+        // directly.
+        decor = libdecor_new(display, &kDecorInterface);
+        if (decor && wl_display_roundtrip(display) < 0)
+            return "cannot open a display: the Wayland compositor closed the connection";
         UpdateScales();
         return {};
     }
@@ -793,7 +797,7 @@ struct WaylandDisplay::Impl {
             ApplySizeHints(w);
             if (Win* p = ParentFor(*m); p && m->windowSpec.kind != DisplayWindowKind::Titled)
                 xdg_toplevel_set_parent(w.toplevel, p->toplevel);
-            if (decorationManager) {
+            if (decorationManager) { // libdecor could not start
                 w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(decorationManager,
                                                                                   w.toplevel);
                 zxdg_toplevel_decoration_v1_add_listener(w.decoration, &kDecorationListener, &w);
