@@ -138,6 +138,48 @@ TEST_F(AtomariumSwayTest, TermEndsTheProgramWithStatusZero) {
     EXPECT_EQ(fApp.Log(), "");
 }
 
+// An output of scale 2, whose scale changes under the running program.
+class ScaledSwayTest : public AtomariumSwayTest {
+protected:
+    ScaledSwayTest() { fScale = 2; }
+};
+
+TEST_F(ScaledSwayTest, HintOpensWhereItOpensHeadlessAndCloses) {
+    CheckTheHint();
+}
+
+// To 1 and back to 2: the window draws at each new scale, sharp (as the headless run at
+// that scale, pixel for pixel) at the same logical size, and takes a click where it lands
+// at that scale.
+TEST_F(ScaledSwayTest, RedrawsAtTheOutputsNewScale) {
+    std::istringstream dumps(RunTool(1, {"--shot", fDir + "start-1.png", "--press", "He", "--dump",
+                                         "-", "--shot", fDir + "he-1.png"}));
+    std::string dump;
+    ASSERT_TRUE(std::getline(dumps, dump));
+    int x = 0, y = 0;
+    ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
+
+    // Off the window while it is looked for.
+    ASSERT_TRUE(fSway.MovePointer(0, 0));
+    ShellCommand::Result changed = fSway.Command("output HEADLESS-1 scale 1");
+    ASSERT_EQ(changed.status, 0) << changed.output;
+    fScale = 1;
+    ASSERT_TRUE(FindContent(ReadPicture("start-1.png"), kFrameTimeout))
+        << "the window never showed whole at scale 1" << Keep("start-1");
+    MovePointer(x, y);
+    ASSERT_TRUE(fSway.Click(1));
+    RgbImage::Difference difference = WaitForContent(ReadPicture("he-1.png"), kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("he-1");
+
+    ASSERT_TRUE(fSway.MovePointer(0, 0));
+    changed = fSway.Command("output HEADLESS-1 scale 2");
+    ASSERT_EQ(changed.status, 0) << changed.output;
+    fScale = 2;
+    RunTool({"--press", "He", "--shot", fDir + "he-2.png"});
+    EXPECT_TRUE(FindContent(ReadPicture("he-2.png"), kFrameTimeout))
+        << "the window never showed whole at scale 2 again" << Keep("he-2");
+}
+
 // The title bar above a window's content: sway's own, in the colour the test gives it, or
 // the program's, drawn by libdecor when sway asks the client to decorate itself.
 constexpr int kTitleBarHeight = 24;

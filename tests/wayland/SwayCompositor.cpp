@@ -145,8 +145,8 @@ bool SwayCompositor::Start(int width, int height, int scale, const std::string& 
         // mistakes in the configuration (the log has them).
         out << "xwayland disable\n"
             << "swaynag_command -\n"
-            << "output HEADLESS-1 mode " << width << "x" << height << " position 0 0 scale "
-            << scale << "\n"
+            << "output HEADLESS-1 mode " << width * scale << "x" << height * scale
+            << " position 0 0 scale " << scale << "\n"
             << "focus_follows_mouse yes\n"
             << config << "\n";
         if (!out) {
@@ -357,7 +357,7 @@ ShellCommand::Result SwayCompositor::Wtype(const std::string& arguments) const {
 
 bool SwayCompositor::Screenshot(RgbImage* image, std::string* error) const {
     const std::string path = fRuntimeDir + "/shot.png";
-    const ShellCommand::Result shot = Client("grim -t png " + ShellCommand::Quote(path));
+    const ShellCommand::Result shot = Client("grim -t png -l 1 " + ShellCommand::Quote(path));
     if (shot.status != 0) {
         *error = "grim failed: " + shot.output;
         return false;
