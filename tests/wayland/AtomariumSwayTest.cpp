@@ -138,6 +138,48 @@ TEST_F(AtomariumSwayTest, TermEndsTheProgramWithStatusZero) {
     EXPECT_EQ(fApp.Log(), "");
 }
 
+// How many windows of the program sway has.
+int WindowCount(const SwayCompositor& sway) {
+    const std::string tree = sway.Query("get_tree").output;
+    int count = 0;
+    for (size_t at = tree.find("\"app_id\": \"vnd.kelvor.Atomarium\""); at != std::string::npos;
+         at = tree.find("\"app_id\": \"vnd.kelvor.Atomarium\"", at + 1))
+        count++;
+    return count;
+}
+
+// Once the alert has gone, typing goes to the main window again: its focused field takes
+// the keys as it does headless.
+TEST_F(AtomariumSwayTest, KeysGoToTheMainWindowAfterTheAlert) {
+    std::istringstream dumps(
+        RunTool({"--click", "180,524", "--dump", "-", "--press", "About", "--dump", "-", "--key",
+                 "Escape", "--type", "18", "--shot", fDir + "typed.png"}));
+    std::string fieldDump, aboutDump;
+    ASSERT_TRUE(std::getline(dumps, fieldDump) && std::getline(dumps, aboutDump));
+    int fieldX = 0, fieldY = 0, aboutX = 0, aboutY = 0;
+    ASSERT_TRUE(DumpedPointer(fieldDump, &fieldX, &fieldY));
+    ASSERT_TRUE(DumpedPointer(aboutDump, &aboutX, &aboutY));
+
+    MovePointer(fieldX, fieldY);
+    ASSERT_TRUE(fSway.Click(1));
+    MovePointer(aboutX, aboutY);
+    ASSERT_TRUE(fSway.Click(1));
+    const auto waitForWindows = [&](int count) {
+        const Clock::time_point deadline = Clock::now() + kFrameTimeout;
+        while (WindowCount(fSway) != count && Clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        return WindowCount(fSway) == count;
+    };
+    ASSERT_TRUE(waitForWindows(2)) << "no alert";
+    ShellCommand::Result typed = fSway.Wtype("-k Escape");
+    ASSERT_EQ(typed.status, 0) << typed.output;
+    ASSERT_TRUE(waitForWindows(1)) << "the alert stayed";
+    typed = fSway.Wtype("-- 18");
+    ASSERT_EQ(typed.status, 0) << typed.output;
+    const RgbImage::Difference difference = WaitForContent(ReadPicture("typed.png"), kFrameTimeout);
+    EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("typed");
+}
+
 // An output of scale 2, whose scale changes under the running program.
 class ScaledSwayTest : public AtomariumSwayTest {
 protected:
