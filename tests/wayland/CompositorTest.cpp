@@ -35,6 +35,21 @@ void CompositorTest::KeepOrRemoveDirectory() {
         std::cout << "pictures and the programs' output kept in " << fDir << "\n";
 }
 
+void CompositorTest::WaitForWindow() {
+    const Clock::time_point deadline = Clock::now() + kStartTimeout;
+    std::string error;
+    bool found = false;
+    while (!found && Clock::now() < deadline && fApp.Running()) {
+        if (Screenshot(&fLastShot, &error))
+            found = fLastShot.Find(fStartImage, &fLeft, &fTop);
+        if (!found)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(found) << "the program's first frame never showed whole (" << error << ")"
+                       << Keep("start") << "\nthe program said:\n"
+                       << fApp.Log();
+}
+
 std::string CompositorTest::RunTool(int scale, const std::vector<std::string>& arguments) {
     std::string command = ATOMARIUM_SHOT_PATH;
     if (scale != 1)

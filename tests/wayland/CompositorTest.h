@@ -59,6 +59,9 @@ protected:
     // Removes fDir unless the test failed.
     void KeepOrRemoveDirectory();
 
+    // Waits until the output shows fStartImage whole, and keeps where in fLeft, fTop.
+    void WaitForWindow();
+
     // The headless tool at the fixture's scale, or at `scale`; its output.
     std::string RunTool(const std::vector<std::string>& arguments) {
         return RunTool(fScale, arguments);

@@ -6,9 +6,11 @@
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/wayland/PipeTransfer.h"
 #include "toolkit/display/wayland/WaylandKeyboard.h"
+#include "toolkit/display/wayland/WaylandTextInput.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/support/InterfaceDefs.h"
 
+#include "text-input-unstable-v3-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
@@ -175,6 +177,9 @@ struct WaylandDisplay::Impl {
     wl_data_device_manager* dataDeviceManager = nullptr;
     wl_data_device* dataDevice = nullptr;
     std::vector<Output> outputs;
+    // Where the compositor relays an input method.
+    zwp_text_input_manager_v3* textInputManager = nullptr;
+    std::unique_ptr<WaylandTextInput> textInput;
 
     Model model;
     Model::Outbox out; // events the model made, delivered by Deliver()
@@ -219,8 +224,13 @@ struct WaylandDisplay::Impl {
     void Post(std::function<void()> work) { queue.Post(std::move(work)); }
 
     // Hands the model's events to the windows. Sinks only post messages, so nothing
-    // comes back into the display from here.
-    void Deliver() { Model::Deliver(out); }
+    // comes back into the display from here. The text input follows the active window
+    // first, as the model may just have moved it.
+    void Deliver() {
+        if (textInput)
+            textInput->SetActive(model.Active());
+        Model::Deliver(out);
+    }
 
     [[noreturn]] void Fatal() {
         int error = wl_display_get_error(display);
@@ -272,6 +282,9 @@ struct WaylandDisplay::Impl {
                 wl_registry_bind(registry, name, &wl_output_interface, std::min(version, 2u)));
             p->outputs.push_back(o);
             wl_output_add_listener(o.output, &kOutputListener, p);
+        } else if (iface == zwp_text_input_manager_v3_interface.name) {
+            p->textInputManager = static_cast<zwp_text_input_manager_v3*>(
+                wl_registry_bind(registry, name, &zwp_text_input_manager_v3_interface, 1));
         } else if (iface == wl_data_device_manager_interface.name) {
             p->dataDeviceManager = static_cast<wl_data_device_manager*>(wl_registry_bind(
                 registry, name, &wl_data_device_manager_interface, std::min(version, 3u)));
@@ -404,6 +417,9 @@ struct WaylandDisplay::Impl {
         decor = libdecor_new(display, &kDecorInterface);
         if (decor && wl_display_roundtrip(display) < 0)
             return "cannot open a display: the Wayland compositor closed the connection";
+        if (textInputManager && seat)
+            textInput =
+                std::make_unique<WaylandTextInput>(textInputManager, seat, TextInputClient());
         UpdateScales();
         return {};
     }
@@ -418,6 +434,9 @@ struct WaylandDisplay::Impl {
         offers.clear();
         if (ownSource)
             wl_data_source_destroy(ownSource);
+        textInput.reset();
+        if (textInputManager)
+            zwp_text_input_manager_v3_destroy(textInputManager);
         if (dataDevice)
             wl_data_device_destroy(dataDevice);
         if (cursorSurface)
@@ -849,6 +868,8 @@ struct WaylandDisplay::Impl {
                 Unmap(*other);
         if (pointerWindow == &w)
             pointerWindow = nullptr;
+        if (textInput)
+            textInput->SurfaceGone(w.id, false);
         if (w.frameCallback)
             wl_callback_destroy(w.frameCallback);
         w.frameCallback = nullptr;
@@ -1125,6 +1146,53 @@ struct WaylandDisplay::Impl {
 
     static const wl_keyboard_listener kKeyboardListener;
 
+    // Input: an input method, through the compositor.
+
+    WaylandTextInput::Client TextInputClient() {
+        WaylandTextInput::Client client;
+        client.windowOf = [this](wl_surface* surface) -> NativeWindowId {
+            Win* w = FindSurface(surface);
+            return w ? w->id : 0;
+        };
+        client.preedit = [this](NativeWindowId id, const std::string& text, int32 cursor) {
+            SendText(id, DisplayEvent::Type::TextPreedit, text, cursor);
+        };
+        client.commit = [this](NativeWindowId id, const std::string& text) {
+            SendText(id, DisplayEvent::Type::TextCommit, text, -1);
+        };
+        client.deliver = [this] { Deliver(); };
+        return client;
+    }
+
+    // Text goes to a window that takes input, as keys do; the end of a preedit reaches
+    // the window that showed it whatever has happened since.
+    void SendText(NativeWindowId id, DisplayEvent::Type type, const std::string& text,
+                  int32 cursor) {
+        const Model::Window* m = model.Find(id);
+        if (!m || (!text.empty() && !model.TakesInput(*m)))
+            return;
+        DisplayEvent e;
+        e.bytes = text;
+        e.preeditCursor = cursor;
+        Model::Send(out, *m, model.KeyEvent(type, *m, std::move(e)));
+    }
+
+    // The caret in the surface's coordinates, where a pop-up's border comes first.
+    void SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
+        const Model::Window* m = model.Find(id);
+        if (!textInput || !m)
+            return;
+        const int b = m->Border();
+        const BRect& c = state.caret;
+        WaylandTextInput::Caret caret;
+        caret.x = int(std::floor(c.left)) + b;
+        caret.y = int(std::floor(c.top)) + b;
+        caret.width = std::max(int(std::ceil(c.right)) - int(std::floor(c.left)) + 1, 0);
+        caret.height = std::max(int(std::ceil(c.bottom)) - int(std::floor(c.top)) + 1, 0);
+        textInput->SetWanted(id, state.enabled, caret);
+        Deliver();
+    }
+
     // The clipboard.
 
     static const wl_data_offer_listener kOfferListener;
@@ -1198,6 +1266,8 @@ struct WaylandDisplay::Impl {
         if (!w)
             return;
         Unmap(*w);
+        if (textInput)
+            textInput->SurfaceGone(id, true);
         natives.erase(id);
         if (keyboardFocus == id)
             keyboardFocus = 0;
@@ -1688,6 +1758,10 @@ void WaylandDisplay::ActivateWindow(NativeWindowId id) {
 
 void WaylandDisplay::RaiseWindow(NativeWindowId id) {
     fImpl->Post([p = fImpl.get(), id] { p->model.Raise(id); });
+}
+
+void WaylandDisplay::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
+    fImpl->Post([p = fImpl.get(), id, state] { p->SetTextInput(id, state); });
 }
 
 void WaylandDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {

@@ -40,6 +40,8 @@ public:
     void ActivateWindow(NativeWindowId id) override;
     void RaiseWindow(NativeWindowId id) override;
     void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
+    // Through text-input-v3 where the compositor offers it; nothing elsewhere.
+    void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
     BRect ScreenFrame() const override;
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
