@@ -78,7 +78,7 @@ const struct zwp_text_input_manager_v3_interface Compositor::kManager = {
 
 // Made field by field: the client sends nothing but the destroy.
 const struct wl_surface_interface Compositor::kSurface = [] {
-    struct wl_surface_interface i{};
+    struct wl_surface_interface i {};
     i.destroy = Destroy;
     return i;
 }();
@@ -193,6 +193,7 @@ protected:
             wl_registry_destroy(fRegistry);
         if (fClient)
             wl_display_disconnect(fClient);
+        wl_display_destroy_clients(fCompositor.display);
         wl_display_destroy(fCompositor.display);
     }
 
