@@ -1,6 +1,6 @@
-// The copies of the back buffer a window lends its display: each one shows the back
-// buffer as it was when lent, however many frames the display still holds and whichever
-// thread lets go of them.
+// The frames a window draws into and lends its display: each one shows the window as it
+// was when lent, however many frames the display still holds and whichever thread lets
+// go of them, and the window keeps no more memory than the display makes it.
 
 #include "toolkit/interface/FramePool.h"
 #include "toolkit/display/FrameMemory.h"
@@ -24,32 +24,50 @@ std::vector<uint8> Bytes(const FrameMemory& memory) {
     return std::vector<uint8>(memory.Data(), memory.Data() + memory.Size());
 }
 
-// A canvas of logical size 40 x 30 at the case's scale, painted one logical rectangle at
-// a time, each in a colour of its own, and told to the pool as the window tells it.
-class PaintedCanvas {
+// A window of logical size 40 x 30 at the case's scale that draws each frame as one or
+// more logical rectangles, each in a colour of its own, into the pool's canvas and into a
+// reference canvas of its own, which shows what every frame must show.
+class PaintedWindow {
 public:
-    explicit PaintedCanvas(int scale) { canvas.ResizeLogical(40, 30, scale); }
+    explicit PaintedWindow(int scale) : fScale(scale) { reference.ResizeLogical(40, 30, scale); }
 
-    void Paint(BRect rect) {
-        const int scale = canvas.Scale();
-        ++fColour;
-        const rgb_color colour = {uint8(fColour * 37), uint8(fColour * 11), uint8(fColour), 255};
-        for (int y = int(rect.top) * scale; y < (int(rect.bottom) + 1) * scale; ++y) {
-            for (int x = int(rect.left) * scale; x < (int(rect.right) + 1) * scale; ++x)
-                canvas.SetPixel(x, y, colour);
+    // Draws one frame and checks that it shows the reference as it is now.
+    Pixels Draw(const std::vector<BRect>& rects) {
+        Canvas& canvas =
+            pool.Begin(reference.LogicalWidth(), reference.LogicalHeight(), fScale, allocate);
+        EXPECT_EQ(canvas.Width(), reference.Width());
+        EXPECT_EQ(canvas.Height(), reference.Height());
+        for (const BRect& rect : rects) {
+            ++fColour;
+            const rgb_color colour = {uint8(fColour * 37), uint8(fColour * 11), uint8(fColour),
+                                      255};
+            for (int y = int(rect.top) * fScale; y < (int(rect.bottom) + 1) * fScale; ++y) {
+                for (int x = int(rect.left) * fScale; x < (int(rect.right) + 1) * fScale; ++x) {
+                    canvas.SetPixel(x, y, colour);
+                    reference.SetPixel(x, y, colour);
+                }
+            }
         }
-        pool.Changed({rect});
-    }
-
-    // Lends a frame and checks that it shows the canvas as it is now.
-    Pixels Lend() {
-        Pixels lent = pool.Lend(canvas, allocate);
-        const std::vector<uint8> expected(canvas.Data(), canvas.Data() + canvas.ByteSize());
-        EXPECT_TRUE(Bytes(*lent) == expected) << "a lent frame differs from the back buffer";
+        Pixels lent = pool.Finish(rects);
+        EXPECT_TRUE(Bytes(*lent) == Expected()) << "a frame differs from what the window drew";
         return lent;
     }
+    Pixels Draw(BRect rect) { return Draw(std::vector<BRect>{rect}); }
 
-    Canvas canvas;
+    // A new logical size; what both sizes share stays, the rest is black.
+    void Resize(int width, int height) { reference.ResizeLogical(width, height, fScale); }
+
+    std::vector<uint8> Expected() const {
+        return std::vector<uint8>(reference.Data(), reference.Data() + reference.ByteSize());
+    }
+    size_t Alive() const {
+        size_t alive = 0;
+        for (const std::weak_ptr<FrameMemory>& memory : given)
+            alive += memory.expired() ? 0 : 1;
+        return alive;
+    }
+
+    Canvas reference;
     FramePool pool;
     // The memory the pool asked for, as a display would hand it out.
     std::vector<std::weak_ptr<FrameMemory>> given;
@@ -60,6 +78,7 @@ public:
     };
 
 private:
+    int fScale;
     int fColour = 0;
 };
 
@@ -75,10 +94,10 @@ BRect RandomRect(std::mt19937& random) {
 class FramePoolTest : public ::testing::TestWithParam<int> {};
 
 // The display holds the latest frame (and now and then a few more) while the window
-// draws the next; every frame lent is the back buffer of its moment, and no frame
-// changes while it is held.
+// draws the next; every frame shows the window of its moment, and no frame changes
+// while it is held.
 TEST_P(FramePoolTest, EveryFrameShowsItsMomentAndHeldFramesStayAsTheyWere) {
-    PaintedCanvas window(GetParam());
+    PaintedWindow window(GetParam());
     std::mt19937 random(1234);
     struct Held {
         Pixels frame;
@@ -88,39 +107,79 @@ TEST_P(FramePoolTest, EveryFrameShowsItsMomentAndHeldFramesStayAsTheyWere) {
     for (int step = 0; step < 400; ++step) {
         // One to three rectangles per frame, and now and then many more than the pool
         // keeps track of, as a full repaint of many small views would be.
-        const int rects = step % 50 == 49 ? 40 : 1 + int(random() % 3);
-        for (int i = 0; i < rects; ++i)
-            window.Paint(RandomRect(random));
-        Pixels frame = window.Lend();
+        const int count = step % 50 == 49 ? 40 : 1 + int(random() % 3);
+        std::vector<BRect> rects;
+        for (int i = 0; i < count; ++i)
+            rects.push_back(RandomRect(random));
+        Pixels frame = window.Draw(rects);
         held.push_back({frame, Bytes(*frame)});
-        // Usually the display lets the previous frame go; sometimes it keeps up to four.
-        const size_t keep = random() % 4 == 0 ? 4 : 1;
+        // Usually the display keeps only the latest frame; sometimes up to four. Now and
+        // then it lets go of all of them, as one that is done with every frame would.
+        const size_t keep = random() % 4 == 0 ? 4 : random() % 5 == 0 ? 0 : 1;
         while (held.size() > keep) {
             EXPECT_TRUE(Bytes(*held.front().frame) == held.front().asLent) << "step " << step;
             held.pop_front();
         }
     }
+    EXPECT_LE(window.Alive(), 5u) << "memory the display let go of is kept";
 }
 
-// A new size is copied whole into new memory from the allocator; the old memory goes
-// once nothing holds it, and a frame is the allocator's memory itself, not a copy of it.
-TEST_P(FramePoolTest, ANewSizeIsCopiedWholeIntoNewMemory) {
-    PaintedCanvas window(GetParam());
-    window.Paint(BRect(0, 0, 39, 29));
-    Pixels first = window.Lend();
+// The window keeps only as much memory as the display holds frames: one frame when the
+// display is done with each before the next, two when it keeps the latest (as a display
+// that repaints from it does).
+TEST_P(FramePoolTest, MemoryFollowsWhatTheDisplayHolds) {
+    PaintedWindow window(GetParam());
+    window.Draw(BRect(0, 0, 39, 29));
+    for (int i = 0; i < 5; ++i)
+        window.Draw(BRect(float(i), 0, float(i), 29));
+    EXPECT_EQ(window.given.size(), 1u) << "a frame the display let go of is not drawn into again";
+
+    Pixels latest = window.Draw(BRect(5, 5, 9, 9));
+    for (int i = 0; i < 5; ++i)
+        latest = window.Draw(BRect(float(10 + i), 3, float(12 + i), 6));
+    EXPECT_EQ(window.given.size(), 2u);
+    EXPECT_EQ(window.Alive(), 2u);
+}
+
+// A new size gets new memory from the allocator, showing what both sizes share of the
+// latest frame and black elsewhere; the old memory goes once nothing holds it, and a
+// frame is the allocator's memory itself, not a copy of it.
+TEST_P(FramePoolTest, ANewSizeKeepsWhatBothSizesShare) {
+    PaintedWindow window(GetParam());
+    Pixels first = window.Draw(BRect(0, 0, 39, 29));
     ASSERT_EQ(window.given.size(), 1u);
     EXPECT_EQ(first.get(), window.given[0].lock().get());
     first.reset();
-    window.canvas.ResizeLogical(20, 10, GetParam());
-    window.Paint(BRect(0, 0, 3, 3));
-    window.Lend();
-    ASSERT_EQ(window.given.size(), 2u);
-    EXPECT_TRUE(window.given[0].expired()) << "memory of the old size is kept";
-    EXPECT_EQ(window.given[1].lock()->Size(), window.canvas.ByteSize());
-    window.canvas.ResizeLogical(40, 30, GetParam());
-    window.Paint(BRect(30, 20, 39, 29));
-    window.Lend();
-    EXPECT_EQ(window.given.size(), 3u);
+    window.Resize(20, 10);
+    Pixels smaller = window.Draw(BRect(0, 0, 3, 3));
+    EXPECT_EQ(window.given.size(), 2u);
+    EXPECT_EQ(window.Alive(), 1u) << "memory of the old size is kept";
+    // Larger again while the display holds the smaller frame: new pixels are black, also
+    // in memory of the first size that an older buffer might still have.
+    window.Resize(40, 30);
+    window.Draw(BRect(30, 20, 39, 29));
+    window.Resize(40, 31);
+    Pixels held = window.Draw(BRect(0, 30, 0, 30));
+    window.Resize(40, 30);
+    window.Draw(BRect(1, 1, 1, 1));
+}
+
+// Frames of another scale are new memory too, and the pool tells the scale it drew at.
+TEST_P(FramePoolTest, AnotherScaleIsNewMemory) {
+    FramePool pool;
+    EXPECT_EQ(pool.Scale(), 0);
+    const int scale = GetParam();
+    Canvas& canvas = pool.Begin(10, 5, scale, nullptr);
+    EXPECT_EQ(canvas.Width(), 10 * scale);
+    EXPECT_EQ(canvas.Scale(), scale);
+    Pixels a = pool.Finish({BRect(0, 0, 9, 4)});
+    EXPECT_EQ(pool.Scale(), scale);
+    a.reset();
+    Canvas& other = pool.Begin(10, 5, scale + 1, nullptr);
+    EXPECT_EQ(other.Width(), 10 * (scale + 1));
+    Pixels b = pool.Finish({BRect(0, 0, 9, 4)});
+    EXPECT_EQ(b->Size(), size_t(10 * 5 * (scale + 1) * (scale + 1) * 4));
+    EXPECT_EQ(pool.Scale(), scale + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FramePoolTest, ::testing::Values(1, 2),
@@ -129,9 +188,9 @@ INSTANTIATE_TEST_SUITE_P(Scales, FramePoolTest, ::testing::Values(1, 2),
                          });
 
 // The display reads and lets go of frames on its own thread while the window draws
-// and lends the next ones.
+// the next ones.
 TEST(FramePoolThreadsTest, TheDisplayThreadReadsWhatWasLent) {
-    PaintedCanvas window(1);
+    PaintedWindow window(1);
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::pair<Pixels, std::vector<uint8>>> queue;
@@ -154,10 +213,8 @@ TEST(FramePoolThreadsTest, TheDisplayThreadReadsWhatWasLent) {
     });
     std::mt19937 random(99);
     for (int step = 0; step < 300; ++step) {
-        window.Paint(RandomRect(random));
-        Pixels frame = window.pool.Lend(window.canvas, window.allocate);
-        std::vector<uint8> expected(window.canvas.Data(),
-                                    window.canvas.Data() + window.canvas.ByteSize());
+        Pixels frame = window.Draw(RandomRect(random));
+        std::vector<uint8> expected = window.Expected();
         {
             std::lock_guard<std::mutex> hold(lock);
             queue.emplace_back(std::move(frame), std::move(expected));

@@ -128,8 +128,8 @@ public:
     virtual void ActivateWindow(NativeWindowId id) = 0;
     virtual void RaiseWindow(NativeWindowId id) = 0;
     virtual void PresentFrame(NativeWindowId id, DisplayFrame frame) = 0;
-    // Memory of `size` bytes for window `id`'s frames, which the window fills and hands
-    // back in PresentFrame. It may be let go of on any thread, after the window or the
+    // Memory of `size` bytes for window `id`'s frames, zeroed (black), which the window
+    // draws into and hands back in PresentFrame. It may be let go of on any thread, after the window or the
     // display has gone. The default is the heap.
     virtual std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size);
     // Queued like every request. The display enables its input method for the window

@@ -306,8 +306,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
         }
         // A display tells of a new scale by a resize that may keep the size: what was
         // drawn at the old scale is drawn again.
-        if (Display* display = NativeDisplay();
-            display != nullptr && fCanvas && display->WindowScale(fNativeId) != fCanvas->Scale())
+        if (Display* display = NativeDisplay(); display != nullptr && fFrames->Scale() != 0 &&
+                                                display->WindowScale(fNativeId) != fFrames->Scale())
             InvalidateArea(Bounds());
         FrameResized(fFrame.Width(), fFrame.Height());
         return;
@@ -712,17 +712,6 @@ void BWindow::UpdateIfNeeded() {
         DrawDirty();
 }
 
-bool BWindow::PrepareBackBuffer(int width, int height, int scale) {
-    if (!fCanvas)
-        fCanvas = std::make_unique<Canvas>();
-    if (fCanvas->Scale() != scale)
-        fDirty->Include(Bounds(), Bounds()); // what was drawn at another scale is of no use
-    if (fCanvas->LogicalWidth() != width || fCanvas->LogicalHeight() != height ||
-        fCanvas->Scale() != scale)
-        fCanvas->ResizeLogical(width, height, scale);
-    return width > 0 && height > 0;
-}
-
 // One pass over the views for the whole dirty region: a view that meets none of it is
 // left out with its subtree (its children lie within it), and a view that meets it is
 // drawn once, clipped to its share of it, parents before children.
@@ -733,16 +722,28 @@ void BWindow::DrawDirty() {
     const int height = PixelSpan(fFrame.Height());
     Display* display = NativeDisplay();
     const int scale = display ? display->WindowScale(fNativeId) : 1;
-    const bool ready = PrepareBackBuffer(width, height, scale);
+    // What was drawn at another scale is of no use.
+    if (fFrames->Scale() != 0 && fFrames->Scale() != scale)
+        fDirty->Include(Bounds(), Bounds());
     std::vector<BRect> region;
     // The window may have shrunk since a rectangle was added.
     DirtyRegion::Intersect(fDirty->Take(), Bounds(), &region);
-    if (!ready || region.empty())
+    if (width <= 0 || height <= 0 || region.empty())
         return;
 
     int64 drawn = 0;
+    DisplayFrame frame;
     {
-        Painter painter(*fCanvas);
+        // The views draw straight into the frame the display will show.
+        Canvas& canvas = fFrames->Begin(
+            width, height, scale, [display, id = NativeWindowId(fNativeId)](size_t size) {
+                return display ? display->NewFrameMemory(id, size) : nullptr;
+            });
+        frame.width = canvas.Width();
+        frame.height = canvas.Height();
+        frame.stride = canvas.Stride();
+        frame.scale = canvas.Scale();
+        Painter painter(canvas);
         std::vector<BRect> parts;
         auto share = [&region, &parts](const ViewWalker::Place& place) {
             parts.clear();
@@ -769,8 +770,9 @@ void BWindow::DrawDirty() {
     fLastUpdateRect = DirtyRegion::Bounding(region);
     // The frame is drawn: whatever reads the finished frame (the display) reads it
     // from here on.
-    fFrames->Changed(region);
-    Present(region, scale);
+    frame.pixels = fFrames->Finish(region);
+    frame.dirty = DirtyRegion::Bounding(region);
+    Present(std::move(frame));
     fLastRegion = std::move(region);
     AccessibleTreeBuilder::Publish(this);
     if (fUpdateObserver)
@@ -781,20 +783,9 @@ void BWindow::SetUpdateObserver(std::function<void(BWindow*)> observer) {
     fUpdateObserver = std::move(observer);
 }
 
-void BWindow::Present(const std::vector<BRect>& region, int scale) {
-    Display* display = NativeDisplay();
-    if (display == nullptr)
-        return;
-    DisplayFrame frame;
-    frame.width = fCanvas->Width();
-    frame.height = fCanvas->Height();
-    frame.scale = scale;
-    frame.stride = fCanvas->Stride();
-    frame.pixels = fFrames->Lend(*fCanvas, [display, id = NativeWindowId(fNativeId)](size_t size) {
-        return display->NewFrameMemory(id, size);
-    });
-    frame.dirty = DirtyRegion::Bounding(region);
-    display->PresentFrame(fNativeId, std::move(frame));
+void BWindow::Present(DisplayFrame frame) {
+    if (Display* display = NativeDisplay())
+        display->PresentFrame(fNativeId, std::move(frame));
 }
 
 void BWindow::GetAccessibleInfo(AccessibleInfo* info) const {

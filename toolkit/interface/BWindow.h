@@ -12,8 +12,8 @@
 #include <vector>
 
 struct AccessibleInfo;
+struct DisplayFrame;
 class BView;
-class Canvas;
 class DirtyRegion;
 class FramePool;
 class Display;
@@ -158,9 +158,7 @@ private:
     void RequestUpdate();
     // Draws the dirty region in one pass over the views and presents the frame.
     void DrawDirty();
-    // Makes sure the back buffer has the window's size at `scale`; false when it has none.
-    bool PrepareBackBuffer(int width, int height, int scale);
-    void Present(const std::vector<BRect>& region, int scale);
+    void Present(DisplayFrame frame);
     void ApplyFrame(BRect frame, bool tellDisplay);
 
     std::unique_ptr<BView> fTopView;
@@ -191,8 +189,7 @@ private:
     bool fTextInputEnabled = false;
     BRect fTextInputCaret;
 
-    std::unique_ptr<Canvas> fCanvas; // the back buffer
-    std::unique_ptr<FramePool> fFrames;
+    std::unique_ptr<FramePool> fFrames; // the frames drawn, the latest one shows the window
     std::unique_ptr<DirtyRegion> fDirty;
     std::vector<BRect> fLastRegion;
     bool fUpdatePending = false;

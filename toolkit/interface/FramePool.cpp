@@ -10,23 +10,31 @@
 
 namespace {
 
-// More copies than this are not kept: a display that holds on to frames this long gets
-// a fresh copy each time.
-constexpr size_t kMostCopies = 3;
-// A copy that has missed more separate changes than this is brought up to date whole.
+// More buffers than this are not kept once the display lets go of them: a display that
+// holds on to frames this long gets fresh memory each time.
+constexpr size_t kMostBuffers = 3;
+// A buffer that has missed more separate changes than this is brought up to date whole.
 constexpr size_t kMostStale = 32;
+
+// Copies from `from` into `to` what both sizes share, row by row.
+void CopyOverlap(const Canvas& from, Canvas& to) {
+    const int rows = std::min(from.Height(), to.Height());
+    const size_t bytes = size_t(std::min(from.Width(), to.Width())) * 4;
+    for (int y = 0; bytes > 0 && y < rows; ++y)
+        std::memcpy(to.Data() + size_t(y) * size_t(to.Stride()),
+                    from.Data() + size_t(y) * size_t(from.Stride()), bytes);
+}
 
 } // namespace
 
-struct FramePool::Copy {
-    std::shared_ptr<FrameMemory> pixels;
-    int width = 0;
-    int height = 0;
-    // What changed in the back buffer since this copy was last brought up to date, in
-    // logical pixels; `whole` when that is everything.
+struct FramePool::Buffer {
+    std::shared_ptr<FrameMemory> memory;
+    Canvas canvas; // over `memory`
+    // What changed in later frames since this buffer was last lent, in logical pixels;
+    // `whole` when that is everything.
     std::vector<BRect> stale;
-    bool whole = true;
-    // Set while the display holds the copy. Cleared, with release ordering, by whichever
+    bool whole = false;
+    // Set while the display holds the buffer. Cleared, with release ordering, by whichever
     // thread lets go of it last, so that the window sees the display's reads finished
     // before it writes again.
     std::atomic<bool> lent{false};
@@ -35,69 +43,109 @@ struct FramePool::Copy {
 FramePool::FramePool() = default;
 FramePool::~FramePool() = default;
 
-void FramePool::Changed(const std::vector<BRect>& region) {
-    for (const std::shared_ptr<Copy>& copy : fCopies) {
-        if (copy->whole)
-            continue;
-        copy->stale.insert(copy->stale.end(), region.begin(), region.end());
-        if (copy->stale.size() > kMostStale)
-            copy->whole = true;
-    }
+int FramePool::Scale() const {
+    return fLatest ? fLatest->canvas.Scale() : 0;
 }
 
-std::shared_ptr<const FrameMemory> FramePool::Lend(const Canvas& canvas,
-                                                   const Allocator& allocate) {
-    std::shared_ptr<Copy> copy;
-    for (const std::shared_ptr<Copy>& candidate : fCopies) {
-        if (!candidate->lent.load(std::memory_order_acquire)) {
-            copy = candidate;
-            break;
-        }
+Canvas& FramePool::Begin(int width, int height, int scale, const Allocator& allocate) {
+    const Canvas wanted = Canvas::Over(nullptr, width, height, scale);
+    // The latest frame itself when the display has let go of it: it needs nothing.
+    std::shared_ptr<Buffer> buffer;
+    if (fLatest && !fLatest->lent.load(std::memory_order_acquire))
+        buffer = fLatest;
+    for (size_t i = 0; !buffer && i < fBuffers.size(); ++i) {
+        if (!fBuffers[i]->lent.load(std::memory_order_acquire))
+            buffer = fBuffers[i];
     }
-    if (!copy) {
-        copy = std::make_shared<Copy>();
-        if (fCopies.size() < kMostCopies)
-            fCopies.push_back(copy);
+    if (!buffer) {
+        buffer = std::make_shared<Buffer>();
+        fBuffers.push_back(buffer);
     }
 
-    const int width = canvas.Width();
-    const int height = canvas.Height();
-    const size_t stride = size_t(canvas.Stride());
-    if (!copy->pixels || copy->width != width || copy->height != height ||
-        copy->pixels->Size() != canvas.ByteSize()) {
-        copy->pixels.reset();
-        copy->pixels = allocate ? allocate(canvas.ByteSize()) : nullptr;
-        if (!copy->pixels)
-            copy->pixels = std::make_shared<FrameMemory>(canvas.ByteSize());
-        copy->whole = true;
+    const bool sameSize = buffer->memory && buffer->canvas.Width() == wanted.Width() &&
+                          buffer->canvas.Height() == wanted.Height() &&
+                          buffer->canvas.Scale() == wanted.Scale();
+    // The latest frame's pixels when this buffer is to hold them at another size.
+    std::shared_ptr<FrameMemory> previous;
+    Canvas previousCanvas;
+    if (!sameSize) {
+        if (buffer == fLatest) {
+            previous = std::move(buffer->memory);
+            previousCanvas = std::move(buffer->canvas);
+        }
+        // Let go of old memory before asking for more, so that both are not held at once.
+        buffer->canvas = Canvas();
+        buffer->memory.reset();
+        buffer->memory = allocate ? allocate(wanted.ByteSize()) : nullptr;
+        if (!buffer->memory || buffer->memory->Size() < wanted.ByteSize())
+            buffer->memory = std::make_shared<FrameMemory>(wanted.ByteSize());
+        buffer->canvas = Canvas::Over(buffer->memory->Data(), width, height, scale);
+        buffer->whole = true;
     }
-    if (copy->whole) {
-        std::memcpy(copy->pixels->Data(), canvas.Data(), canvas.ByteSize());
-    } else {
+    const Canvas* latest = previous                       ? &previousCanvas
+                           : fLatest && fLatest != buffer ? &fLatest->canvas
+                                                          : nullptr;
+    if (latest && (latest->Width() != wanted.Width() || latest->Height() != wanted.Height() ||
+                   latest->Scale() != wanted.Scale())) {
+        // The window changed its size or scale: what both share, the rest black, as
+        // Canvas::Resize would give. Fresh memory is black already.
+        if (sameSize)
+            std::memset(buffer->canvas.Data(), 0, wanted.ByteSize());
+        CopyOverlap(*latest, buffer->canvas);
+    } else if (latest && buffer->whole) {
+        std::memcpy(buffer->canvas.Data(), latest->Data(), wanted.ByteSize());
+    } else if (latest) {
         // The stale rectangles are logical pixels; the canvas may hold several pixels
         // for each.
-        const int scale = std::max(1, canvas.Scale());
-        for (const BRect& rect : copy->stale) {
-            const int left = std::clamp(int(std::floor(rect.left)) * scale, 0, width);
-            const int right = std::clamp((int(std::ceil(rect.right)) + 1) * scale, 0, width);
-            const int top = std::clamp(int(std::floor(rect.top)) * scale, 0, height);
-            const int bottom = std::clamp((int(std::ceil(rect.bottom)) + 1) * scale, 0, height);
+        const int s = buffer->canvas.Scale();
+        const int w = buffer->canvas.Width();
+        const int h = buffer->canvas.Height();
+        const size_t stride = size_t(buffer->canvas.Stride());
+        for (const BRect& rect : buffer->stale) {
+            const int left = std::clamp(int(std::floor(rect.left)) * s, 0, w);
+            const int right = std::clamp((int(std::ceil(rect.right)) + 1) * s, 0, w);
+            const int top = std::clamp(int(std::floor(rect.top)) * s, 0, h);
+            const int bottom = std::clamp((int(std::ceil(rect.bottom)) + 1) * s, 0, h);
             if (right <= left)
                 continue;
             const size_t bytes = size_t(right - left) * 4;
             for (int y = top; y < bottom; ++y) {
                 const size_t at = size_t(y) * stride + size_t(left) * 4;
-                std::memcpy(copy->pixels->Data() + at, canvas.Data() + at, bytes);
+                std::memcpy(buffer->canvas.Data() + at, latest->Data() + at, bytes);
             }
         }
     }
-    copy->width = width;
-    copy->height = height;
-    copy->stale.clear();
-    copy->whole = false;
-    copy->lent.store(true, std::memory_order_relaxed);
-    // The frame shares the copy's pixels; its last holder hands the copy back.
-    return std::shared_ptr<const FrameMemory>(copy->pixels.get(), [copy](const FrameMemory*) {
-        copy->lent.store(false, std::memory_order_release);
+    buffer->stale.clear();
+    buffer->whole = false;
+    fDrawing = buffer;
+    return buffer->canvas;
+}
+
+std::shared_ptr<const FrameMemory> FramePool::Finish(const std::vector<BRect>& region) {
+    std::shared_ptr<Buffer> buffer = std::move(fDrawing);
+    fDrawing.reset();
+    if (!buffer)
+        return nullptr;
+    for (const std::shared_ptr<Buffer>& other : fBuffers) {
+        if (other == buffer || other->whole)
+            continue;
+        other->stale.insert(other->stale.end(), region.begin(), region.end());
+        if (other->stale.size() > kMostStale) {
+            other->stale.clear();
+            other->whole = true;
+        }
+    }
+    fLatest = buffer;
+    // Memory beyond what a display usually holds goes once it is let go of.
+    for (size_t i = 0; fBuffers.size() > kMostBuffers && i < fBuffers.size();) {
+        if (fBuffers[i] != fLatest && !fBuffers[i]->lent.load(std::memory_order_acquire))
+            fBuffers.erase(fBuffers.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
+    }
+    buffer->lent.store(true, std::memory_order_relaxed);
+    // The frame shares the buffer's memory; its last holder hands the buffer back.
+    return std::shared_ptr<const FrameMemory>(buffer->memory.get(), [buffer](const FrameMemory*) {
+        buffer->lent.store(false, std::memory_order_release);
     });
 }

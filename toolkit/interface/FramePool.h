@@ -11,11 +11,13 @@
 class Canvas;
 class FrameMemory;
 
-// Private to the window layer. The copies of a window's back buffer that it lends to
-// the display, one per presented frame. The display keeps a frame until the next one
-// replaces it, so the window cannot draw into what it lent; but a copy the display has
-// let go of is brought up to date by copying only what changed since it was last lent,
-// instead of the whole back buffer every frame.
+// Private to the window layer. The frames a window draws into and lends to its display:
+// the window draws each frame straight into memory the display gave it, so that the
+// display can show the frame without copying it, and there is no back buffer besides.
+// The display keeps a frame until it is done with it (until the next one replaces it
+// and the server has read it), so the window never draws into what it lent: it draws
+// the next frame into memory the display has let go of, after bringing that up to date
+// by copying from the latest frame only what changed since it was last lent.
 class FramePool {
 public:
     FramePool();
@@ -23,17 +25,23 @@ public:
     FramePool(const FramePool&) = delete;
     FramePool& operator=(const FramePool&) = delete;
 
-    // The back buffer changed in `region` (logical pixels); told of every update,
-    // presented or not.
-    void Changed(const std::vector<BRect>& region);
-    // Where a copy's memory comes from: the display's, so that it can show the copy
-    // without copying it again.
+    // Where the frames' memory comes from: the display's, so that it can show them
+    // in place. The pool falls back on the heap when it gives none.
     using Allocator = std::function<std::shared_ptr<FrameMemory>(size_t size)>;
-    // A copy of `canvas` as it is now, safe to read from any thread for as long as it
-    // is held. New copies take their memory from `allocate`.
-    std::shared_ptr<const FrameMemory> Lend(const Canvas& canvas, const Allocator& allocate);
+    // Begins a frame of `width` × `height` logical pixels at `scale`: a canvas that shows
+    // the latest frame (what both sizes share of it, the rest black), over memory that
+    // nobody else reads now. New memory comes from `allocate`. Valid until Finish.
+    Canvas& Begin(int width, int height, int scale, const Allocator& allocate);
+    // Ends the frame begun last, which differs from the one before in `region` (logical
+    // pixels), and lends it: it stays as it is, safe to read from any thread, for as
+    // long as it is held. The window draws the next frame elsewhere until then.
+    std::shared_ptr<const FrameMemory> Finish(const std::vector<BRect>& region);
+    // The scale of the latest frame; 0 before the first.
+    int Scale() const;
 
 private:
-    struct Copy;
-    std::vector<std::shared_ptr<Copy>> fCopies;
+    struct Buffer;
+    std::vector<std::shared_ptr<Buffer>> fBuffers;
+    std::shared_ptr<Buffer> fLatest;  // the frame lent last
+    std::shared_ptr<Buffer> fDrawing; // between Begin and Finish
 };

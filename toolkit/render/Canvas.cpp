@@ -18,6 +18,47 @@ Canvas::Canvas(int width, int height) {
     Resize(width, height);
 }
 
+Canvas Canvas::Over(uint8* data, int width, int height, int scale) {
+    Canvas canvas;
+    canvas.fScale = std::clamp(scale, 1, kMostScale);
+    canvas.fWidth = std::max(width, 0) * canvas.fScale;
+    canvas.fHeight = std::max(height, 0) * canvas.fScale;
+    canvas.fData = data;
+    return canvas;
+}
+
+Canvas::Canvas(const Canvas& other)
+    : fWidth(other.fWidth), fHeight(other.fHeight), fScale(other.fScale),
+      fPixels(other.fData, other.fData + other.ByteSize()), fData(fPixels.data()) {}
+
+Canvas& Canvas::operator=(const Canvas& other) {
+    if (this != &other)
+        *this = Canvas(other);
+    return *this;
+}
+
+Canvas::Canvas(Canvas&& other) noexcept
+    : fWidth(other.fWidth), fHeight(other.fHeight), fScale(other.fScale),
+      fPixels(std::move(other.fPixels)), fData(other.fData) {
+    other = Canvas();
+}
+
+Canvas& Canvas::operator=(Canvas&& other) noexcept {
+    if (this == &other)
+        return *this;
+    // A vector's move keeps its storage where it is, so a pointer into it stays good.
+    fWidth = other.fWidth;
+    fHeight = other.fHeight;
+    fScale = other.fScale;
+    fPixels = std::move(other.fPixels);
+    fData = other.fData;
+    other.fWidth = other.fHeight = 0;
+    other.fScale = 1;
+    other.fPixels.clear();
+    other.fData = nullptr;
+    return *this;
+}
+
 void Canvas::Resize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -28,9 +69,10 @@ void Canvas::Resize(int width, int height) {
     size_t rowBytes = size_t(std::min(width, fWidth)) * 4;
     for (int y = 0; rowBytes > 0 && y < rows; ++y) {
         std::memcpy(pixels.data() + size_t(y) * size_t(width) * 4,
-                    fPixels.data() + size_t(y) * size_t(fWidth) * 4, rowBytes);
+                    fData + size_t(y) * size_t(fWidth) * 4, rowBytes);
     }
     fPixels.swap(pixels);
+    fData = fPixels.data();
     fWidth = width;
     fHeight = height;
 }
@@ -42,7 +84,7 @@ void Canvas::ResizeLogical(int width, int height, int scale) {
 
 void Canvas::Fill(rgb_color color) {
     uint32 v = Pack(color);
-    auto* p = reinterpret_cast<uint32*>(fPixels.data());
+    auto* p = reinterpret_cast<uint32*>(fData);
     std::fill(p, p + size_t(fWidth) * size_t(fHeight), v);
 }
 
@@ -50,7 +92,7 @@ rgb_color Canvas::PixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
         return make_color(0, 0, 0);
     uint32 v;
-    std::memcpy(&v, fPixels.data() + (size_t(y) * size_t(fWidth) + size_t(x)) * 4, 4);
+    std::memcpy(&v, fData + (size_t(y) * size_t(fWidth) + size_t(x)) * 4, 4);
     return make_color(uint8(v >> 16), uint8(v >> 8), uint8(v));
 }
 
@@ -58,9 +100,9 @@ void Canvas::SetPixel(int x, int y, rgb_color color) {
     if (x < 0 || y < 0 || x >= fWidth || y >= fHeight)
         return;
     uint32 v = Pack(color);
-    std::memcpy(fPixels.data() + (size_t(y) * size_t(fWidth) + size_t(x)) * 4, &v, 4);
+    std::memcpy(fData + (size_t(y) * size_t(fWidth) + size_t(x)) * 4, &v, 4);
 }
 
 std::shared_ptr<const std::vector<uint8>> Canvas::Snapshot() const {
-    return std::make_shared<const std::vector<uint8>>(fPixels);
+    return std::make_shared<const std::vector<uint8>>(fData, fData + ByteSize());
 }

@@ -13,10 +13,22 @@
 // Its scale is the number of pixels per logical pixel along each side (1 unless set):
 // a Painter draws in logical coordinates, and at scale 2 each of them covers 2 × 2 pixels
 // of the canvas. Width, Height, PixelAt and SetPixel are in pixels.
+//
+// A canvas either owns its pixels or draws into memory someone else owns (a frame the
+// display will show), so that nothing has to be copied there afterwards.
 class Canvas {
 public:
     Canvas() = default;
     Canvas(int width, int height);
+    // A canvas over `data`, which it does not own: width·scale × height·scale pixels
+    // (scale clamped to 1..8), Stride() bytes a row. The memory must hold ByteSize()
+    // bytes and outlive the canvas, or its next change of size, which gives it pixels of its own.
+    static Canvas Over(uint8* data, int width, int height, int scale);
+    // Copies own their pixels, whatever the original draws into.
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas& other);
+    Canvas(Canvas&& other) noexcept;
+    Canvas& operator=(Canvas&& other) noexcept;
 
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
@@ -25,9 +37,11 @@ public:
     int LogicalWidth() const { return fWidth / fScale; }
     int LogicalHeight() const { return fHeight / fScale; }
     int Stride() const { return fWidth * 4; }
-    uint8* Data() { return fPixels.data(); }
-    const uint8* Data() const { return fPixels.data(); }
-    size_t ByteSize() const { return fPixels.size(); }
+    uint8* Data() { return fData; }
+    const uint8* Data() const { return fData; }
+    size_t ByteSize() const { return size_t(fWidth) * size_t(fHeight) * 4; }
+    // Whether the pixels are the canvas's own rather than memory it was put over.
+    bool OwnsPixels() const { return fData == fPixels.data(); }
 
     // Changes the size; the pixels both sizes share keep their colour, new ones are
     // black. Negative sides count as 0.
@@ -50,4 +64,5 @@ private:
     int fHeight = 0;
     int fScale = 1;
     std::vector<uint8> fPixels;
+    uint8* fData = nullptr; // fPixels.data(), or the memory the canvas was put over
 };
