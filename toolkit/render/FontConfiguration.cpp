@@ -2,11 +2,11 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
-#include <sstream>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -80,51 +80,63 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// Built without the standard streams: the first use of them sets up the C++ locale
+// machinery, which costs the program about half a megabyte of memory for good.
 std::string ConfigText(const std::string& liberation, const std::string& dejavu,
                        const fs::path& cacheDir) {
-    std::ostringstream s;
-    s << "<?xml version=\"1.0\"?>\n"
-         "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
-         "<!-- Written by Atomarium: only the interface fonts, so start-up is fast and\n"
-         "     fallback is the same on every machine. -->\n"
-         "<fontconfig>\n";
-    s << "  <dir>" << Escaped(liberation) << "</dir>\n";
+    std::string s = "<?xml version=\"1.0\"?>\n"
+                    "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                    "<!-- Written by Atomarium: only the interface fonts, so start-up is fast and\n"
+                    "     fallback is the same on every machine. -->\n"
+                    "<fontconfig>\n";
+    s += "  <dir>" + Escaped(liberation) + "</dir>\n";
     if (!dejavu.empty())
-        s << "  <dir>" << Escaped(dejavu) << "</dir>\n";
-    s << "  <cachedir>" << Escaped(cacheDir.string()) << "</cachedir>\n";
+        s += "  <dir>" + Escaped(dejavu) + "</dir>\n";
+    s += "  <cachedir>" + Escaped(cacheDir.string()) + "</cachedir>\n";
     const char* generics[][3] = {{"sans-serif", "Liberation Sans", "DejaVu Sans"},
                                  {"serif", "Liberation Serif", "DejaVu Serif"},
                                  {"monospace", "Liberation Mono", "DejaVu Sans Mono"}};
     for (const auto& g : generics) {
-        s << "  <alias><family>" << g[0] << "</family><prefer><family>" << g[1]
-          << "</family><family>" << g[2] << "</family></prefer></alias>\n";
+        s += std::string("  <alias><family>") + g[0] + "</family><prefer><family>" + g[1] +
+             "</family><family>" + g[2] + "</family></prefer></alias>\n";
     }
-    s << "  <config><rescan><int>0</int></rescan></config>\n"
+    s += "  <config><rescan><int>0</int></rescan></config>\n"
          "</fontconfig>\n";
-    return s.str();
+    return s;
+}
+
+// The whole file, or nullopt when it cannot be read.
+std::optional<std::string> ReadFile(const fs::path& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return std::nullopt;
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text.append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+        return std::nullopt;
+    return text;
 }
 
 // Several processes may start at once (tests run in parallel), so the file is written
 // under a private name and renamed into place, and only when its content changes.
 bool WriteIfChanged(const fs::path& path, const std::string& text) {
-    {
-        std::ifstream in(path, std::ios::binary);
-        if (in) {
-            std::ostringstream old;
-            old << in.rdbuf();
-            if (old.str() == text)
-                return true;
-        }
-    }
+    if (ReadFile(path) == text)
+        return true;
     fs::path tmp = path;
     tmp += ".tmp" + std::to_string(getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << text;
-        if (!out.flush())
-            return false;
+    std::FILE* out = std::fopen(tmp.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fclose(out) != 0 || !written) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        return false;
     }
     std::error_code ec;
     fs::rename(tmp, path, ec);
