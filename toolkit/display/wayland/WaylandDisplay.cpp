@@ -5,6 +5,7 @@
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/wayland/PipeTransfer.h"
+#include "toolkit/display/wayland/WaylandFrameMemory.h"
 #include "toolkit/display/wayland/WaylandKeyboard.h"
 #include "toolkit/display/wayland/WaylandTextInput.h"
 #include "toolkit/kernel/SystemTime.h"
@@ -38,6 +39,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -108,6 +110,25 @@ struct ShmBuffer {
 
 } // namespace
 
+// What the compositor knows a window's frame memory by: a pool over the memory's file and
+// a buffer of the frame's size in it. Display thread only.
+struct WaylandFrameMemory::Attachment {
+    WaylandDisplay::Impl* owner = nullptr;
+    wl_shm_pool* pool = nullptr;
+    wl_buffer* buffer = nullptr;
+    int width = 0, height = 0, stride = 0;
+    // The compositor may read the buffer: from its attach until its release.
+    bool busy = false;
+    NativeWindowId heldBy = 0; // the window whose surface it was attached to
+
+    ~Attachment() {
+        if (buffer)
+            wl_buffer_destroy(buffer);
+        if (pool)
+            wl_shm_pool_destroy(pool);
+    }
+};
+
 struct WaylandDisplay::Impl {
     using Model = WindowManagerModel;
 
@@ -130,6 +151,13 @@ struct WaylandDisplay::Impl {
         libdecor_frame* decorFrame = nullptr;
         wl_callback* frameCallback = nullptr;
         std::vector<std::unique_ptr<ShmBuffer>> buffers;
+        // Frames attached as they are, which the window may not draw into again until the
+        // compositor releases them.
+        struct Held {
+            WaylandFrameMemory::Attachment* attachment;
+            std::shared_ptr<const FrameMemory> frame;
+        };
+        std::vector<Held> held;
         std::vector<wl_output*> entered; // the outputs the surface is on
         bool placed = false;             // it has been on an output
         int committedScale = 1;
@@ -152,6 +180,12 @@ struct WaylandDisplay::Impl {
     RequestQueue queue{[this] { Wake(); }};
     std::thread thread;
     int wakeFd = -1;
+    // Lets frame memory that outlives the display know it has gone.
+    struct MemoryLink {
+        std::mutex lock;
+        Impl* impl = nullptr;
+    };
+    std::shared_ptr<MemoryLink> memoryLink = std::make_shared<MemoryLink>();
     std::atomic<bool> stopping{false};
     std::atomic<NativeWindowId> nextId{1};
     std::thread::id threadKey;
@@ -167,6 +201,8 @@ struct WaylandDisplay::Impl {
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
+    // The attachments of frame memory that is still there.
+    std::set<WaylandFrameMemory::Attachment*> attachments;
     xdg_wm_base* wmBase = nullptr;
     uint32 wmBaseVersion = 0;
     zxdg_decoration_manager_v1* decorationManager = nullptr;
@@ -429,6 +465,14 @@ struct WaylandDisplay::Impl {
         for (auto& [id, w] : natives)
             Unmap(*w);
         natives.clear();
+        {
+            // Frame memory that goes from now on has nothing to tell.
+            std::lock_guard guard(memoryLink->lock);
+            memoryLink->impl = nullptr;
+        }
+        for (WaylandFrameMemory::Attachment* a : attachments)
+            delete a;
+        attachments.clear();
         for (auto& [offer, types] : offers)
             wl_data_offer_destroy(offer);
         offers.clear();
@@ -898,6 +942,14 @@ struct WaylandDisplay::Impl {
         // The compositor lets go of buffers on a destroyed surface without saying so.
         for (auto& b : w.buffers)
             b->busy = false;
+        // A release that comes all the same must not free a frame attached again later:
+        // the buffers go, and the memory gets new ones when it is attached next.
+        for (Win::Held& h : w.held) {
+            wl_buffer_destroy(h.attachment->buffer);
+            h.attachment->buffer = nullptr;
+            h.attachment->busy = false;
+        }
+        w.held.clear();
     }
 
     // Buffers.
@@ -949,6 +1001,64 @@ struct WaylandDisplay::Impl {
         return w.buffers.back().get();
     }
 
+    static const wl_buffer_listener kAttachedListener;
+
+    // The buffer that shows frame `f` straight from its memory, made on first use; null
+    // when the memory cannot show it so (it is still being read at another size).
+    wl_buffer* AttachedBuffer(const WaylandFrameMemory& memory, const DisplayFrame& f) {
+        WaylandFrameMemory::Attachment* a = memory.GetAttachment();
+        if (!a) {
+            a = new WaylandFrameMemory::Attachment;
+            a->owner = this;
+            a->pool = wl_shm_create_pool(shm, memory.File(), int32(memory.Size()));
+            attachments.insert(a);
+            memory.SetAttachment(a);
+        }
+        if (a->buffer && (a->width != f.width || a->height != f.height || a->stride != f.stride)) {
+            if (a->busy)
+                return nullptr;
+            wl_buffer_destroy(a->buffer);
+            a->buffer = nullptr;
+        }
+        if (!a->buffer) {
+            a->buffer = wl_shm_pool_create_buffer(a->pool, 0, f.width, f.height, f.stride,
+                                                  WL_SHM_FORMAT_XRGB8888);
+            wl_buffer_add_listener(a->buffer, &kAttachedListener, a);
+            a->width = f.width;
+            a->height = f.height;
+            a->stride = f.stride;
+        }
+        return a->buffer;
+    }
+
+    // Frame memory has gone, so no window holds a frame in it; its attachment goes too.
+    void Forget(WaylandFrameMemory::Attachment* a) {
+        if (attachments.erase(a) != 0)
+            delete a;
+    }
+
+    // The compositor is done with a frame attached as it is: the window may draw into its
+    // memory again, and a paint that waited for a buffer may go on.
+    void Released(WaylandFrameMemory::Attachment* a) {
+        a->busy = false;
+        Win* w = Native(a->heldBy);
+        if (!w)
+            return;
+        std::vector<std::shared_ptr<const FrameMemory>> released;
+        for (auto h = w->held.begin(); h != w->held.end();) {
+            if (h->attachment == a) {
+                released.push_back(std::move(h->frame));
+                h = w->held.erase(h);
+            } else {
+                ++h;
+            }
+        }
+        // Letting go of the frame may free its memory, and with it `a`.
+        released.clear();
+        if (w->paintWaiting && !w->frameCallback)
+            Paint(*w);
+    }
+
     static void Fill(ShmBuffer& b, int left, int top, int width, int height, rgb_color c) {
         const uint32 pixel = (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue);
         for (int y = std::max(top, 0); y < std::min(top + height, b.height); y++) {
@@ -978,6 +1088,26 @@ struct WaylandDisplay::Impl {
         const int scale = std::clamp(f.pixels ? f.scale : m->scale, 1, 3);
         const int width = (std::max(m->width, 1) + 2 * b) * scale;
         const int height = (std::max(m->height, 1) + 2 * b) * scale;
+        // A frame that fills the whole surface is attached as it is, from the memory the
+        // window drew it in; one with a border round it, or of a size the window no longer
+        // has, is copied into a buffer of the display's own.
+        const auto* lent = dynamic_cast<const WaylandFrameMemory*>(f.pixels.get());
+        wl_buffer* attached = nullptr;
+        if (lent && b == 0 && f.width == width && f.height == height && f.stride >= width * 4 &&
+            f.stride % 4 == 0 && size_t(f.stride) * size_t(f.height) <= lent->Size())
+            attached = AttachedBuffer(*lent, f);
+        if (attached) {
+            w.paintWaiting = false;
+            WaylandFrameMemory::Attachment* a = lent->GetAttachment();
+            if (!a->busy) {
+                a->busy = true;
+                a->heldBy = w.id;
+                w.held.push_back({a, f.pixels});
+            }
+            wl_surface_attach(w.surface, attached, 0, 0);
+            Commit(w, width, height, scale);
+            return true;
+        }
         ShmBuffer* buffer = FreeBuffer(w, width, height);
         if (!buffer) {
             w.paintWaiting = true; // a buffer's release brings the next try
@@ -1002,6 +1132,15 @@ struct WaylandDisplay::Impl {
         }
         wl_surface_attach(w.surface, buffer->buffer, 0, 0);
         buffer->busy = true;
+        Commit(w, width, height, scale);
+        return true;
+    }
+
+    // Commits the buffer just attached, `width` × `height` device pixels at `scale`, with
+    // the damage since the last commit, and asks to hear when it is shown.
+    void Commit(Win& w, int width, int height, int scale) {
+        const Model::Window* m = model.Find(w.id);
+        const int b = m ? m->Border() : 0;
         if (scale != w.committedScale) {
             wl_surface_set_buffer_scale(w.surface, scale);
             w.committedScale = scale;
@@ -1021,7 +1160,6 @@ struct WaylandDisplay::Impl {
         w.frameCallback = wl_surface_frame(w.surface);
         wl_callback_add_listener(w.frameCallback, &kFrameListener, &w);
         wl_surface_commit(w.surface);
-        return true;
     }
 
     // Input: the seat.
@@ -1490,6 +1628,11 @@ libdecor_frame_interface WaylandDisplay::Impl::kFrameInterface = [] {
 const wl_buffer_listener WaylandDisplay::Impl::kBufferListener = {
     [](void* data, wl_buffer*) { static_cast<ShmBuffer*>(data)->busy = false; }};
 
+const wl_buffer_listener WaylandDisplay::Impl::kAttachedListener = {[](void* data, wl_buffer*) {
+    auto* a = static_cast<WaylandFrameMemory::Attachment*>(data);
+    a->owner->Released(a);
+}};
+
 const wl_callback_listener WaylandDisplay::Impl::kFrameListener = {
     [](void* data, wl_callback* cb, uint32) {
         Win* w = static_cast<Win*>(data);
@@ -1695,6 +1838,10 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(std::string* error) {
             *error = problem;
         return nullptr;
     }
+    {
+        std::lock_guard guard(impl->memoryLink->lock);
+        impl->memoryLink->impl = p;
+    }
     return std::unique_ptr<WaylandDisplay>(new WaylandDisplay(std::move(impl)));
 }
 
@@ -1762,6 +1909,26 @@ void WaylandDisplay::RaiseWindow(NativeWindowId id) {
 
 void WaylandDisplay::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
     fImpl->Post([p = fImpl.get(), id, state] { p->SetTextInput(id, state); });
+}
+
+std::shared_ptr<FrameMemory> WaylandDisplay::NewFrameMemory(NativeWindowId id, size_t size) {
+    auto gone = [link = fImpl->memoryLink](WaylandFrameMemory::Attachment* a) {
+        std::unique_lock guard(link->lock);
+        Impl* p = link->impl;
+        if (!p)
+            return;
+        if (!p->OnThread()) {
+            p->Post([p, a] { p->Forget(a); });
+            return;
+        }
+        // On the display thread the display cannot go meanwhile; forgetting may let go of
+        // more memory, which takes the lock again.
+        guard.unlock();
+        p->Forget(a);
+    };
+    if (std::shared_ptr<WaylandFrameMemory> memory = WaylandFrameMemory::Create(size, gone))
+        return memory;
+    return Display::NewFrameMemory(id, size);
 }
 
 void WaylandDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
