@@ -3,8 +3,13 @@
 #include "toolkit/render/FontConfiguration.h"
 
 #include <cstdio>
+#include <malloc.h>
 
 int main() {
+    // Blocks this large are mapped and unmapped on their own from the start. Left to
+    // itself the allocator raises the bound after the first such block is freed, and the
+    // next ones (the decoded window icon, say) then stay resident in an arena once freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The font set-up changes the environment, which is safe only before threads start.
     FontConfiguration::Prepare();
     if (Display::Current() == nullptr) {
