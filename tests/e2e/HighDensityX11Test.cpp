@@ -168,6 +168,46 @@ TEST_P(HighDensityX11Test, TheAlertIsDrawnAtItsParentsScale) {
     EXPECT_EQ(difference.count, 0) << "the alert: " << difference.Describe() << Keep("about");
 }
 
+// The desktop's scale changes while the program runs (Xft.dpi set again, as xrdb -merge
+// does): the window keeps its logical place and size, takes the device size of the new
+// scale and draws everything again at it, whatever it showed, and back again.
+TEST_P(HighDensityX11Test, ANewDesktopScaleRedrawsTheWindowAtIt) {
+    const int n = GetParam();
+    double x = 0, y = 0;
+    const RgbImage scaled = ToolRun({"--press", "He"}, n, "helium", &x, &y);
+    const RgbImage plain = ToolRun({"--press", "He"}, 1, "helium-1x");
+    const XInspector::Geometry content = Content();
+    const ShellCommand::Result done =
+        Xdotool("mousemove " + std::to_string(content.x + int(n * (x - kContentLeft))) + " " +
+                std::to_string(content.y + int(n * (y - kContentTop))) + " click 1");
+    ASSERT_EQ(done.status, 0) << done.output;
+    ASSERT_EQ(WaitForContent(scaled, kFrameTimeout).count, 0) << Keep("helium");
+
+    struct Step {
+        int scale;
+        const RgbImage& picture;
+    };
+    for (const Step& step : {Step{1, plain}, Step{n, scaled}}) {
+        ASSERT_TRUE(fX.SetResources("Xft.dpi:\t" + std::to_string(96 * step.scale) + "\n"));
+        fOptions.scale = step.scale;
+        XInspector::Geometry geometry;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return fX.GeometryOf(fWindow, &geometry) &&
+                       geometry.width == step.scale * kContentWidth;
+            },
+            kFrameTimeout))
+            << "at scale " << step.scale << " the window is " << geometry.width << " x "
+            << geometry.height;
+        EXPECT_EQ(geometry.height, step.scale * kContentHeight);
+        EXPECT_EQ(geometry.x, step.scale * kContentLeft);
+        EXPECT_EQ(geometry.y, step.scale * kContentTop);
+        const RgbImage::Difference difference = WaitForContent(step.picture, kFrameTimeout);
+        ASSERT_EQ(difference.count, 0) << "at scale " << step.scale << ": " << difference.Describe()
+                                       << Keep("rescaled-" + std::to_string(step.scale));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, HighDensityX11Test, ::testing::Values(2, 3),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Scale" + std::to_string(info.param);

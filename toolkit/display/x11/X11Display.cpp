@@ -161,8 +161,9 @@ struct X11Display::Impl {
     PixelFormat format;
     size_t maxRequestBytes = 0;
     // Device pixels per logical pixel, from the desktop's settings. The model and the
-    // toolkit count logical pixels; the server counts device pixels.
-    int scale = 1;
+    // toolkit count logical pixels; the server counts device pixels. Changed on the
+    // display thread when the desktop's resources change, read on any.
+    std::atomic<int> scale{1};
     bool shape = false;
     // Frames go to the server through shared memory: MIT-SHM is there and the server
     // runs on this machine. Cleared for good when the server cannot attach a segment.
@@ -979,14 +980,55 @@ struct X11Display::Impl {
             clipboard->OnSelectionNotify(reinterpret_cast<xcb_selection_notify_event_t*>(event),
                                          system_time());
             break;
-        case XCB_PROPERTY_NOTIFY:
-            clipboard->OnPropertyNotify(reinterpret_cast<xcb_property_notify_event_t*>(event),
-                                        system_time());
+        case XCB_PROPERTY_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (e->window == root) {
+                if (e->atom == XCB_ATOM_RESOURCE_MANAGER)
+                    ResourcesChanged(out);
+                break;
+            }
+            clipboard->OnPropertyNotify(e, system_time());
             break;
+        }
         default:
             break;
         }
         Deliver(out);
+    }
+
+    // The desktop's resources changed (xrdb, a settings daemon): when they bring another
+    // scale, every window keeps its logical frame and gets the device size that has at the
+    // new scale, and the model tells the shown ones to draw again.
+    void ResourcesChanged(Outbox& out) {
+        const int now = DesktopScale::FromEnvironment(RootResources(c, root));
+        if (now == scale)
+            return;
+        scale = now;
+        model.SetDefaultScale(now);
+        {
+            std::lock_guard guard(infoLock);
+            screenFrame = BRect(0, 0, float(screen->width_in_pixels / now - 1),
+                                float(screen->height_in_pixels / now - 1));
+        }
+        for (auto& [id, n] : natives) {
+            const WindowManagerModel::Window* w = model.Find(id);
+            if (!w || n.gone)
+                continue;
+            // The window manager holds a fixed-size window to its hints: they change first.
+            if (!w->IsFloating())
+                SetSizeHints(*w, n.xid);
+            const int b = w->Border();
+            const uint32 geometry[5] = {uint32(Device(w->x - b)), uint32(Device(w->y - b)),
+                                        uint32(Device(std::max(w->width, 1))),
+                                        uint32(Device(std::max(w->height, 1))), uint32(Device(b))};
+            xcb_configure_window(c, n.xid,
+                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
+                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT |
+                                     XCB_CONFIG_WINDOW_BORDER_WIDTH,
+                                 geometry);
+        }
+        for (auto& [id, n] : natives)
+            model.SetScale(id, now, out);
     }
 
     void Configured(const xcb_configure_notify_event_t* e, Outbox& out) {
@@ -1170,6 +1212,9 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         impl->hostName = host;
+    // The scale follows the desktop's resources, which live on the root window.
+    const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(impl->c, impl->root, XCB_CW_EVENT_MASK, &rootEvents);
     impl->scale = DesktopScale::FromEnvironment(RootResources(impl->c, impl->root));
     impl->model.SetDefaultScale(impl->scale);
     impl->screenFrame = BRect(0, 0, float(impl->screen->width_in_pixels / impl->scale - 1),
