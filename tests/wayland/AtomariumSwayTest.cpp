@@ -277,15 +277,29 @@ protected:
 
 // sway draws the title bar of a window that asks it to, and asks the window to draw its
 // own at `border csd`, and takes it back at `border normal`: the bar above the content
-// changes hands each time, the content shows whole throughout.
+// changes hands each time, the content shows whole throughout, and takes the first click
+// into it (libdecor's shadow, drawn anew, lets it through).
 TEST_F(SwayDecorationTest, TitleBarChangesHandsAsSwayAsks) {
+    std::istringstream dumps(RunTool({"--press", "He", "--dump", "-", "--shot", fDir + "he.png"}));
+    std::string dump;
+    ASSERT_TRUE(std::getline(dumps, dump));
+    int x = 0, y = 0;
+    ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
+
     ASSERT_TRUE(WaitForBar(Bar::Sway)) << "no title bar of sway's" << Keep("start");
     const ShellCommand::Result csd = Border("csd");
     ASSERT_EQ(csd.status, 0) << csd.output;
     ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
     const ShellCommand::Result normal = Border("normal");
     ASSERT_EQ(normal.status, 0) << normal.output;
-    EXPECT_TRUE(WaitForBar(Bar::Sway)) << "sway did not get the title bar back" << Keep("start");
+    ASSERT_TRUE(WaitForBar(Bar::Sway)) << "sway did not get the title bar back" << Keep("start");
+    ASSERT_EQ(Border("csd").status, 0);
+    ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
+
+    MovePointer(x, y);
+    ASSERT_TRUE(fSway.Click(1));
+    const RgbImage::Difference difference = WaitForContent(ReadPicture("he.png"), kFrameTimeout);
+    EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("he");
 }
 
 // A window that sway asks to decorate itself from the start has its title bar, and the
@@ -307,10 +321,23 @@ TEST_F(SwayDecoratedFromTheStartTest, CloseButtonEndsTheProgram) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << fApp.Log();
 }
 
+// The first click into the content, with the pointer never over the window before, goes
+// to the program: libdecor's shadow around the frame, which lies over the content, lets
+// it through from its first drawing on.
+TEST_F(SwayDecoratedFromTheStartTest, FirstClickReachesTheContent) {
+    ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
+    std::istringstream dumps(RunTool({"--press", "He", "--dump", "-", "--shot", fDir + "he.png"}));
+    std::string dump;
+    ASSERT_TRUE(std::getline(dumps, dump));
+    int x = 0, y = 0;
+    ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
+    MovePointer(x, y);
+    ASSERT_TRUE(fSway.Click(1));
+    const RgbImage::Difference difference = WaitForContent(ReadPicture("he.png"), kFrameTimeout);
+    EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("he");
+}
+
 // The hint, placed against the geometry of libdecor's frame, stands where it does bare.
-// (libdecor 0.1's shadow around the frame takes the pointer's first entry into the
-// content, until it has the input region it sets then; the out-and-in again of
-// CheckTheHint gets past that.)
 TEST_F(SwayDecoratedFromTheStartTest, HintOpensWhereItOpensHeadlessAndCloses) {
     ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
     CheckTheHint();

@@ -149,6 +149,7 @@ struct WaylandDisplay::Impl {
         zxdg_toplevel_decoration_v1* decoration = nullptr;
         // With client-side decorations libdecor owns xdgSurface and toplevel.
         libdecor_frame* decorFrame = nullptr;
+        bool decorationsShown = false; // libdecor draws a title bar and shadow around it
         wl_callback* frameCallback = nullptr;
         std::vector<std::unique_ptr<ShmBuffer>> buffers;
         // Frames attached as they are, which the window may not draw into again until the
@@ -691,7 +692,29 @@ struct WaylandDisplay::Impl {
         libdecor_state* state = libdecor_state_new(width, height);
         libdecor_frame_commit(w.decorFrame, state, configuration);
         libdecor_state_free(state);
+        RedrawNewDecorations(w, width, height);
         Configured(w);
+    }
+
+    // libdecor's plugin gives the shadow around its frame, which lies over the content as
+    // well, an input region only from its second drawing of the frame on: after the first
+    // (when the frame appears, at the first configure or when the compositor asks for
+    // client-side decorations later) the shadow would take the pointer's first entry
+    // into the content, and the click that comes with it. Whenever the decorations have
+    // just appeared, the plugin draws them again, at a size it has not drawn yet and
+    // back; the surface's next commit shows only the last.
+    void RedrawNewDecorations(Win& w, int width, int height) {
+        int frameX = 0, frameY = 0;
+        libdecor_frame_translate_coordinate(w.decorFrame, 0, 0, &frameX, &frameY);
+        const bool shown = frameX != 0 || frameY != 0;
+        if (shown && !w.decorationsShown) {
+            for (int h : {height + 1, height}) {
+                libdecor_state* state = libdecor_state_new(width, h);
+                libdecor_frame_commit(w.decorFrame, state, nullptr);
+                libdecor_state_free(state);
+            }
+        }
+        w.decorationsShown = shown;
     }
 
     // A decorated window's size changed from the program: libdecor redraws the frame
@@ -926,6 +949,7 @@ struct WaylandDisplay::Impl {
         if (w.decorFrame) {
             libdecor_frame_unref(w.decorFrame); // with its toplevel and xdg_surface
             w.decorFrame = nullptr;
+            w.decorationsShown = false;
         } else {
             if (w.toplevel)
                 xdg_toplevel_destroy(w.toplevel);
