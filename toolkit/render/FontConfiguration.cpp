@@ -4,13 +4,14 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <mutex>
 #include <optional>
-#include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
+// Paths and files are handled through the system's calls rather than std::filesystem and
+// the standard streams: this runs at every start, and those bring in (and keep resident)
+// a good part of the C++ library that nothing else at start needs.
 
 namespace {
 
@@ -24,37 +25,55 @@ State& TheState() {
     return state;
 }
 
+bool IsDirectory(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string FirstExisting(std::initializer_list<const char*> dirs) {
-    std::error_code ec;
     for (const char* d : dirs) {
-        if (fs::is_directory(d, ec))
+        if (IsDirectory(d))
             return d;
     }
     return {};
 }
 
-bool UsableDirectory(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    return fs::is_directory(dir, ec) && access(dir.c_str(), W_OK | X_OK) == 0;
+// `dir` and the directories above it that are missing, as mkdir -p makes them.
+void MakeDirectories(const std::string& dir) {
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos;
+         slash = dir.find('/', slash + 1))
+        mkdir(dir.substr(0, slash).c_str(), 0700);
+    mkdir(dir.c_str(), 0700);
 }
 
-fs::path CacheRoot() {
+bool UsableDirectory(const std::string& dir) {
+    MakeDirectories(dir);
+    return IsDirectory(dir) && access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// `dir` joined with `name`, with one slash between them.
+std::string Joined(std::string dir, const std::string& name) {
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
+    return dir + (dir == "/" ? "" : "/") + name;
+}
+
+std::string CacheRoot() {
     if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) {
-        fs::path p = fs::path(xdg) / "atomarium";
+        std::string p = Joined(xdg, "atomarium");
         if (UsableDirectory(p))
             return p;
     }
     if (const char* home = std::getenv("HOME"); home && *home) {
-        fs::path p = fs::path(home) / ".cache" / "atomarium";
+        std::string p = Joined(Joined(home, ".cache"), "atomarium");
         if (UsableDirectory(p))
             return p;
     }
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec)
-        tmp = "/tmp";
-    fs::path p = tmp / ("atomarium-" + std::to_string(getuid()));
+    // Where temporary files go: TMPDIR when it names a directory, else /tmp.
+    std::string tmp = "/tmp";
+    if (const char* dir = std::getenv("TMPDIR"); dir && *dir && IsDirectory(dir))
+        tmp = dir;
+    std::string p = Joined(tmp, "atomarium-" + std::to_string(getuid()));
     if (UsableDirectory(p))
         return p;
     return {};
@@ -83,7 +102,7 @@ std::string Escaped(const std::string& text) {
 // Built without the standard streams: the first use of them sets up the C++ locale
 // machinery, which costs the program about half a megabyte of memory for good.
 std::string ConfigText(const std::string& liberation, const std::string& dejavu,
-                       const fs::path& cacheDir) {
+                       const std::string& cacheDir) {
     std::string s = "<?xml version=\"1.0\"?>\n"
                     "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
                     "<!-- Written by Atomarium: only the interface fonts, so start-up is fast and\n"
@@ -92,7 +111,7 @@ std::string ConfigText(const std::string& liberation, const std::string& dejavu,
     s += "  <dir>" + Escaped(liberation) + "</dir>\n";
     if (!dejavu.empty())
         s += "  <dir>" + Escaped(dejavu) + "</dir>\n";
-    s += "  <cachedir>" + Escaped(cacheDir.string()) + "</cachedir>\n";
+    s += "  <cachedir>" + Escaped(cacheDir) + "</cachedir>\n";
     const char* generics[][3] = {{"sans-serif", "Liberation Sans", "DejaVu Sans"},
                                  {"serif", "Liberation Serif", "DejaVu Serif"},
                                  {"monospace", "Liberation Mono", "DejaVu Sans Mono"}};
@@ -106,7 +125,7 @@ std::string ConfigText(const std::string& liberation, const std::string& dejavu,
 }
 
 // The whole file, or nullopt when it cannot be read.
-std::optional<std::string> ReadFile(const fs::path& path) {
+std::optional<std::string> ReadFile(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return std::nullopt;
@@ -124,24 +143,20 @@ std::optional<std::string> ReadFile(const fs::path& path) {
 
 // Several processes may start at once (tests run in parallel), so the file is written
 // under a private name and renamed into place, and only when its content changes.
-bool WriteIfChanged(const fs::path& path, const std::string& text) {
+bool WriteIfChanged(const std::string& path, const std::string& text) {
     if (ReadFile(path) == text)
         return true;
-    fs::path tmp = path;
-    tmp += ".tmp" + std::to_string(getpid());
+    const std::string tmp = path + ".tmp" + std::to_string(getpid());
     std::FILE* out = std::fopen(tmp.c_str(), "wb");
     if (!out)
         return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
     if (std::fclose(out) != 0 || !written) {
-        std::error_code ec;
-        fs::remove(tmp, ec);
+        unlink(tmp.c_str());
         return false;
     }
-    std::error_code ec;
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
+    if (rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
         return false;
     }
     return true;
@@ -156,13 +171,13 @@ void Setup() {
     if (liberation.empty())
         return; // Without the interface font the machine's own choice is the best there is.
     std::string dejavu = FirstExisting({"/usr/share/fonts/truetype/dejavu"});
-    fs::path root = CacheRoot();
+    const std::string root = CacheRoot();
     if (root.empty())
         return;
-    fs::path cacheDir = root / "fontconfig";
+    const std::string cacheDir = Joined(root, "fontconfig");
     if (!UsableDirectory(cacheDir))
         return;
-    fs::path conf = root / "fonts.conf";
+    const std::string conf = Joined(root, "fonts.conf");
     if (!WriteIfChanged(conf, ConfigText(liberation, dejavu, cacheDir)))
         return;
 
@@ -179,7 +194,7 @@ void Setup() {
     FcConfigSetCurrent(config);
     FcConfigDestroy(config); // the current configuration holds its own reference
     state.isPrivate = true;
-    state.path = conf.string();
+    state.path = conf;
 }
 
 std::once_flag gOnce;
