@@ -85,6 +85,12 @@ protected:
         fPointerY = y;
         ASSERT_TRUE(fSway.MovePointer(fLeft / fScale + x, fTop / fScale + y));
     }
+
+    // A click of the left button at a point in content coordinates.
+    void ClickAt(int x, int y) {
+        ASSERT_NO_FATAL_FAILURE(MovePointer(x, y));
+        ASSERT_TRUE(fSway.Click(1));
+    }
 };
 
 // A click on an element and one on a page's tab, each as the headless run makes it: the
@@ -95,12 +101,9 @@ TEST_F(AtomariumSwayTest, PushFillsThePages) {
                  "--dump", "-", "--shot", fDir + "nuclear.png"}));
     for (const char* step : {"he", "nuclear"}) {
         SCOPED_TRACE(step);
-        std::string dump;
-        ASSERT_TRUE(std::getline(dumps, dump));
         int x = 0, y = 0;
-        ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
-        MovePointer(x, y);
-        ASSERT_TRUE(fSway.Click(1));
+        ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));
+        ClickAt(x, y);
         const RgbImage::Difference difference =
             WaitForContent(ReadPicture(std::string(step) + ".png"), kFrameTimeout);
         ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep(step);
@@ -112,12 +115,9 @@ TEST_F(AtomariumSwayTest, PushFillsThePages) {
 TEST_F(AtomariumSwayTest, TypedTextShows) {
     std::istringstream dumps(RunTool(
         {"--click", "180,524", "--dump", "-", "--type", "18x", "--shot", fDir + "typed.png"}));
-    std::string dump;
-    ASSERT_TRUE(std::getline(dumps, dump));
     int x = 0, y = 0;
-    ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
-    MovePointer(x, y);
-    ASSERT_TRUE(fSway.Click(1));
+    ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));
+    ClickAt(x, y);
     const ShellCommand::Result typed = fSway.Wtype("-- 18x");
     ASSERT_EQ(typed.status, 0) << typed.output;
     const RgbImage::Difference difference = WaitForContent(ReadPicture("typed.png"), kFrameTimeout);
@@ -154,16 +154,11 @@ TEST_F(AtomariumSwayTest, KeysGoToTheMainWindowAfterTheAlert) {
     std::istringstream dumps(
         RunTool({"--click", "180,524", "--dump", "-", "--press", "About", "--dump", "-", "--key",
                  "Escape", "--type", "18", "--shot", fDir + "typed.png"}));
-    std::string fieldDump, aboutDump;
-    ASSERT_TRUE(std::getline(dumps, fieldDump) && std::getline(dumps, aboutDump));
     int fieldX = 0, fieldY = 0, aboutX = 0, aboutY = 0;
-    ASSERT_TRUE(DumpedPointer(fieldDump, &fieldX, &fieldY));
-    ASSERT_TRUE(DumpedPointer(aboutDump, &aboutX, &aboutY));
-
-    MovePointer(fieldX, fieldY);
-    ASSERT_TRUE(fSway.Click(1));
-    MovePointer(aboutX, aboutY);
-    ASSERT_TRUE(fSway.Click(1));
+    ASSERT_TRUE(NextDumpedPointer(dumps, &fieldX, &fieldY));
+    ASSERT_TRUE(NextDumpedPointer(dumps, &aboutX, &aboutY));
+    ClickAt(fieldX, fieldY);
+    ClickAt(aboutX, aboutY);
     const auto waitForWindows = [&](int count) {
         const Clock::time_point deadline = Clock::now() + kFrameTimeout;
         while (WindowCount(fSway) != count && Clock::now() < deadline)
@@ -196,10 +191,8 @@ TEST_F(ScaledSwayTest, HintOpensWhereItOpensHeadlessAndCloses) {
 TEST_F(ScaledSwayTest, RedrawsAtTheOutputsNewScale) {
     std::istringstream dumps(RunTool(1, {"--shot", fDir + "start-1.png", "--press", "He", "--dump",
                                          "-", "--shot", fDir + "he-1.png"}));
-    std::string dump;
-    ASSERT_TRUE(std::getline(dumps, dump));
     int x = 0, y = 0;
-    ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
+    ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));
 
     // Off the window while it is looked for.
     ASSERT_TRUE(fSway.MovePointer(0, 0));
@@ -208,8 +201,7 @@ TEST_F(ScaledSwayTest, RedrawsAtTheOutputsNewScale) {
     fScale = 1;
     ASSERT_TRUE(FindContent(ReadPicture("start-1.png"), kFrameTimeout))
         << "the window never showed whole at scale 1" << Keep("start-1");
-    MovePointer(x, y);
-    ASSERT_TRUE(fSway.Click(1));
+    ClickAt(x, y);
     RgbImage::Difference difference = WaitForContent(ReadPicture("he-1.png"), kFrameTimeout);
     ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("he-1");
 
@@ -281,10 +273,8 @@ protected:
 // into it (libdecor's shadow, drawn anew, lets it through).
 TEST_F(SwayDecorationTest, TitleBarChangesHandsAsSwayAsks) {
     std::istringstream dumps(RunTool({"--press", "He", "--dump", "-", "--shot", fDir + "he.png"}));
-    std::string dump;
-    ASSERT_TRUE(std::getline(dumps, dump));
     int x = 0, y = 0;
-    ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
+    ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));
 
     ASSERT_TRUE(WaitForBar(Bar::Sway)) << "no title bar of sway's" << Keep("start");
     const ShellCommand::Result csd = Border("csd");
@@ -296,8 +286,7 @@ TEST_F(SwayDecorationTest, TitleBarChangesHandsAsSwayAsks) {
     ASSERT_EQ(Border("csd").status, 0);
     ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
 
-    MovePointer(x, y);
-    ASSERT_TRUE(fSway.Click(1));
+    ClickAt(x, y);
     const RgbImage::Difference difference = WaitForContent(ReadPicture("he.png"), kFrameTimeout);
     EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("he");
 }
@@ -327,12 +316,9 @@ TEST_F(SwayDecoratedFromTheStartTest, CloseButtonEndsTheProgram) {
 TEST_F(SwayDecoratedFromTheStartTest, FirstClickReachesTheContent) {
     ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
     std::istringstream dumps(RunTool({"--press", "He", "--dump", "-", "--shot", fDir + "he.png"}));
-    std::string dump;
-    ASSERT_TRUE(std::getline(dumps, dump));
     int x = 0, y = 0;
-    ASSERT_TRUE(DumpedPointer(dump, &x, &y)) << dump.substr(0, 200);
-    MovePointer(x, y);
-    ASSERT_TRUE(fSway.Click(1));
+    ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));
+    ClickAt(x, y);
     const RgbImage::Difference difference = WaitForContent(ReadPicture("he.png"), kFrameTimeout);
     EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("he");
 }

@@ -20,6 +20,11 @@ bool CompositorTest::DumpedPointer(const std::string& dump, int* x, int* y) {
     return true;
 }
 
+bool CompositorTest::NextDumpedPointer(std::istream& dumps, int* x, int* y) {
+    std::string dump;
+    return std::getline(dumps, dump) && DumpedPointer(dump, x, y);
+}
+
 void CompositorTest::MakeDirectory() {
     std::string pattern = ::testing::TempDir() + "atomarium-" + CompositorName() + "-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);

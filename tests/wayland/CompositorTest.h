@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ protected:
     // The pointer as the headless run left it, in content coordinates, from its dump;
     // false when the dump does not start with it.
     static bool DumpedPointer(const std::string& dump, int* x, int* y);
+    // The same from the next of the dumps the headless run wrote, one a line.
+    static bool NextDumpedPointer(std::istream& dumps, int* x, int* y);
 
     // Makes fDir.
     void MakeDirectory();
