@@ -8,6 +8,7 @@
 #include "toolkit/display/x11/X11Clipboard.h"
 #include "toolkit/display/x11/X11FrameMemory.h"
 #include "toolkit/display/x11/X11Icon.h"
+#include "toolkit/display/x11/X11InputMethod.h"
 #include "toolkit/display/x11/X11Keyboard.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/support/InterfaceDefs.h"
@@ -155,6 +156,7 @@ struct X11Display::Impl {
 
     // Set up by Open before the thread starts, read-only afterwards.
     xcb_connection_t* c = nullptr;
+    int screenNumber = 0;
     xcb_screen_t* screen = nullptr;
     xcb_window_t root = 0;
     xcb_visualid_t visual = 0;
@@ -202,6 +204,10 @@ struct X11Display::Impl {
     std::map<xcb_window_t, NativeWindowId> byXid;
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<X11Clipboard> clipboard;
+    // Opened at the first text focus when XMODIFIERS names a server; null until then,
+    // and for good without one.
+    std::unique_ptr<X11InputMethod> inputMethod;
+    bool inputMethodTried = false;
     NativeWindowId focusApplied = 0; // the window we last gave the X focus to
     NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
     bool focusChanged = false;
@@ -223,6 +229,7 @@ struct X11Display::Impl {
     std::deque<PendingPut> pendingPuts;
 
     ~Impl() {
+        inputMethod.reset();
         if (c)
             xcb_disconnect(c);
         if (wakeRead >= 0)
@@ -314,6 +321,7 @@ struct X11Display::Impl {
         }
         queue.Close();
         queue.RunPending();
+        inputMethod.reset();
         for (auto& [id, n] : natives)
             if (n.xid && !n.gone)
                 xcb_destroy_window(c, n.xid);
@@ -339,6 +347,8 @@ struct X11Display::Impl {
     // nothing else keeps on top without a window manager.
     void ApplyModel() {
         const NativeWindowId want = model.Active();
+        if (inputMethod)
+            inputMethod->SetFocus(want);
         if (want != focusApplied) {
             Native* n = NativeOf(want);
             if (want == 0) {
@@ -504,6 +514,8 @@ struct X11Display::Impl {
 
     void Destroy(NativeWindowId id) {
         Outbox out;
+        if (inputMethod)
+            inputMethod->WindowGone(id);
         model.Remove(id, out);
         if (Native* n = NativeOf(id)) {
             if (!n->gone)
@@ -789,6 +801,11 @@ struct X11Display::Impl {
             PutsDoneUpTo(reinterpret_cast<xcb_shm_completion_event_t*>(event)->sequence);
             return;
         }
+        // The input method's conversation with its server goes through events of the
+        // connection (client messages, properties, selections); what it sends the
+        // program comes back through its hooks.
+        if (inputMethod && inputMethod->Filter(event))
+            return;
         Outbox out;
         switch (type) {
         case 0:
@@ -950,24 +967,15 @@ struct X11Display::Impl {
                 model.ButtonReleased(bit, out, id);
             break;
         }
-        case XCB_KEY_PRESS: {
+        case XCB_KEY_PRESS:
+        case XCB_KEY_RELEASE: {
             auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
             lastTime = e->time;
-            model.SetModifiers(X11Keyboard::Modifiers(e->state));
-            X11Keyboard::Key key = keyboard->Press(e->detail, e->state);
-            if (key.bytes.empty())
+            // While a text view has the focus an input method sees the keys first; the
+            // ones it does not want come back through its hook.
+            if (inputMethod && inputMethod->Forward(IdOf(e->event), e))
                 break;
-            DisplayEvent down;
-            down.bytes = std::move(key.bytes);
-            down.key = e->detail;
-            down.latin = key.latin;
-            model.KeyDown(std::move(down), out);
-            break;
-        }
-        case XCB_KEY_RELEASE: {
-            auto* e = reinterpret_cast<xcb_key_release_event_t*>(event);
-            model.SetModifiers(X11Keyboard::Modifiers(e->state));
-            model.KeyUp(e->detail, out);
+            Key(*e, out);
             break;
         }
         case XCB_SELECTION_REQUEST:
@@ -1029,6 +1037,52 @@ struct X11Display::Impl {
         }
         for (auto& [id, n] : natives)
             model.SetScale(id, now, out);
+    }
+
+    // A key press or release, from the server or handed back by the input method.
+    void Key(const xcb_key_press_event_t& e, Outbox& out) {
+        model.SetModifiers(X11Keyboard::Modifiers(e.state));
+        if ((e.response_type & 0x7f) == XCB_KEY_RELEASE) {
+            model.KeyUp(e.detail, out);
+            return;
+        }
+        X11Keyboard::Key key = keyboard->Press(e.detail, e.state);
+        if (key.bytes.empty())
+            return;
+        DisplayEvent down;
+        down.bytes = std::move(key.bytes);
+        down.key = e.detail;
+        down.latin = key.latin;
+        model.KeyDown(std::move(down), out);
+    }
+
+    void TextInput(NativeWindowId id, const DisplayTextInput& state) {
+        Native* n = NativeOf(id);
+        if (!n || n->gone)
+            return;
+        if (!inputMethod) {
+            // Nothing is opened before a view takes text, nor without a server named.
+            if (!state.enabled || inputMethodTried)
+                return;
+            inputMethodTried = true;
+            const std::string name = X11InputMethod::ServerName(std::getenv("XMODIFIERS"));
+            if (name.empty())
+                return;
+            X11InputMethod::Hooks hooks;
+            hooks.key = [this](const xcb_key_press_event_t& e) {
+                Outbox out;
+                Key(e, out);
+                Deliver(out);
+            };
+            hooks.text = [this](NativeWindowId, DisplayEvent text) {
+                Outbox out;
+                model.TextInput(std::move(text), out);
+                Deliver(out);
+            };
+            inputMethod = std::make_unique<X11InputMethod>(c, screenNumber, name, std::move(hooks));
+            inputMethod->SetFocus(model.Active());
+        }
+        inputMethod->SetTextInput(id, n->xid, state, scale);
     }
 
     void Configured(const xcb_configure_notify_event_t* e, Outbox& out) {
@@ -1120,7 +1174,7 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
         gOpen = false;
         return fail(problem);
     };
-    int screenNumber = 0;
+    int& screenNumber = impl->screenNumber;
     impl->c = xcb_connect(name, &screenNumber);
     if (int code = xcb_connection_has_error(impl->c)) {
         (void)code;
@@ -1307,6 +1361,10 @@ std::shared_ptr<FrameMemory> X11Display::NewFrameMemory(NativeWindowId id, size_
             p->Attach(memory);
     });
     return memory;
+}
+
+void X11Display::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
+    fImpl->Post([impl = fImpl.get(), id, state] { impl->TextInput(id, state); });
 }
 
 void X11Display::PresentFrame(NativeWindowId id, DisplayFrame frame) {

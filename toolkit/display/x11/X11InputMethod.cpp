@@ -1,0 +1,347 @@
+#include "toolkit/display/x11/X11InputMethod.h"
+
+#include <xcb-imdkit/encoding.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// The styles asked for, best first: the program draws what is being composed (on the
+// spot), else the server shows it in a window of its own.
+constexpr uint32_t kStyles[] = {
+    XCB_IM_PreeditCallbacks | XCB_IM_StatusNothing,
+    XCB_IM_PreeditNothing | XCB_IM_StatusNothing,
+};
+// A preedit draw without a string deletes only.
+constexpr uint32_t kNoString = 1;
+// The caret direction that gives an absolute position.
+constexpr uint32_t kAbsolutePosition = 10;
+
+// The byte offset of character `index` of a UTF-8 text, or its end.
+size_t ByteOffset(const std::string& text, uint32_t index) {
+    size_t at = 0;
+    for (uint32_t i = 0; i < index && at < text.size(); ++i) {
+        ++at;
+        while (at < text.size() && (uint8_t(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return at;
+}
+
+uint32_t CharacterCount(const std::string& text) {
+    return uint32_t(std::count_if(text.begin(), text.end(),
+                                  [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
+}
+
+void Ignore(xcb_xim_t*, xcb_xic_t, void*) {}
+void IgnoreReset(xcb_xim_t*, xcb_xic_t, xcb_im_reset_ic_reply_fr_t*, void*) {}
+
+} // namespace
+
+std::string X11InputMethod::ServerName(const char* modifiers) {
+    if (modifiers == nullptr)
+        return {};
+    // XMODIFIERS is a list of "@category=value"; the input method is the "im" one.
+    const std::string text = modifiers;
+    const size_t at = text.find("@im=");
+    if (at == std::string::npos)
+        return {};
+    std::string name = text.substr(at + 4, text.find('@', at + 4) - (at + 4));
+    if (name == "none")
+        return {};
+    return name;
+}
+
+X11InputMethod::X11InputMethod(xcb_connection_t* connection, int screen, const std::string& name,
+                               Hooks hooks)
+    : fHooks(std::move(hooks)) {
+    // The tables for the compound text that older servers speak are built once.
+    static std::once_flag tables;
+    std::call_once(tables, [] { xcb_compound_text_init(); });
+    const std::string modifiers = "@im=" + name;
+    fIm = xcb_xim_create(connection, screen, modifiers.c_str());
+    if (fIm == nullptr)
+        return;
+    static const xcb_xim_im_callback callbacks = [] {
+        xcb_xim_im_callback c{};
+        c.forward_event = HandedBack;
+        c.commit_string = Committed;
+        c.preedit_start = PreeditStarted;
+        c.preedit_draw = PreeditDrawn;
+        c.preedit_caret = PreeditMoved;
+        c.preedit_done = PreeditDone;
+        c.disconnected = Disconnected;
+        return c;
+    }();
+    xcb_xim_set_im_callback(fIm, &callbacks, this);
+    xcb_xim_set_use_utf8_string(fIm, true);
+    // With auto_connect the connection waits for a server that is not there yet, and
+    // connects again to one that comes back after it went away.
+    xcb_xim_open(fIm, Opened, true, this);
+}
+
+X11InputMethod::~X11InputMethod() {
+    if (fIm == nullptr)
+        return;
+    xcb_xim_close(fIm);
+    xcb_xim_destroy(fIm);
+}
+
+bool X11InputMethod::Filter(xcb_generic_event_t* event) {
+    return fIm != nullptr && xcb_xim_filter_event(fIm, event);
+}
+
+void X11InputMethod::SetTextInput(NativeWindowId id, xcb_window_t xid,
+                                  const DisplayTextInput& state, int scale) {
+    Context& context = fContexts[id];
+    context.xid = xid;
+    context.state = state;
+    // Below the caret's left end, where a candidate list goes.
+    context.spot.x = int16_t(std::clamp(int(state.caret.left * float(scale)), 0, 32767));
+    context.spot.y = int16_t(std::clamp(int((state.caret.bottom + 1) * float(scale)), 0, 32767));
+    Apply(id);
+}
+
+void X11InputMethod::SetFocus(NativeWindowId id) {
+    if (id == fFocus)
+        return;
+    const NativeWindowId old = fFocus;
+    fFocus = id;
+    if (fContexts.count(old) != 0)
+        Apply(old);
+    if (fContexts.count(id) != 0)
+        Apply(id);
+}
+
+void X11InputMethod::WindowGone(NativeWindowId id) {
+    auto it = fContexts.find(id);
+    if (it == fContexts.end())
+        return;
+    if (fPreeditFor == id)
+        EndPreedit();
+    if (fOpen && it->second.ic != 0)
+        xcb_xim_destroy_ic(fIm, it->second.ic, Ignore, nullptr);
+    // A context still being made is let go of when the server's answer comes.
+    fContexts.erase(it);
+}
+
+bool X11InputMethod::Forward(NativeWindowId id, xcb_key_press_event_t* event) {
+    auto it = fContexts.find(id);
+    if (!fOpen || it == fContexts.end() || it->second.ic == 0 || !it->second.focused)
+        return false;
+    return xcb_xim_forward_event(fIm, it->second.ic, event);
+}
+
+void X11InputMethod::Apply(NativeWindowId id) {
+    auto it = fContexts.find(id);
+    if (!fOpen || it == fContexts.end())
+        return;
+    Context& context = it->second;
+    if (context.state.enabled && context.ic == 0 && !context.creating && !context.failed)
+        CreateContext(id, context);
+    if (context.ic == 0)
+        return;
+    if (context.spot.x != context.sentSpot.x || context.spot.y != context.sentSpot.y) {
+        xcb_xim_nested_list spot =
+            xcb_xim_create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
+        if (spot.data != nullptr) {
+            xcb_xim_set_ic_values(fIm, context.ic, Ignore, nullptr, XCB_XIM_XNPreeditAttributes,
+                                  &spot, nullptr);
+            context.sentSpot = context.spot;
+            std::free(spot.data);
+        }
+    }
+    const bool focused = context.state.enabled && id == fFocus;
+    if (focused == context.focused)
+        return;
+    context.focused = focused;
+    if (focused) {
+        xcb_xim_set_ic_focus(fIm, context.ic);
+        return;
+    }
+    // Whatever was being composed is dropped with the focus, here and in the server.
+    if (fPreeditFor == id)
+        EndPreedit();
+    xcb_xim_reset_ic(fIm, context.ic, IgnoreReset, nullptr);
+    xcb_xim_unset_ic_focus(fIm, context.ic);
+}
+
+void X11InputMethod::CreateContext(NativeWindowId id, Context& context) {
+    uint32_t style = kStyles[context.style];
+    xcb_xim_nested_list spot =
+        xcb_xim_create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
+    const bool asked = xcb_xim_create_ic(
+        fIm, Created, this, XCB_XIM_XNInputStyle, &style, XCB_XIM_XNClientWindow, &context.xid,
+        XCB_XIM_XNFocusWindow, &context.xid, XCB_XIM_XNPreeditAttributes, &spot, nullptr);
+    std::free(spot.data);
+    if (!asked) {
+        context.failed = true;
+        return;
+    }
+    context.creating = true;
+    context.sentSpot = context.spot;
+    fCreating.push_back(id);
+}
+
+NativeWindowId X11InputMethod::WindowOf(xcb_xic_t ic) const {
+    for (const auto& [id, context] : fContexts) {
+        if (context.ic == ic && ic != 0)
+            return id;
+    }
+    return 0;
+}
+
+std::string X11InputMethod::ToUtf8(const char* text, size_t length) const {
+    if (text == nullptr || length == 0)
+        return {};
+    if (xcb_xim_get_encoding(fIm) == XCB_XIM_UTF8_STRING)
+        return std::string(text, length);
+    size_t converted = 0;
+    char* utf8 = xcb_compound_text_to_utf8(text, length, &converted);
+    if (utf8 == nullptr)
+        return {};
+    std::string result(utf8, converted);
+    std::free(utf8);
+    return result;
+}
+
+void X11InputMethod::ShowPreedit(NativeWindowId id) {
+    DisplayEvent event;
+    event.type = DisplayEvent::Type::TextPreedit;
+    event.bytes = fPreedit;
+    event.preeditCursor = fPreedit.empty() ? -1 : int32(ByteOffset(fPreedit, fPreeditCaret));
+    fPreeditFor = fPreedit.empty() ? 0 : id;
+    fHooks.text(id, std::move(event));
+}
+
+void X11InputMethod::EndPreedit() {
+    const NativeWindowId id = fPreeditFor;
+    fPreedit.clear();
+    fPreeditCaret = 0;
+    if (id != 0)
+        ShowPreedit(id);
+}
+
+// ---------------------------------------------------------------------------------
+// The server's callbacks, all on the display thread, from within Filter or a request.
+
+void X11InputMethod::Opened(xcb_xim_t*, void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    me->fOpen = true;
+    for (auto& [id, context] : me->fContexts) {
+        context.failed = false;
+        context.style = 0;
+    }
+    std::vector<NativeWindowId> ids;
+    for (const auto& entry : me->fContexts)
+        ids.push_back(entry.first);
+    for (NativeWindowId id : ids)
+        me->Apply(id);
+}
+
+void X11InputMethod::Created(xcb_xim_t* im, xcb_xic_t ic, void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    if (me->fCreating.empty())
+        return;
+    const NativeWindowId id = me->fCreating.front();
+    me->fCreating.pop_front();
+    auto it = me->fContexts.find(id);
+    if (it == me->fContexts.end()) {
+        // The window went while the server made its context.
+        if (ic != 0)
+            xcb_xim_destroy_ic(im, ic, Ignore, nullptr);
+        return;
+    }
+    Context& context = it->second;
+    context.creating = false;
+    if (ic == 0) {
+        // The server does not take this style: the next one, or none at all.
+        if (size_t(++context.style) >= std::size(kStyles))
+            context.failed = true;
+        me->Apply(id);
+        return;
+    }
+    context.ic = ic;
+    context.focused = false;
+    me->Apply(id);
+}
+
+void X11InputMethod::HandedBack(xcb_xim_t*, xcb_xic_t, xcb_key_press_event_t* event, void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    if (event != nullptr)
+        me->fHooks.key(*event);
+}
+
+void X11InputMethod::Committed(xcb_xim_t*, xcb_xic_t ic, uint32_t flag, char* text, uint32_t length,
+                               uint32_t*, size_t, void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    const NativeWindowId id = me->WindowOf(ic);
+    if (id == 0 || (flag & XCB_XIM_LOOKUP_CHARS) == 0)
+        return;
+    DisplayEvent event;
+    event.type = DisplayEvent::Type::TextCommit;
+    event.bytes = me->ToUtf8(text, length);
+    if (!event.bytes.empty())
+        me->fHooks.text(id, std::move(event));
+}
+
+void X11InputMethod::PreeditStarted(xcb_xim_t*, xcb_xic_t, void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    me->fPreedit.clear();
+    me->fPreeditCaret = 0;
+}
+
+void X11InputMethod::PreeditDrawn(xcb_xim_t*, xcb_xic_t ic, xcb_im_preedit_draw_fr_t* frame,
+                                  void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    const NativeWindowId id = me->WindowOf(ic);
+    if (id == 0 || frame == nullptr)
+        return;
+    // The characters [chg_first, chg_first + chg_length) are replaced by the string.
+    std::string text;
+    if ((frame->status & kNoString) == 0)
+        text = me->ToUtf8(reinterpret_cast<const char*>(frame->preedit_string),
+                          frame->length_of_preedit_string);
+    std::string& preedit = me->fPreedit;
+    const size_t from = ByteOffset(preedit, frame->chg_first);
+    const size_t to = ByteOffset(preedit, frame->chg_first + frame->chg_length);
+    preedit.replace(from, to - from, text);
+    me->fPreeditCaret = std::min(frame->caret, CharacterCount(preedit));
+    me->ShowPreedit(id);
+}
+
+void X11InputMethod::PreeditMoved(xcb_xim_t*, xcb_xic_t ic, xcb_im_preedit_caret_fr_t* frame,
+                                  void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    const NativeWindowId id = me->WindowOf(ic);
+    if (id == 0 || frame == nullptr || frame->direction != kAbsolutePosition)
+        return;
+    me->fPreeditCaret = std::min(frame->position, CharacterCount(me->fPreedit));
+    if (!me->fPreedit.empty())
+        me->ShowPreedit(id);
+}
+
+void X11InputMethod::PreeditDone(xcb_xim_t*, xcb_xic_t ic, void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    me->fPreedit.clear();
+    me->fPreeditCaret = 0;
+    if (const NativeWindowId id = me->WindowOf(ic))
+        me->ShowPreedit(id);
+}
+
+void X11InputMethod::Disconnected(xcb_xim_t*, void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    me->fOpen = false;
+    me->fCreating.clear();
+    for (auto& [id, context] : me->fContexts) {
+        context.ic = 0;
+        context.creating = false;
+        context.focused = false;
+        context.sentSpot = {};
+    }
+    // Nothing the server was composing will be finished now.
+    me->EndPreedit();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "toolkit/display/Display.h"
+
+#include <xcb-imdkit/imclient.h>
+#include <xcb/xcb.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+
+// An X input method server (XIM) for the windows of one connection, through
+// xcb-imdkit. It shares the display's connection and runs on the display thread: the
+// display passes it every event first and the keys of a window whose focus view takes
+// text. The server composes on the spot: what it is composing comes back as TextPreedit
+// for the toolkit to draw at the caret, what it finished as TextCommit, and the keys it
+// does not want come back to be handled as if it had never seen them. Its candidate
+// window is placed at the caret.
+//
+// Each window gets an input context when its focus view first takes text; a context has
+// the server's focus while its window is the active one and its view takes text. When
+// the server goes away, keys are handled directly again; a server that comes back is
+// connected to again.
+class X11InputMethod {
+public:
+    struct Hooks {
+        // A key event the server handed back, to be handled as the server's own.
+        std::function<void(const xcb_key_press_event_t& event)> key;
+        // A TextPreedit or TextCommit event for the window.
+        std::function<void(NativeWindowId id, DisplayEvent text)> text;
+    };
+
+    // The server XMODIFIERS names ("@im=NAME"); empty when it names none, or "none".
+    static std::string ServerName(const char* modifiers);
+
+    // Starts looking for the server `name` on the connection; nothing waits for it.
+    X11InputMethod(xcb_connection_t* connection, int screen, const std::string& name, Hooks hooks);
+    ~X11InputMethod();
+
+    X11InputMethod(const X11InputMethod&) = delete;
+    X11InputMethod& operator=(const X11InputMethod&) = delete;
+
+    // True when the event belonged to the input method's own conversation with the server.
+    bool Filter(xcb_generic_event_t* event);
+    // What window `id` (X window `xid`) offers; `scale` is its device pixels per logical one.
+    void SetTextInput(NativeWindowId id, xcb_window_t xid, const DisplayTextInput& state,
+                      int scale);
+    // The window that has the keyboard (0: none of ours).
+    void SetFocus(NativeWindowId id);
+    void WindowGone(NativeWindowId id);
+    // Hands a key press or release of window `id` to the server; false when the window's
+    // keys do not go there now (the caller handles the key itself).
+    bool Forward(NativeWindowId id, xcb_key_press_event_t* event);
+
+    // Whether a server is connected, for tests.
+    bool Connected() const { return fOpen; }
+
+private:
+    struct Context {
+        xcb_window_t xid = 0;
+        xcb_xic_t ic = 0; // 0: none yet
+        bool creating = false;
+        bool focused = false; // the server knows it has the focus
+        int style = 0;        // which of the styles tried so far it is asked with
+        bool failed = false;  // the server took none of them
+        DisplayTextInput state;
+        xcb_point_t spot{};     // where the candidate window goes, in device pixels
+        xcb_point_t sentSpot{}; // what the server was last told
+    };
+
+    static void Opened(xcb_xim_t* im, void* self);
+    static void Created(xcb_xim_t* im, xcb_xic_t ic, void* self);
+    static void HandedBack(xcb_xim_t* im, xcb_xic_t ic, xcb_key_press_event_t* event, void* self);
+    static void Committed(xcb_xim_t* im, xcb_xic_t ic, uint32_t flag, char* text, uint32_t length,
+                          uint32_t* keysyms, size_t keysymCount, void* self);
+    static void PreeditStarted(xcb_xim_t* im, xcb_xic_t ic, void* self);
+    static void PreeditDrawn(xcb_xim_t* im, xcb_xic_t ic, xcb_im_preedit_draw_fr_t* frame,
+                             void* self);
+    static void PreeditMoved(xcb_xim_t* im, xcb_xic_t ic, xcb_im_preedit_caret_fr_t* frame,
+                             void* self);
+    static void PreeditDone(xcb_xim_t* im, xcb_xic_t ic, void* self);
+    static void Disconnected(xcb_xim_t* im, void* self);
+
+    // Brings the server's view of window `id` up to date: its context, spot and focus.
+    void Apply(NativeWindowId id);
+    void CreateContext(NativeWindowId id, Context& context);
+    NativeWindowId WindowOf(xcb_xic_t ic) const;
+    // The server's text in UTF-8, whatever encoding was agreed.
+    std::string ToUtf8(const char* text, size_t length) const;
+    void ShowPreedit(NativeWindowId id);
+    void EndPreedit();
+
+    xcb_xim_t* fIm = nullptr;
+    Hooks fHooks;
+    bool fOpen = false;
+    std::map<NativeWindowId, Context> fContexts;
+    // Windows whose context the server is making, in the order asked.
+    std::deque<NativeWindowId> fCreating;
+    NativeWindowId fFocus = 0;
+    // What the server is composing, in UTF-8, and its caret in characters.
+    NativeWindowId fPreeditFor = 0;
+    std::string fPreedit;
+    uint32_t fPreeditCaret = 0;
+};
