@@ -20,6 +20,7 @@ constexpr ActionName kActions[] = {
     {"--move", ShotAction::Kind::Move, true},
     {"--click", ShotAction::Kind::Click, true},
     {"--type", ShotAction::Kind::Type, true},
+    {"--compose", ShotAction::Kind::Compose, true},
     {"--key", ShotAction::Kind::Key, true},
     {"--activate", ShotAction::Kind::Activate, false},
     {"--deactivate", ShotAction::Kind::Deactivate, false},
@@ -159,6 +160,8 @@ const char* ShotUsage() {
            "  --move X,Y        move the pointer (main window content coordinates)\n"
            "  --click X,Y       move the pointer there and click\n"
            "  --type TEXT       type the text\n"
+           "  --compose TEXT    show TEXT as an input method's unfinished text at the\n"
+           "                    caret ('' ends it)\n"
            "  --key NAME        press a key: Tab, Enter, Escape, BackSpace, Delete, Left,\n"
            "                    Right, Up, Down, Home, End, Space; Shift+Tab, Ctrl+C, ...\n"
            "  --activate        give the main window the keyboard focus\n"

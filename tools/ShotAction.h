@@ -13,6 +13,7 @@ struct ShotAction {
         Move,       // the pointer to `point`, in the main window's content coordinates
         Click,      // a move to `point` and a click there
         Type,       // `text` typed, character by character
+        Compose,    // `text` shown as an input method's unfinished text (empty: none)
         Key,        // the named key `text` ("Tab", "Shift+Tab", "Ctrl+C", ...)
         Activate,   // the main window gets the keyboard focus
         Deactivate, // no window has it

@@ -272,6 +272,9 @@ bool ShotRunner::Perform(const ShotAction& action, std::string* error) {
     case Kind::Type:
         Screen().TypeText(action.text);
         break;
+    case Kind::Compose:
+        Screen().Compose(action.text, int32(action.text.size()));
+        break;
     case Kind::Key:
         if (!Screen().PressKeyNamed(action.text)) {
             *error = "unknown key '" + action.text + "'";

@@ -92,9 +92,15 @@ std::vector<std::string> AtomariumX11Fixture::ProgramSettings() const {
     // A session bus of the user's, or one found through the runtime directory, would let
     // the program reach outside the test; without either it must not start one. The
     // desktop's scale comes from the server's resources alone, not from a GDK_SCALE of
-    // the session the test runs in.
-    return {"DISPLAY=" + fServer.Name(), "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-            "XDG_RUNTIME_DIR=" + fDir,   "SESSION_MANAGER", "GDK_SCALE"};
+    // the session the test runs in, and an input method is there only when the test
+    // names one.
+    return {"DISPLAY=" + fServer.Name(),
+            "WAYLAND_DISPLAY",
+            "DBUS_SESSION_BUS_ADDRESS",
+            "XDG_RUNTIME_DIR=" + fDir,
+            "SESSION_MANAGER",
+            "GDK_SCALE",
+            fOptions.inputMethod.empty() ? "XMODIFIERS" : "XMODIFIERS=@im=" + fOptions.inputMethod};
 }
 
 ShellCommand::Result AtomariumX11Fixture::Xdotool(const std::string& arguments) const {
@@ -212,6 +218,9 @@ std::vector<int> AtomariumX11Fixture::StrayProcesses() {
     // The program itself while it runs, and the test's window manager, are no strays.
     std::erase_if(found, [&](int pid) { return pid == fApp.Pid(); });
     std::erase_if(found, [&](int pid) { return pid == fWindowManager.Pid(); });
+    std::erase_if(found, [&](int pid) {
+        return std::find(fTestHelpers.begin(), fTestHelpers.end(), pid) != fTestHelpers.end();
+    });
     return found;
 }
 

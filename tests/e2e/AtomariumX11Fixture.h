@@ -46,6 +46,9 @@ protected:
         // screen and every picture of the tool are that many times larger. Content
         // coordinates (PointerTo, the tool's) stay unscaled.
         int scale = 1;
+        // The input method server the program is told of (XMODIFIERS "@im=NAME"); empty:
+        // none, whatever the test's own session names.
+        std::string inputMethod;
     };
     Options fOptions;
 
@@ -58,6 +61,9 @@ protected:
     RgbImage fStartImage;
     RgbImage fLastGrab;
     long fAppPid = 0;
+    // Clients on the server that the test itself started after the program (an input
+    // method server, say): not the program's helpers.
+    std::vector<long> fTestHelpers;
     long long fAppStartTicks = 0;
 
     void SetUp() override;
