@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -1065,6 +1067,122 @@ TEST(X11DisplayScale, WindowsTakeTheDesktopsScale) {
         display.reset();
     }
     unsetenv("GDK_SCALE");
+}
+
+// An input method server of the test's own (test-input-method), which composes letters
+// and finishes them as 你好 on Return, named by XMODIFIERS. Stopped when it goes.
+class TestInputMethodServer {
+public:
+    ~TestInputMethodServer() { Kill(); }
+    bool Start(const std::string& name, const std::string& log) {
+        fLog = log;
+        std::remove(log.c_str());
+        fPid = fork();
+        if (fPid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execl(TEST_INPUT_METHOD_PATH, TEST_INPUT_METHOD_PATH, name.c_str(), log.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // It serves once it has claimed its name, which the display then finds.
+        return fPid > 0 && Eventually([&] {
+                   return Shell("xprop -root XIM_SERVERS").find("@server=" + name) !=
+                          std::string::npos;
+               });
+    }
+    void Kill() {
+        if (fPid <= 0)
+            return;
+        kill(fPid, SIGKILL);
+        waitpid(fPid, nullptr, 0);
+        fPid = 0;
+    }
+    // How many lines of its log start with `word`.
+    int Logged(const std::string& word) const {
+        std::ifstream in(fLog);
+        int count = 0;
+        for (std::string line; std::getline(in, line);)
+            count += line.compare(0, word.size(), word) == 0;
+        return count;
+    }
+    std::string Log() const {
+        std::ifstream in(fLog);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+private:
+    pid_t fPid = 0;
+    std::string fLog;
+};
+
+// The display with an input method: the letters of a window whose view takes text are
+// composed (no keys for them), Return finishes them, keys the server does not want come
+// as keys, a window that takes no text types directly, and so does one whose server
+// has gone away.
+TEST_F(X11DisplayTest, InputMethodComposesFinishesAndHandsBackTheOtherKeys) {
+    TestInputMethodServer server;
+    const std::string log = ::testing::TempDir() + "xim_" + std::to_string(getpid()) + ".log";
+    ASSERT_TRUE(server.Start("displaytest", log));
+    // Read at the first text focus, on the display thread, which the request reaches
+    // after this.
+    setenv("XMODIFIERS", "@im=displaytest", 1);
+    EventRecorder* events;
+    NativeWindowId id = Shown(events, BRect(100, 100, 399, 299), "input");
+    DisplayTextInput text;
+    text.enabled = true;
+    text.caret = BRect(20, 30, 20, 44);
+    fDisplay->SetTextInput(id, text);
+    ASSERT_TRUE(Eventually([&] { return server.Logged("focus") == 1; })) << server.Log();
+    EXPECT_EQ(server.Logged("spot 20 45"), 1) << "below the caret:\n" << server.Log();
+
+    auto texts = [&] {
+        std::vector<std::pair<Type, std::string>> out;
+        for (const DisplayEvent& e : events->Events()) {
+            if (e.type == Type::TextPreedit || e.type == Type::TextCommit ||
+                e.type == Type::KeyDown)
+                out.emplace_back(e.type, e.bytes);
+        }
+        return out;
+    };
+    Shell("xdotool type ni");
+    Shell("xdotool key ctrl+c Return");
+    ASSERT_TRUE(events->WaitForType(Type::TextCommit)) << server.Log();
+    Settle();
+    const std::vector<std::pair<Type, std::string>> expected = {
+        {Type::TextPreedit, "n"}, {Type::TextPreedit, "ni"},
+        {Type::KeyDown, "c"}, // Ctrl+C, handed back
+        {Type::TextPreedit, ""},  {Type::TextCommit, "\xe4\xbd\xa0\xe5\xa5\xbd"},
+    };
+    EXPECT_EQ(texts(), expected);
+    EXPECT_EQ(events->OfType(Type::TextPreedit).at(1).preeditCursor, 2);
+    EXPECT_EQ(events->OfType(Type::KeyDown).at(0).latin, 'c');
+    EXPECT_EQ(events->Count(Type::KeyUp), 1u) << "only the handed-back key comes up";
+
+    // A view that takes no text: keys come as keys.
+    events->Clear();
+    fDisplay->SetTextInput(id, DisplayTextInput{});
+    Shell("xdotool type x");
+    ASSERT_TRUE(events->WaitForType(Type::KeyUp));
+    EXPECT_EQ(texts(), (std::vector<std::pair<Type, std::string>>{{Type::KeyDown, "x"}}));
+
+    // Composing, then the server goes away: what it composed goes, keys come as keys.
+    fDisplay->SetTextInput(id, text);
+    events->Clear();
+    Shell("xdotool type a");
+    ASSERT_TRUE(events->WaitForType(Type::TextPreedit)) << server.Log();
+    server.Kill();
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return all.back().type == Type::TextPreedit && all.back().bytes.empty();
+    }));
+    Shell("xdotool type y");
+    ASSERT_TRUE(events->WaitForType(Type::KeyUp));
+    EXPECT_EQ(texts(),
+              (std::vector<std::pair<Type, std::string>>{
+                  {Type::TextPreedit, "a"}, {Type::TextPreedit, ""}, {Type::KeyDown, "y"}}));
+    fDisplay.reset();
+    unsetenv("XMODIFIERS");
+    std::remove(log.c_str());
 }
 
 } // namespace

@@ -209,6 +209,9 @@ std::string X11InputMethod::ToUtf8(const char* text, size_t length) const {
 }
 
 void X11InputMethod::ShowPreedit(NativeWindowId id) {
+    // An end of composing when nothing shows says nothing new.
+    if (fPreedit.empty() && fPreeditFor == 0)
+        return;
     DisplayEvent event;
     event.type = DisplayEvent::Type::TextPreedit;
     event.bytes = fPreedit;
@@ -324,12 +327,8 @@ void X11InputMethod::PreeditMoved(xcb_xim_t*, xcb_xic_t ic, xcb_im_preedit_caret
         me->ShowPreedit(id);
 }
 
-void X11InputMethod::PreeditDone(xcb_xim_t*, xcb_xic_t ic, void* self) {
-    auto* me = static_cast<X11InputMethod*>(self);
-    me->fPreedit.clear();
-    me->fPreeditCaret = 0;
-    if (const NativeWindowId id = me->WindowOf(ic))
-        me->ShowPreedit(id);
+void X11InputMethod::PreeditDone(xcb_xim_t*, xcb_xic_t, void* self) {
+    static_cast<X11InputMethod*>(self)->EndPreedit();
 }
 
 void X11InputMethod::Disconnected(xcb_xim_t*, void* self) {
