@@ -1,4 +1,4 @@
-// A small XIM server for the end-to-end tests, on xcb-imdkit's server side:
+// A small XIM server for the tests of the X11 input method, on xcb-imdkit's server side:
 //
 //     test-input-method NAME LOG
 //
@@ -6,10 +6,11 @@
 // letters are composed: they show as the client's preedit, underlined, with the caret
 // after them; Return finishes them as "你好" (whatever was typed), Escape drops them,
 // BackSpace takes the last one back. Every other key, and every key with Ctrl or Alt,
-// goes back to the client untouched. It appends one line to LOG for each thing a test
-// looks for: "open" when a client opens the input method, "focus" when a context gets
-// the focus, "spot X Y" for each spot location a client sets, "commit" for each commit.
-// It prints "ready" on its standard output once it serves.
+// goes back to the client untouched; a reset drops what was composed. It appends one
+// line to LOG for each thing a test looks for: "open" when a client opens the input
+// method, "focus" when a context gets the focus, "spot X Y" for each spot location a
+// client sets, "commit" for each commit. It prints "ready" on its standard output once
+// it serves.
 
 #include <xcb-imdkit/encoding.h>
 #include <xcb-imdkit/imdkit.h>
@@ -69,6 +70,10 @@ void Callback(xcb_im_t* im, xcb_im_client_t*, xcb_im_input_context_t* ic,
         return;
     case XCB_XIM_SET_IC_FOCUS:
         Log(server, "focus");
+        return;
+    case XCB_XIM_RESET_IC:
+        // The client dropped what was composed.
+        server.composing.clear();
         return;
     case XCB_XIM_CREATE_IC:
     case XCB_XIM_SET_IC_VALUES:

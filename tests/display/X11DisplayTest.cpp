@@ -1166,8 +1166,21 @@ TEST_F(X11DisplayTest, InputMethodComposesFinishesAndHandsBackTheOtherKeys) {
     ASSERT_TRUE(events->WaitForType(Type::KeyUp));
     EXPECT_EQ(texts(), (std::vector<std::pair<Type, std::string>>{{Type::KeyDown, "x"}}));
 
-    // Composing, then the server goes away: what it composed goes, keys come as keys.
+    // Composing, then another window takes the keyboard: what was composed goes.
     fDisplay->SetTextInput(id, text);
+    events->Clear();
+    Shell("xdotool type a");
+    ASSERT_TRUE(events->WaitForType(Type::TextPreedit)) << server.Log();
+    EventRecorder* other;
+    Shown(other, BRect(500, 100, 599, 199), "other");
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return all.back().type == Type::TextPreedit && all.back().bytes.empty();
+    }));
+    fDisplay->ActivateWindow(id);
+    ASSERT_TRUE(events->WaitFor(
+        [](const std::vector<DisplayEvent>& all) { return all.back().type == Type::Activated; }));
+
+    // Composing, then the server goes away: what it composed goes, keys come as keys.
     events->Clear();
     Shell("xdotool type a");
     ASSERT_TRUE(events->WaitForType(Type::TextPreedit)) << server.Log();

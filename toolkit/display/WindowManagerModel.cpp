@@ -266,8 +266,13 @@ void WindowManagerModel::KeyStroke(DisplayEvent key, Outbox& out) {
 }
 
 void WindowManagerModel::TextInput(DisplayEvent text, Outbox& out) {
-    const Window* target = Find(fActive);
-    if (!target || !TakesInput(*target))
+    TextInput(fActive, std::move(text), out);
+}
+
+void WindowManagerModel::TextInput(NativeWindowId id, DisplayEvent text, Outbox& out) {
+    const Window* target = Find(id);
+    const bool ending = text.type == DisplayEvent::Type::TextPreedit && text.bytes.empty();
+    if (!target || (!ending && !TakesInput(*target)))
         return;
     Send(out, *target, KeyEvent(text.type, *target, std::move(text)));
 }

@@ -111,8 +111,12 @@ public:
     // A KeyDown and its KeyUp at once (typed text, an input method's commit).
     void KeyStroke(DisplayEvent key, Outbox& out);
     // What an input method composed or finished: `text` is a TextPreedit or TextCommit
-    // event with its bytes (and preeditCursor); it goes to the active window as keys do.
+    // event with its bytes (and preeditCursor); it goes to the active window as keys do,
+    // or to window `id`, the one whose input method context it came from. The end of
+    // composing (an empty TextPreedit) reaches the window even when it takes no input
+    // now, so that it does not keep showing text that will not be finished.
     void TextInput(DisplayEvent text, Outbox& out);
+    void TextInput(NativeWindowId id, DisplayEvent text, Outbox& out);
     void SetDoubleClickTime(bigtime_t micros) { fDoubleClickTime = micros; }
 
     // Scale. The default is what windows added from now on start with unless they

@@ -1074,9 +1074,9 @@ struct X11Display::Impl {
                 Key(e, out);
                 Deliver(out);
             };
-            hooks.text = [this](NativeWindowId, DisplayEvent text) {
+            hooks.text = [this](NativeWindowId id, DisplayEvent text) {
                 Outbox out;
-                model.TextInput(std::move(text), out);
+                model.TextInput(id, std::move(text), out);
                 Deliver(out);
             };
             inputMethod = std::make_unique<X11InputMethod>(c, screenNumber, name, std::move(hooks));
