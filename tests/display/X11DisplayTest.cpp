@@ -1166,8 +1166,10 @@ TEST_F(X11DisplayTest, InputMethodComposesFinishesAndHandsBackTheOtherKeys) {
     ASSERT_TRUE(events->WaitForType(Type::KeyUp));
     EXPECT_EQ(texts(), (std::vector<std::pair<Type, std::string>>{{Type::KeyDown, "x"}}));
 
-    // Composing, then another window takes the keyboard: what was composed goes.
+    // Composing, then another window takes the keyboard: what was composed goes. Keys
+    // go to the server once it has been told the window has the focus again.
     fDisplay->SetTextInput(id, text);
+    ASSERT_TRUE(Eventually([&] { return server.Logged("focus") >= 2; })) << server.Log();
     events->Clear();
     Shell("xdotool type a");
     ASSERT_TRUE(events->WaitForType(Type::TextPreedit)) << server.Log();
@@ -1177,22 +1179,22 @@ TEST_F(X11DisplayTest, InputMethodComposesFinishesAndHandsBackTheOtherKeys) {
         return all.back().type == Type::TextPreedit && all.back().bytes.empty();
     }));
     fDisplay->ActivateWindow(id);
-    ASSERT_TRUE(events->WaitFor(
-        [](const std::vector<DisplayEvent>& all) { return all.back().type == Type::Activated; }));
+    ASSERT_TRUE(Eventually([&] { return server.Logged("focus") >= 3; })) << server.Log();
 
     // Composing, then the server goes away: what it composed goes, keys come as keys.
     events->Clear();
-    Shell("xdotool type a");
-    ASSERT_TRUE(events->WaitForType(Type::TextPreedit)) << server.Log();
+    Shell("xdotool type b");
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return !all.empty() && all.back().type == Type::TextPreedit && all.back().bytes == "b";
+    })) << server.Log();
     server.Kill();
     ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
         return all.back().type == Type::TextPreedit && all.back().bytes.empty();
     }));
+    events->Clear();
     Shell("xdotool type y");
     ASSERT_TRUE(events->WaitForType(Type::KeyUp));
-    EXPECT_EQ(texts(),
-              (std::vector<std::pair<Type, std::string>>{
-                  {Type::TextPreedit, "a"}, {Type::TextPreedit, ""}, {Type::KeyDown, "y"}}));
+    EXPECT_EQ(texts(), (std::vector<std::pair<Type, std::string>>{{Type::KeyDown, "y"}}));
     fDisplay.reset();
     unsetenv("XMODIFIERS");
     std::remove(log.c_str());
