@@ -5,12 +5,12 @@
 // serves clients whose XMODIFIERS is "@im=NAME" on the X server DISPLAY names. Plain
 // letters are composed: they show as the client's preedit, underlined, with the caret
 // after them; Return finishes them as "你好" (whatever was typed), Escape drops them,
-// BackSpace takes the last one back. Every other key, and every key with Ctrl or Alt,
-// goes back to the client untouched; a reset drops what was composed. It appends one
-// line to LOG for each thing a test looks for: "open" when a client opens the input
-// method, "focus" when a context gets the focus, "spot X Y" for each spot location a
-// client sets, "commit" for each commit. It prints "ready" on its standard output once
-// it serves.
+// BackSpace takes the last one back, losing the focus drops them. Every other key, and
+// every key with Ctrl or Alt, goes back to the client untouched. It appends one line to
+// LOG for each thing a test looks for: "open" when a client opens the input method,
+// "focus" when a context gets the focus, "spot X Y" for each spot location a client
+// sets, "commit" for each commit. It prints "ready" on its standard output once it
+// serves.
 
 #include <xcb-imdkit/encoding.h>
 #include <xcb-imdkit/imdkit.h>
@@ -71,9 +71,10 @@ void Callback(xcb_im_t* im, xcb_im_client_t*, xcb_im_input_context_t* ic,
     case XCB_XIM_SET_IC_FOCUS:
         Log(server, "focus");
         return;
-    case XCB_XIM_RESET_IC:
-        // The client dropped what was composed.
-        server.composing.clear();
+    case XCB_XIM_UNSET_IC_FOCUS:
+        // What was composed goes with the focus, as most servers have it.
+        if (!server.composing.empty() && ic != nullptr)
+            EndComposing(im, ic, server);
         return;
     case XCB_XIM_CREATE_IC:
     case XCB_XIM_SET_IC_VALUES:

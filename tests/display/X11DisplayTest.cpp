@@ -1136,6 +1136,14 @@ TEST_F(X11DisplayTest, InputMethodComposesFinishesAndHandsBackTheOtherKeys) {
     ASSERT_TRUE(Eventually([&] { return server.Logged("focus") == 1; })) << server.Log();
     EXPECT_EQ(server.Logged("spot 20 45"), 1) << "below the caret:\n" << server.Log();
 
+    // Whether a TextPreedit of `bytes` came since the events were cleared.
+    auto preedit = [&](const std::string& bytes) {
+        return events->WaitFor([&](const std::vector<DisplayEvent>& all) {
+            return std::any_of(all.begin(), all.end(), [&](const DisplayEvent& e) {
+                return e.type == Type::TextPreedit && e.bytes == bytes;
+            });
+        });
+    };
     auto texts = [&] {
         std::vector<std::pair<Type, std::string>> out;
         for (const DisplayEvent& e : events->Events()) {
@@ -1159,6 +1167,28 @@ TEST_F(X11DisplayTest, InputMethodComposesFinishesAndHandsBackTheOtherKeys) {
     EXPECT_EQ(events->OfType(Type::KeyDown).at(0).latin, 'c');
     EXPECT_EQ(events->Count(Type::KeyUp), 1u) << "only the handed-back key comes up";
 
+    // Keys the server hands back arrive whole and in order while the caret moves on
+    // after each, as it does while typing.
+    events->Clear();
+    std::thread typing([] { Shell("xdotool type --delay 5 1234567890"); });
+    for (int i = 0; i < 200; ++i) {
+        DisplayTextInput moved = text;
+        moved.caret.OffsetBy(float(i % 20), 0);
+        fDisplay->SetTextInput(id, moved);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    typing.join();
+    fDisplay->SetTextInput(id, text);
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return std::count_if(all.begin(), all.end(),
+                             [](const DisplayEvent& e) { return e.type == Type::KeyUp; }) >= 10;
+    })) << texts().size()
+        << " events";
+    std::string digits;
+    for (const DisplayEvent& e : events->OfType(Type::KeyDown))
+        digits += e.bytes;
+    EXPECT_EQ(digits, "1234567890");
+
     // A view that takes no text: keys come as keys.
     events->Clear();
     fDisplay->SetTextInput(id, DisplayTextInput{});
@@ -1172,25 +1202,20 @@ TEST_F(X11DisplayTest, InputMethodComposesFinishesAndHandsBackTheOtherKeys) {
     ASSERT_TRUE(Eventually([&] { return server.Logged("focus") >= 2; })) << server.Log();
     events->Clear();
     Shell("xdotool type a");
-    ASSERT_TRUE(events->WaitForType(Type::TextPreedit)) << server.Log();
+    ASSERT_TRUE(preedit("a")) << server.Log();
     EventRecorder* other;
     Shown(other, BRect(500, 100, 599, 199), "other");
-    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
-        return all.back().type == Type::TextPreedit && all.back().bytes.empty();
-    }));
+    ASSERT_TRUE(preedit(""));
     fDisplay->ActivateWindow(id);
     ASSERT_TRUE(Eventually([&] { return server.Logged("focus") >= 3; })) << server.Log();
 
     // Composing, then the server goes away: what it composed goes, keys come as keys.
     events->Clear();
     Shell("xdotool type b");
-    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
-        return !all.empty() && all.back().type == Type::TextPreedit && all.back().bytes == "b";
-    })) << server.Log();
+    ASSERT_TRUE(preedit("b")) << server.Log();
+    events->Clear();
     server.Kill();
-    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
-        return all.back().type == Type::TextPreedit && all.back().bytes.empty();
-    }));
+    ASSERT_TRUE(preedit(""));
     events->Clear();
     Shell("xdotool type y");
     ASSERT_TRUE(events->WaitForType(Type::KeyUp));

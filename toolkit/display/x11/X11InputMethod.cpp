@@ -36,9 +36,6 @@ uint32_t CharacterCount(const std::string& text) {
                                   [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
 }
 
-void Ignore(xcb_xim_t*, xcb_xic_t, void*) {}
-void IgnoreReset(xcb_xim_t*, xcb_xic_t, xcb_im_reset_ic_reply_fr_t*, void*) {}
-
 } // namespace
 
 std::string X11InputMethod::ServerName(const char* modifiers) {
@@ -123,15 +120,21 @@ void X11InputMethod::WindowGone(NativeWindowId id) {
     if (fPreeditFor == id)
         EndPreedit();
     if (fOpen && it->second.ic != 0)
-        xcb_xim_destroy_ic(fIm, it->second.ic, Ignore, nullptr);
+        fDoomed.push_back(it->second.ic);
     // A context still being made is let go of when the server's answer comes.
     fContexts.erase(it);
+    std::erase_if(fHeld, [id](const HeldKey& key) { return key.id == id; });
+    Pump();
 }
 
 bool X11InputMethod::Forward(NativeWindowId id, xcb_key_press_event_t* event) {
     auto it = fContexts.find(id);
-    if (!fOpen || it == fContexts.end() || it->second.ic == 0 || !it->second.focused)
+    if (!fOpen || it == fContexts.end() || !it->second.focused)
         return false;
+    if (fBusy || !fHeld.empty()) {
+        fHeld.push_back({id, *event});
+        return true;
+    }
     return xcb_xim_forward_event(fIm, it->second.ic, event);
 }
 
@@ -140,36 +143,75 @@ void X11InputMethod::Apply(NativeWindowId id) {
     if (!fOpen || it == fContexts.end())
         return;
     Context& context = it->second;
-    if (context.state.enabled && context.ic == 0 && !context.creating && !context.failed)
-        CreateContext(id, context);
-    if (context.ic == 0)
-        return;
-    if (context.spot.x != context.sentSpot.x || context.spot.y != context.sentSpot.y) {
-        xcb_xim_nested_list spot =
-            xcb_xim_create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
-        if (spot.data != nullptr) {
-            xcb_xim_set_ic_values(fIm, context.ic, Ignore, nullptr, XCB_XIM_XNPreeditAttributes,
-                                  &spot, nullptr);
-            context.sentSpot = context.spot;
-            std::free(spot.data);
+    const bool focused = context.ic != 0 && context.state.enabled && id == fFocus;
+    if (focused != context.focused) {
+        context.focused = focused;
+        if (focused) {
+            xcb_xim_set_ic_focus(fIm, context.ic);
+        } else {
+            // Whatever was being composed is dropped with the focus. The server drops or
+            // keeps its own as it sees fit: it is not asked to reset, as xcb-imdkit 1.0.4
+            // never completes that request and would send nothing after it.
+            if (fPreeditFor == id)
+                EndPreedit();
+            xcb_xim_unset_ic_focus(fIm, context.ic);
         }
     }
-    const bool focused = context.state.enabled && id == fFocus;
-    if (focused == context.focused)
-        return;
-    context.focused = focused;
-    if (focused) {
-        xcb_xim_set_ic_focus(fIm, context.ic);
-        return;
-    }
-    // Whatever was being composed is dropped with the focus, here and in the server.
-    if (fPreeditFor == id)
-        EndPreedit();
-    xcb_xim_reset_ic(fIm, context.ic, IgnoreReset, nullptr);
-    xcb_xim_unset_ic_focus(fIm, context.ic);
+    Pump();
 }
 
-void X11InputMethod::CreateContext(NativeWindowId id, Context& context) {
+void X11InputMethod::Pump() {
+    if (!fOpen || fBusy)
+        return;
+    while (!fDoomed.empty()) {
+        const xcb_xic_t ic = fDoomed.back();
+        fDoomed.pop_back();
+        if (xcb_xim_destroy_ic(fIm, ic, Answered, this)) {
+            fBusy = true;
+            return;
+        }
+    }
+    for (auto& [id, context] : fContexts) {
+        if (context.ic == 0) {
+            if (!context.state.enabled || context.failed)
+                continue;
+            if (CreateContext(context)) {
+                fBusy = true;
+                fCreatingFor = id;
+                return;
+            }
+            context.failed = true;
+            continue;
+        }
+        // The spot is told only where text is taken, and only when it moved.
+        if (context.state.enabled &&
+            (context.spot.x != context.sentSpot.x || context.spot.y != context.sentSpot.y)) {
+            xcb_xim_nested_list spot =
+                xcb_xim_create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
+            context.sentSpot = context.spot;
+            const bool asked = spot.data != nullptr &&
+                               xcb_xim_set_ic_values(fIm, context.ic, Answered, this,
+                                                     XCB_XIM_XNPreeditAttributes, &spot, nullptr);
+            std::free(spot.data);
+            if (asked) {
+                fBusy = true;
+                return;
+            }
+        }
+    }
+    // Nothing is awaited: the keys held meanwhile go on, in order. A window that no
+    // longer sends its keys there handles them itself.
+    while (!fHeld.empty() && !fBusy) {
+        HeldKey key = fHeld.front();
+        fHeld.pop_front();
+        auto it = fContexts.find(key.id);
+        if (it == fContexts.end() || !it->second.focused ||
+            !xcb_xim_forward_event(fIm, it->second.ic, &key.event))
+            fHooks.key(key.event);
+    }
+}
+
+bool X11InputMethod::CreateContext(Context& context) {
     uint32_t style = kStyles[context.style];
     xcb_xim_nested_list spot =
         xcb_xim_create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
@@ -177,13 +219,9 @@ void X11InputMethod::CreateContext(NativeWindowId id, Context& context) {
         fIm, Created, this, XCB_XIM_XNInputStyle, &style, XCB_XIM_XNClientWindow, &context.xid,
         XCB_XIM_XNFocusWindow, &context.xid, XCB_XIM_XNPreeditAttributes, &spot, nullptr);
     std::free(spot.data);
-    if (!asked) {
-        context.failed = true;
-        return;
-    }
-    context.creating = true;
-    context.sentSpot = context.spot;
-    fCreating.push_back(id);
+    if (asked)
+        context.sentSpot = context.spot;
+    return asked;
 }
 
 NativeWindowId X11InputMethod::WindowOf(xcb_xic_t ic) const {
@@ -234,42 +272,47 @@ void X11InputMethod::EndPreedit() {
 void X11InputMethod::Opened(xcb_xim_t*, void* self) {
     auto* me = static_cast<X11InputMethod*>(self);
     me->fOpen = true;
+    std::vector<NativeWindowId> ids;
     for (auto& [id, context] : me->fContexts) {
         context.failed = false;
         context.style = 0;
+        ids.push_back(id);
     }
-    std::vector<NativeWindowId> ids;
-    for (const auto& entry : me->fContexts)
-        ids.push_back(entry.first);
     for (NativeWindowId id : ids)
         me->Apply(id);
+    me->Pump();
 }
 
-void X11InputMethod::Created(xcb_xim_t* im, xcb_xic_t ic, void* self) {
+void X11InputMethod::Created(xcb_xim_t*, xcb_xic_t ic, void* self) {
     auto* me = static_cast<X11InputMethod*>(self);
-    if (me->fCreating.empty())
-        return;
-    const NativeWindowId id = me->fCreating.front();
-    me->fCreating.pop_front();
+    me->fBusy = false;
+    const NativeWindowId id = me->fCreatingFor;
+    me->fCreatingFor = 0;
     auto it = me->fContexts.find(id);
     if (it == me->fContexts.end()) {
         // The window went while the server made its context.
         if (ic != 0)
-            xcb_xim_destroy_ic(im, ic, Ignore, nullptr);
+            me->fDoomed.push_back(ic);
+        me->Pump();
         return;
     }
     Context& context = it->second;
-    context.creating = false;
     if (ic == 0) {
         // The server does not take this style: the next one, or none at all.
         if (size_t(++context.style) >= std::size(kStyles))
             context.failed = true;
-        me->Apply(id);
+        me->Pump();
         return;
     }
     context.ic = ic;
     context.focused = false;
     me->Apply(id);
+}
+
+void X11InputMethod::Answered(xcb_xim_t*, xcb_xic_t, void* self) {
+    auto* me = static_cast<X11InputMethod*>(self);
+    me->fBusy = false;
+    me->Pump();
 }
 
 void X11InputMethod::HandedBack(xcb_xim_t*, xcb_xic_t, xcb_key_press_event_t* event, void* self) {
@@ -334,13 +377,20 @@ void X11InputMethod::PreeditDone(xcb_xim_t*, xcb_xic_t, void* self) {
 void X11InputMethod::Disconnected(xcb_xim_t*, void* self) {
     auto* me = static_cast<X11InputMethod*>(self);
     me->fOpen = false;
-    me->fCreating.clear();
+    me->fBusy = false;
+    me->fCreatingFor = 0;
+    me->fDoomed.clear();
     for (auto& [id, context] : me->fContexts) {
         context.ic = 0;
-        context.creating = false;
         context.focused = false;
         context.sentSpot = {};
     }
-    // Nothing the server was composing will be finished now.
+    // Nothing the server was composing will be finished now, and the keys that waited
+    // for it are handled as if it had never been there.
     me->EndPreedit();
+    while (!me->fHeld.empty()) {
+        HeldKey key = me->fHeld.front();
+        me->fHeld.pop_front();
+        me->fHooks.key(key.event);
+    }
 }

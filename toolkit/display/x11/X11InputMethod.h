@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 // An X input method server (XIM) for the windows of one connection, through
 // xcb-imdkit. It shares the display's connection and runs on the display thread: the
@@ -59,8 +60,7 @@ public:
 private:
     struct Context {
         xcb_window_t xid = 0;
-        xcb_xic_t ic = 0; // 0: none yet
-        bool creating = false;
+        xcb_xic_t ic = 0;     // 0: none yet
         bool focused = false; // the server knows it has the focus
         int style = 0;        // which of the styles tried so far it is asked with
         bool failed = false;  // the server took none of them
@@ -68,9 +68,14 @@ private:
         xcb_point_t spot{};     // where the candidate window goes, in device pixels
         xcb_point_t sentSpot{}; // what the server was last told
     };
+    struct HeldKey {
+        NativeWindowId id;
+        xcb_key_press_event_t event;
+    };
 
     static void Opened(xcb_xim_t* im, void* self);
     static void Created(xcb_xim_t* im, xcb_xic_t ic, void* self);
+    static void Answered(xcb_xim_t* im, xcb_xic_t ic, void* self);
     static void HandedBack(xcb_xim_t* im, xcb_xic_t ic, xcb_key_press_event_t* event, void* self);
     static void Committed(xcb_xim_t* im, xcb_xic_t ic, uint32_t flag, char* text, uint32_t length,
                           uint32_t* keysyms, size_t keysymCount, void* self);
@@ -82,9 +87,14 @@ private:
     static void PreeditDone(xcb_xim_t* im, xcb_xic_t ic, void* self);
     static void Disconnected(xcb_xim_t* im, void* self);
 
-    // Brings the server's view of window `id` up to date: its context, spot and focus.
+    // Brings the server's focus for window `id` up to date, then sends what is due.
     void Apply(NativeWindowId id);
-    void CreateContext(NativeWindowId id, Context& context);
+    // Sends the next request the windows need, one at a time: xcb-imdkit 1.0.4 sends
+    // nothing it queued behind a request until another one is made, so a request never
+    // waits behind another, and keys wait here, not there, while an answer is awaited.
+    // With none awaited, the keys held meanwhile go on.
+    void Pump();
+    bool CreateContext(Context& context);
     NativeWindowId WindowOf(xcb_xic_t ic) const;
     // The server's text in UTF-8, whatever encoding was agreed.
     std::string ToUtf8(const char* text, size_t length) const;
@@ -94,9 +104,11 @@ private:
     xcb_xim_t* fIm = nullptr;
     Hooks fHooks;
     bool fOpen = false;
+    bool fBusy = false;              // a request's answer is awaited
+    NativeWindowId fCreatingFor = 0; // the window whose context is being made
     std::map<NativeWindowId, Context> fContexts;
-    // Windows whose context the server is making, in the order asked.
-    std::deque<NativeWindowId> fCreating;
+    std::vector<xcb_xic_t> fDoomed; // contexts of windows that have gone
+    std::deque<HeldKey> fHeld;
     NativeWindowId fFocus = 0;
     // What the server is composing, in UTF-8, and its caret in characters.
     NativeWindowId fPreeditFor = 0;
