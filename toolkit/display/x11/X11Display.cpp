@@ -1037,6 +1037,8 @@ struct X11Display::Impl {
         }
         for (auto& [id, n] : natives)
             model.SetScale(id, now, out);
+        if (inputMethod)
+            inputMethod->SetScale(now);
     }
 
     // A key press or release, from the server or handed back by the input method.

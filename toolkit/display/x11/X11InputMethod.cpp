@@ -96,10 +96,25 @@ void X11InputMethod::SetTextInput(NativeWindowId id, xcb_window_t xid,
     Context& context = fContexts[id];
     context.xid = xid;
     context.state = state;
-    // Below the caret's left end, where a candidate list goes.
-    context.spot.x = int16_t(std::clamp(int(state.caret.left * float(scale)), 0, 32767));
-    context.spot.y = int16_t(std::clamp(int((state.caret.bottom + 1) * float(scale)), 0, 32767));
+    fScale = scale;
+    PlaceSpot(context);
     Apply(id);
+}
+
+void X11InputMethod::SetScale(int scale) {
+    if (scale == fScale)
+        return;
+    fScale = scale;
+    for (auto& entry : fContexts)
+        PlaceSpot(entry.second);
+    Pump();
+}
+
+void X11InputMethod::PlaceSpot(Context& context) const {
+    // Below the caret's left end, where a candidate list goes.
+    const BRect& caret = context.state.caret;
+    context.spot.x = int16_t(std::clamp(int(caret.left * float(fScale)), 0, 32767));
+    context.spot.y = int16_t(std::clamp(int((caret.bottom + 1) * float(fScale)), 0, 32767));
 }
 
 void X11InputMethod::SetFocus(NativeWindowId id) {

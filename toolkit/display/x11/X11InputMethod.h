@@ -47,6 +47,8 @@ public:
     // What window `id` (X window `xid`) offers; `scale` is its device pixels per logical one.
     void SetTextInput(NativeWindowId id, xcb_window_t xid, const DisplayTextInput& state,
                       int scale);
+    // The desktop's scale changed: the spots move with it.
+    void SetScale(int scale);
     // The window that has the keyboard (0: none of ours).
     void SetFocus(NativeWindowId id);
     void WindowGone(NativeWindowId id);
@@ -95,6 +97,7 @@ private:
     // With none awaited, the keys held meanwhile go on.
     void Pump();
     bool CreateContext(Context& context);
+    void PlaceSpot(Context& context) const;
     NativeWindowId WindowOf(xcb_xic_t ic) const;
     // The server's text in UTF-8, whatever encoding was agreed.
     std::string ToUtf8(const char* text, size_t length) const;
@@ -104,6 +107,7 @@ private:
     xcb_xim_t* fIm = nullptr;
     Hooks fHooks;
     bool fOpen = false;
+    int fScale = 1;
     bool fBusy = false;              // a request's answer is awaited
     NativeWindowId fCreatingFor = 0; // the window whose context is being made
     std::map<NativeWindowId, Context> fContexts;
