@@ -119,6 +119,48 @@ TEST_F(InputMethodTest, TypingGoesOnWhenTheServerGoesAway) {
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
 }
 
+// Against a real input method server (fcitx5 with its XIM front end and only the plain
+// keyboard): the program opens it, and the keys go through it into the field.
+class Fcitx5Test : public AtomariumX11Fixture {
+protected:
+    Fcitx5Test() { fOptions.inputMethod = "fcitx"; }
+};
+
+TEST_F(Fcitx5Test, KeysGoThroughTheServerIntoTheField) {
+    if (!ShellCommand::Have("fcitx5"))
+        GTEST_SKIP() << "fcitx5 is not installed (scripts/setup installs it)";
+    const RgbImage typed = ToolPicture({"--click", kField, "--type", "ab"}, "typed");
+    // Its own home and runtime directory, no session bus: nothing of the user's setup.
+    AppProcess server;
+    std::string error;
+    ASSERT_TRUE(server.Start(
+        "/usr/bin/fcitx5",
+        {"DISPLAY=" + fServer.Name(), "HOME=" + fDir, "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+         "XDG_RUNTIME_DIR=" + fDir, "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"},
+        fDir + "fcitx5.log", &error,
+        {"--disable", "all", "--enable", "xcb,xim,keyboard", "--verbose", "xim=5,key_trace=5"}))
+        << error;
+    fTestHelpers.push_back(server.Pid());
+    const std::string servers = "DISPLAY=" + fServer.Name() + " xprop -root XIM_SERVERS";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return ShellCommand::Run(servers).output.find("@server=fcitx") != std::string::npos;
+        },
+        kStartTimeout))
+        << server.Log();
+    ASSERT_NO_FATAL_FAILURE(PointerTo(kFieldX, kFieldY, true));
+    // Keys typed before the program has its context go straight to the field; once the
+    // server has one, they go through it.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return server.Log().find("XIM_SET_IC_FOCUS") != std::string::npos; }, kFrameTimeout))
+        << server.Log();
+    ASSERT_EQ(Xdotool("type ab").status, 0);
+    const RgbImage::Difference difference = WaitForContent(typed, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("typed");
+    EXPECT_NE(server.Log().find("KeyEvent: Key(b"), std::string::npos) << server.Log();
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
+}
+
 // With no input method named, a server that runs is never asked for: keys type directly.
 class NoInputMethodTest : public InputMethodTest {
 protected:
