@@ -4,6 +4,7 @@
 #include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
+#include "toolkit/display/wayland/CursorArrow.h"
 #include "toolkit/display/wayland/PipeTransfer.h"
 #include "toolkit/display/wayland/WaylandFrameMemory.h"
 #include "toolkit/display/wayland/WaylandKeyboard.h"
@@ -241,6 +242,8 @@ struct WaylandDisplay::Impl {
     wl_cursor_theme* cursorTheme = nullptr;
     wl_surface* cursorSurface = nullptr;
     wl_cursor_image* cursorImage = nullptr;
+    wl_buffer* cursorBuffer = nullptr; // the arrow read alone from the theme
+    int32 cursorHotX = 0, cursorHotY = 0;
     bool cursorTried = false;
 
     // The clipboard.
@@ -486,6 +489,8 @@ struct WaylandDisplay::Impl {
             wl_data_device_destroy(dataDevice);
         if (cursorSurface)
             wl_surface_destroy(cursorSurface);
+        if (cursorBuffer)
+            wl_buffer_destroy(cursorBuffer);
         if (cursorTheme)
             wl_cursor_theme_destroy(cursorTheme);
         if (pointerDevice)
@@ -1210,22 +1215,52 @@ struct WaylandDisplay::Impl {
             cursorTried = true;
             const char* size = std::getenv("XCURSOR_SIZE");
             int pixels = size ? std::atoi(size) : 0;
-            cursorTheme =
-                wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels > 0 ? pixels : 24, shm);
-            wl_cursor* cursor =
-                cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
-            if (cursor && cursor->image_count > 0) {
-                cursorImage = cursor->images[0];
+            pixels = pixels > 0 ? pixels : 24;
+            cursorBuffer = ArrowBuffer(pixels, &cursorHotX, &cursorHotY);
+            wl_buffer* buffer = cursorBuffer;
+            if (!buffer) {
+                // No arrow in the theme: the theme library's own, which also has one built in.
+                cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels, shm);
+                wl_cursor* cursor =
+                    cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
+                if (cursor && cursor->image_count > 0) {
+                    cursorImage = cursor->images[0];
+                    buffer = wl_cursor_image_get_buffer(cursorImage);
+                    cursorHotX = int32(cursorImage->hotspot_x);
+                    cursorHotY = int32(cursorImage->hotspot_y);
+                }
+            }
+            if (buffer) {
                 cursorSurface = wl_compositor_create_surface(compositor);
-                wl_surface_attach(cursorSurface, wl_cursor_image_get_buffer(cursorImage), 0, 0);
-                wl_surface_damage(cursorSurface, 0, 0, int32(cursorImage->width),
-                                  int32(cursorImage->height));
+                wl_surface_attach(cursorSurface, buffer, 0, 0);
+                wl_surface_damage(cursorSurface, 0, 0, INT32_MAX, INT32_MAX);
                 wl_surface_commit(cursorSurface);
             }
         }
         if (cursorSurface && pointerDevice)
-            wl_pointer_set_cursor(pointerDevice, serial, cursorSurface,
-                                  int32(cursorImage->hotspot_x), int32(cursorImage->hotspot_y));
+            wl_pointer_set_cursor(pointerDevice, serial, cursorSurface, cursorHotX, cursorHotY);
+    }
+
+    // The theme's arrow at `pixels` in a buffer of its own; null when the theme has none.
+    wl_buffer* ArrowBuffer(int pixels, int32* hotX, int32* hotY) {
+        CursorArrow arrow;
+        if (!arrow.Load(std::getenv("XCURSOR_THEME"), pixels))
+            return nullptr;
+        const int32 stride = int32(arrow.width) * 4;
+        const size_t bytes = size_t(stride) * size_t(arrow.height);
+        std::shared_ptr<WaylandFrameMemory> memory = WaylandFrameMemory::Create(bytes, {});
+        if (!memory)
+            return nullptr;
+        // Xcursor's pixels are premultiplied ARGB, as wl_shm's ARGB8888 is.
+        std::memcpy(memory->Data(), arrow.pixels.data(), bytes);
+        wl_shm_pool* pool = wl_shm_create_pool(shm, memory->File(), int32(bytes));
+        wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, arrow.width, arrow.height, stride,
+                                                      WL_SHM_FORMAT_ARGB8888);
+        // The compositor keeps the memory for as long as the buffer.
+        wl_shm_pool_destroy(pool);
+        *hotX = arrow.hotX;
+        *hotY = arrow.hotY;
+        return buffer;
     }
 
     void Button(uint32 button, bool pressed) {
