@@ -209,9 +209,11 @@ TEST_F(TextInputTest, DisplayHearsWhereTheCaretOfAFocusTextViewIs) {
     const DisplayTextInput inArea = Asked();
     EXPECT_TRUE(inArea.enabled);
     EXPECT_TRUE(InWindow(area).Contains(inArea.caret));
+    EXPECT_NE(inArea.field, first.field) << "another view is another field";
     Key("Enter");
     Idle();
     EXPECT_GT(Asked().caret.top, inArea.caret.top);
+    EXPECT_EQ(Asked().field, inArea.field) << "a moved caret stays in its field";
 
     // Neither a button nor a text view that cannot be edited takes typed text.
     Locked([&] { button->MakeFocus(true); });

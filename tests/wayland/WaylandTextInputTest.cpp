@@ -262,6 +262,11 @@ TEST_F(WaylandTextInputTest, EnablesWhereTheFocusAndAFieldMeet) {
     EXPECT_EQ(Requests(), (Strings{"disable", "commit"}));
     fTextInput->SetWanted(kWindow, true, {30, 20, 1, 13});
     EXPECT_EQ(Requests(), (Strings{"enable", "content 0 0", "caret 30,20 1x13", "commit"}));
+
+    // Another field with its caret at the same place is still a new text input.
+    fTextInput->SetWanted(kWindow, true, {30, 20, 1, 13}, 2);
+    EXPECT_EQ(Requests(), (Strings{"disable", "commit", "enable", "content 0 0", "caret 30,20 1x13",
+                                   "commit"}));
 }
 
 // Input goes off whenever the window stops being the one keys go to or loses the

@@ -96,6 +96,9 @@ struct DisplayEvent {
 struct DisplayTextInput {
     bool enabled = false; // a view that takes typed text has the focus
     BRect caret;          // the caret, in the window's content coordinates (logical px)
+    // Which text view it is. Another value is another field, for which an input method
+    // starts anew even where the caret happens to stand in the same place.
+    uint32 field = 0;
 
     bool operator==(const DisplayTextInput& other) const = default;
 };
@@ -129,8 +132,8 @@ public:
     virtual void RaiseWindow(NativeWindowId id) = 0;
     virtual void PresentFrame(NativeWindowId id, DisplayFrame frame) = 0;
     // Memory of `size` bytes for window `id`'s frames, zeroed (black), which the window
-    // draws into and hands back in PresentFrame. It may be let go of on any thread, after the window or the
-    // display has gone. The default is the heap.
+    // draws into and hands back in PresentFrame. It may be let go of on any thread, after the
+    // window or the display has gone. The default is the heap.
     virtual std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size);
     // Queued like every request. The display enables its input method for the window
     // and places the input method's candidate window by `caret`. While an input method

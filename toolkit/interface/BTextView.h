@@ -37,6 +37,7 @@ public:
     void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
     void KeyDown(const char* bytes, int32 numBytes) override;
     void MakeFocus(bool focus = true) override;
+    bool TextInputCaret(BRect* caret) const override;
     void FrameResized(float newWidth, float newHeight) override;
     void WindowActivated(bool active) override;
     void MessageReceived(BMessage* message) override;
@@ -98,7 +99,6 @@ protected:
 
 private:
     friend class BTextControl;
-    friend class BWindow;
     struct Data;
 
     // What an input method composes shows at the caret until it is finished; it is not
@@ -111,9 +111,6 @@ private:
     int32 TextOffset(int32 shownOffset) const;
     int32 ShownCaret() const;
     void ScrollToShown(int32 shownOffset);
-    // For the window to tell the input method: whether the view takes typed text, and
-    // where its caret is, in window coordinates.
-    bool TextInputCaret(BRect* caret) const;
 
     // Makes this view the one-line entry field of `host`.
     void SetEntryHost(TextEntryHost* host);

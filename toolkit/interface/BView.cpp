@@ -809,3 +809,7 @@ void BView::GetAccessibleInfo(AccessibleInfo* info) const {
 }
 
 void BView::AccessibleAction(int32, const char*) {}
+
+bool BView::TextInputCaret(BRect*) const {
+    return false;
+}

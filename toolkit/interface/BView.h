@@ -151,6 +151,11 @@ public:
     virtual void GetAccessibleInfo(AccessibleInfo* info) const;
     virtual void AccessibleAction(int32 item, const char* action);
 
+    // Whether the view takes typed text from an input method and, if so, where its caret
+    // is, in window coordinates: the window tells the display, which puts the input
+    // method's candidates there. The default takes none.
+    virtual bool TextInputCaret(BRect* caret) const;
+
 protected:
     // The painter of the update in progress: it draws in this view's coordinates, clipped
     // to the part of the view being redrawn. Valid only inside Draw and DrawAfterChildren

@@ -7,7 +7,6 @@
 #include "toolkit/app/SystemQuit.h"
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/AccessibleTreeBuilder.h"
-#include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/DirtyRegion.h"
 #include "toolkit/interface/FocusNavigator.h"
@@ -430,15 +429,21 @@ void BWindow::SyncTextInput() {
     if (display == nullptr || fTornDown)
         return;
     BRect caret;
-    auto* text = dynamic_cast<BTextView*>(fFocus);
-    const bool enabled = text != nullptr && text->TextInputCaret(&caret);
-    if (enabled == fTextInputEnabled && (!enabled || caret == fTextInputCaret))
+    const bool enabled = fFocus != nullptr && fFocus->TextInputCaret(&caret);
+    // The view is only compared, never reached through: ViewLeaving forgets one that goes,
+    // so a new view at the same address still counts as another field.
+    const bool sameField = !enabled || fFocus == fTextInputView;
+    if (enabled == fTextInputEnabled && sameField && (!enabled || caret == fTextInputCaret))
         return;
+    if (!sameField)
+        ++fTextInputField;
     fTextInputEnabled = enabled;
+    fTextInputView = enabled ? fFocus : nullptr;
     fTextInputCaret = enabled ? caret : BRect();
     DisplayTextInput state;
     state.enabled = enabled;
     state.caret = fTextInputCaret;
+    state.field = enabled ? fTextInputField : 0;
     display->SetTextInput(fNativeId, state);
 }
 
@@ -504,6 +509,12 @@ void BWindow::ViewLeaving(BView* view) {
     for (BView* v = fComposing; v != nullptr; v = v->fParent) {
         if (v == view) {
             fComposing = nullptr;
+            break;
+        }
+    }
+    for (const BView* v = fTextInputView; v != nullptr; v = v->fParent) {
+        if (v == view) {
+            fTextInputView = nullptr;
             break;
         }
     }

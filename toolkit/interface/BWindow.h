@@ -188,6 +188,8 @@ private:
     BView* fComposing = nullptr;
     bool fTextInputEnabled = false;
     BRect fTextInputCaret;
+    const BView* fTextInputView = nullptr; // the field the display was last told of
+    uint32 fTextInputField = 0;
 
     std::unique_ptr<FramePool> fFrames; // the frames drawn, the latest one shows the window
     std::unique_ptr<DirtyRegion> fDirty;

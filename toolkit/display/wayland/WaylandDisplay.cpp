@@ -1386,7 +1386,7 @@ struct WaylandDisplay::Impl {
         caret.y = int(std::floor(c.top)) + b;
         caret.width = std::max(int(std::ceil(c.right)) - int(std::floor(c.left)) + 1, 0);
         caret.height = std::max(int(std::ceil(c.bottom)) - int(std::floor(c.top)) + 1, 0);
-        textInput->SetWanted(id, state.enabled, caret);
+        textInput->SetWanted(id, state.enabled, caret, state.field);
         Deliver();
     }
 

@@ -36,8 +36,8 @@ WaylandTextInput::~WaylandTextInput() {
     zwp_text_input_v3_destroy(fTextInput);
 }
 
-void WaylandTextInput::SetWanted(NativeWindowId window, bool enabled, Caret caret) {
-    fWishes[window] = Wish{enabled, caret};
+void WaylandTextInput::SetWanted(NativeWindowId window, bool enabled, Caret caret, uint32 field) {
+    fWishes[window] = Wish{enabled, caret, field};
     Update();
 }
 
@@ -72,7 +72,9 @@ void WaylandTextInput::Update() {
             Disable();
         return;
     }
-    if (fEnabledFor != target) {
+    // Another field of the same window is a new text input too: the input method drops
+    // what it composed for the last one and starts afresh.
+    if (fEnabledFor != target || wish->field != fSentField) {
         if (fEnabledFor != 0)
             Disable();
         // Enabling resets everything the compositor knew: the content type and the caret
@@ -88,6 +90,7 @@ void WaylandTextInput::Update() {
     zwp_text_input_v3_commit(fTextInput);
     fEnabledFor = target;
     fSentCaret = wish->caret;
+    fSentField = wish->field;
 }
 
 void WaylandTextInput::Disable() {
@@ -95,6 +98,7 @@ void WaylandTextInput::Disable() {
     zwp_text_input_v3_commit(fTextInput);
     fEnabledFor = 0;
     fSentCaret = Caret();
+    fSentField = 0;
     EndPreedit();
 }
 

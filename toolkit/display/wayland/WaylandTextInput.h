@@ -52,7 +52,8 @@ public:
     WaylandTextInput& operator=(const WaylandTextInput&) = delete;
 
     // What the focus view of `window` offers: text input with the caret there, or not.
-    void SetWanted(NativeWindowId window, bool enabled, Caret caret);
+    // Another `field` is another text field, for which input is enabled anew.
+    void SetWanted(NativeWindowId window, bool enabled, Caret caret, uint32 field = 0);
     // The window the program's keys go to (0: none).
     void SetActive(NativeWindowId window);
     // The window's surface has gone (hidden or destroyed); `forget` drops its wish too.
@@ -62,6 +63,7 @@ private:
     struct Wish {
         bool enabled = false;
         Caret caret;
+        uint32 field = 0;
     };
 
     static void Enter(void* data, zwp_text_input_v3*, wl_surface* surface);
@@ -91,6 +93,7 @@ private:
     // What the compositor was last told: input enabled for `fEnabledFor` with that caret.
     NativeWindowId fEnabledFor = 0;
     Caret fSentCaret;
+    uint32 fSentField = 0;
     // The preedit the window shows now, and the state the events since the last done
     // have set.
     NativeWindowId fShownIn = 0;
