@@ -108,14 +108,7 @@ ShellCommand::Result AtomariumX11Fixture::Xdotool(const std::string& arguments) 
 }
 
 std::string AtomariumX11Fixture::RunTool(const std::vector<std::string>& arguments) {
-    std::string command = ATOMARIUM_SHOT_PATH;
-    for (const std::string& argument : arguments) {
-        command += ' ';
-        command += ShellCommand::Quote(argument);
-    }
-    ShellCommand::Result result = ShellCommand::Run("env -u DISPLAY -u WAYLAND_DISPLAY " + command);
-    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
-    return result.output;
+    return ShotTool::Run(arguments);
 }
 
 RgbImage AtomariumX11Fixture::ToolPicture(std::vector<std::string> arguments,

@@ -4,6 +4,7 @@
 #include "tests/e2e/AppProcess.h"
 #include "tests/e2e/RgbImage.h"
 #include "tests/e2e/ShellCommand.h"
+#include "tests/e2e/ShotTool.h"
 #include "tests/e2e/WindowManagerProcess.h"
 #include "tests/e2e/XInspector.h"
 
@@ -21,18 +22,10 @@
 //
 // Each test starts with the program's first frame on the screen, equal to the headless
 // one, and the main window's content at ContentOrigin().
-class AtomariumX11Fixture : public ::testing::Test {
+// The tool's screen and window geometry (kScreenWidth, kContentLeft...) are the fixture's.
+class AtomariumX11Fixture : public ::testing::Test, protected ShotTool {
 protected:
     using Clock = std::chrono::steady_clock;
-
-    // The headless tool's virtual screen, so that pop-ups land in the same places.
-    static constexpr int kScreenWidth = 1024;
-    static constexpr int kScreenHeight = 768;
-    // The main window's content frame, BRect(5, 22, 792, 570).
-    static constexpr int kContentLeft = 5;
-    static constexpr int kContentTop = 22;
-    static constexpr int kContentWidth = 788;
-    static constexpr int kContentHeight = 549;
 
     // Generous for a loaded two-core machine; each is a deadline, not a pause.
     static constexpr std::chrono::seconds kStartTimeout{10};

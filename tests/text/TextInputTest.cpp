@@ -1,3 +1,4 @@
+#include "tests/text/TextGolden.h"
 #include "tests/text/TextHarness.h"
 
 #include "toolkit/app/BMessage.h"
@@ -5,10 +6,7 @@
 #include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BTextView.h"
-#include "toolkit/render/PixelDiff.h"
-#include "toolkit/render/PngFile.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -16,23 +14,6 @@ namespace {
 constexpr uint32 kCommit = FourCC("bx00");
 constexpr uint32 kModified = FourCC("tmod");
 const std::string kNiHao = "\xe4\xbd\xa0\xe5\xa5\xbd"; // 你好
-
-::testing::AssertionResult MatchesGolden(const Canvas& actual, const std::string& name) {
-    const std::string path = std::string(ATOMARIUM_TEXT_GOLDEN_DIR) + "/" + name + ".png";
-    if (std::getenv("ATOMARIUM_UPDATE_GOLDENS") != nullptr) {
-        if (PngFile::Write(actual, path) != B_OK)
-            return ::testing::AssertionFailure() << "cannot write " << path;
-        return ::testing::AssertionSuccess();
-    }
-    Canvas expected;
-    if (PngFile::Read(path, &expected) != B_OK)
-        return ::testing::AssertionFailure() << "no golden " << path;
-    PixelDiff::Result diff = PixelDiff::Compare(expected, actual, 2);
-    if (diff.Matches())
-        return ::testing::AssertionSuccess();
-    PngFile::Write(actual, name + "-actual.png");
-    return ::testing::AssertionFailure() << name << ": " << diff.differing << " pixels differ";
-}
 
 // The rows in which two pictures of the same size differ, and the columns they span.
 struct Difference {
@@ -100,7 +81,7 @@ TEST_F(TextInputTest, ComposedTextShowsUnderlinedAtTheCaretAndIsNoPartOfTheText)
     EXPECT_EQ(FieldText(), "He");
     EXPECT_EQ(window->CountOf(kModified), 0u) << "composing is no change of the text";
     const Canvas composing = Entry();
-    EXPECT_TRUE(MatchesGolden(composing, "textcontrol-composing"));
+    EXPECT_TRUE(MatchesTextGolden(composing, "textcontrol-composing"));
 
     // The same letters typed look the same, caret and all, except for one underline row
     // under them.

@@ -1,37 +1,14 @@
+#include "tests/text/TextGolden.h"
 #include "tests/text/TextHarness.h"
 
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BTextView.h"
-#include "toolkit/render/PixelDiff.h"
-#include "toolkit/render/PngFile.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace {
-
-::testing::AssertionResult MatchesGolden(const Canvas& actual, const std::string& name) {
-    const std::string path = std::string(ATOMARIUM_TEXT_GOLDEN_DIR) + "/" + name + ".png";
-    if (std::getenv("ATOMARIUM_UPDATE_GOLDENS") != nullptr) {
-        if (PngFile::Write(actual, path) != B_OK)
-            return ::testing::AssertionFailure() << "cannot write " << path;
-        return ::testing::AssertionSuccess();
-    }
-    Canvas expected;
-    if (PngFile::Read(path, &expected) != B_OK)
-        return ::testing::AssertionFailure() << "no golden " << path;
-    PixelDiff::Result diff = PixelDiff::Compare(expected, actual, 2);
-    if (diff.Matches())
-        return ::testing::AssertionSuccess();
-    const std::string out = name + "-actual.png";
-    PngFile::Write(actual, out);
-    PngFile::Write(PixelDiff::Visualize(expected, actual, 2), name + "-diff.png");
-    return ::testing::AssertionFailure()
-           << name << ": " << diff.differing << " pixels differ (largest " << diff.maxDelta
-           << "); see " << out << " in the test's working directory";
-}
 
 class TextLook : public TextHarness {};
 
@@ -44,9 +21,9 @@ TEST_F(TextLook, TextControlUnfocusedAndFocusedWithCaret) {
         w->AddChild(control);
     });
     BRect area = InWindow(control).InsetByCopy(-2, -2);
-    EXPECT_TRUE(MatchesGolden(Pixels(area), "textcontrol-unfocused"));
+    EXPECT_TRUE(MatchesTextGolden(Pixels(area), "textcontrol-unfocused"));
     ClickIn(control, BPoint(120, 10)); // the caret goes after the text
-    EXPECT_TRUE(MatchesGolden(Pixels(area), "textcontrol-focused"));
+    EXPECT_TRUE(MatchesTextGolden(Pixels(area), "textcontrol-focused"));
 }
 
 TEST_F(TextLook, TextAreaWithSelection) {
@@ -63,7 +40,7 @@ TEST_F(TextLook, TextAreaWithSelection) {
         view->Select(8, 30);
         view->MakeFocus(true); // only the focus view highlights its selection
     });
-    EXPECT_TRUE(MatchesGolden(Pixels(InWindow(scroll)), "textarea-selection"));
+    EXPECT_TRUE(MatchesTextGolden(Pixels(InWindow(scroll)), "textarea-selection"));
 }
 
 } // namespace

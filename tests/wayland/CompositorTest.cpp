@@ -1,6 +1,5 @@
 #include "tests/wayland/CompositorTest.h"
 
-#include "tests/e2e/ShellCommand.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -56,16 +55,7 @@ void CompositorTest::WaitForWindow() {
 }
 
 std::string CompositorTest::RunTool(int scale, const std::vector<std::string>& arguments) {
-    std::string command = ATOMARIUM_SHOT_PATH;
-    if (scale != 1)
-        command += " --scale " + std::to_string(scale);
-    for (const std::string& argument : arguments) {
-        command += ' ';
-        command += ShellCommand::Quote(argument);
-    }
-    ShellCommand::Result result = ShellCommand::Run("env -u DISPLAY -u WAYLAND_DISPLAY " + command);
-    EXPECT_EQ(result.status, 0) << command << "\n" << result.output;
-    return result.output;
+    return ShotTool::Run(arguments, scale);
 }
 
 RgbImage CompositorTest::ReadPicture(const std::string& name) {

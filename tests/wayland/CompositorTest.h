@@ -2,6 +2,7 @@
 
 #include "tests/e2e/AppProcess.h"
 #include "tests/e2e/RgbImage.h"
+#include "tests/e2e/ShotTool.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,11 @@
 // pictures of the same input, and a wait until the compositor's output shows them. A
 // test's fixture starts the compositor and the program, finds the window's content on the
 // output (fLeft, fTop) and says how to take a picture of the output.
-class CompositorTest : public ::testing::Test {
+// The tool's screen and window geometry (kScreenWidth, kContentLeft...) are the fixture's.
+class CompositorTest : public ::testing::Test, protected ShotTool {
 protected:
     using Clock = std::chrono::steady_clock;
 
-    // The headless tool's virtual screen, so that pop-ups land in the same places.
-    static constexpr int kScreenWidth = 1024;
-    static constexpr int kScreenHeight = 768;
-    // The main window's content frame on the headless screen, BRect(5, 22, 792, 570).
-    static constexpr int kContentLeft = 5;
-    static constexpr int kContentTop = 22;
-    static constexpr int kContentWidth = 788;
-    static constexpr int kContentHeight = 549;
     // Generous for a loaded two-core machine; each is a deadline, not a pause.
     static constexpr std::chrono::seconds kStartTimeout{15};
     static constexpr std::chrono::seconds kFrameTimeout{8};
