@@ -869,10 +869,10 @@ TEST(X11DisplayScreens, OnlyTrueColorScreensOf16To32BitsOpen) {
             EXPECT_EQ(error.find('\n'), std::string::npos);
             continue;
         }
-        DisplayWindowSpec spec;
-        spec.frame = BRect(10, 10, 109, 59);
-        spec.title = "depth";
-        NativeWindowId id = display->CreateWindow(spec, events.Sink());
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = BRect(10, 10, 109, 59);
+        windowSpec.title = "depth";
+        NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
         display->PresentFrame(id, PatternFrame(100, 50));
         display->ShowWindow(id);
         EXPECT_TRUE(events.WaitForType(Type::Activated)) << c.depth;
@@ -905,10 +905,10 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
         EventRecorder events; // outlives the display, which calls it
         std::unique_ptr<X11Display> display = X11Display::Open(&error);
         ASSERT_NE(display, nullptr) << error;
-        DisplayWindowSpec spec;
-        spec.frame = BRect(40, 60, 239, 209); // 200 x 150
-        spec.title = "memory";
-        NativeWindowId id = display->CreateWindow(spec, events.Sink());
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = BRect(40, 60, 239, 209); // 200 x 150
+        windowSpec.title = "memory";
+        NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
 
         std::shared_ptr<FrameMemory> firstMemory = display->NewFrameMemory(id, 200 * 150 * 4);
         std::shared_ptr<FrameMemory> secondMemory = display->NewFrameMemory(id, 200 * 150 * 4);
@@ -1024,10 +1024,10 @@ TEST(X11DisplayScale, WindowsTakeTheDesktopsScale) {
         ASSERT_NE(display, nullptr) << error;
         const int n = c.scale;
         EXPECT_EQ(display->ScreenFrame(), BRect(0, 0, 1024 / n - 1, 768 / n - 1));
-        DisplayWindowSpec spec;
-        spec.frame = BRect(10, 20, 109, 69); // 100 x 50
-        spec.title = "scaled";
-        const NativeWindowId id = display->CreateWindow(spec, events.Sink());
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = BRect(10, 20, 109, 69); // 100 x 50
+        windowSpec.title = "scaled";
+        const NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
         EXPECT_EQ(display->WindowScale(id), n);
         DisplayFrame frame = PatternFrame(100 * n, 50 * n);
         frame.scale = n;

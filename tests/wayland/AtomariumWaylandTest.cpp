@@ -57,6 +57,11 @@ RgbImage Crop(const RgbImage& image, int left, int top, int width, int height) {
     return out;
 }
 
+// The part of `image` that a dump's frame {left, top, right, bottom} covers, edges included.
+RgbImage CropFrame(const RgbImage& image, const int frame[4]) {
+    return Crop(image, frame[0], frame[1], frame[2] - frame[0] + 1, frame[3] - frame[1] + 1);
+}
+
 class AtomariumWaylandTest : public CompositorTest {
 protected:
     XvfbServer fX;
@@ -274,9 +279,7 @@ TEST_F(AtomariumWaylandTest, AlertIsAModalWindowOfItsOwn) {
     int alertFrame[4], alertAfterClick[4];
     ASSERT_TRUE(ReadDump(aboutDump, "BAlert", &about, alertFrame)) << aboutDump.substr(0, 400);
     ASSERT_TRUE(ReadDump(heDump, "BAlert", &he, alertAfterClick)) << heDump.substr(0, 400);
-    const RgbImage alert =
-        Crop(ReadPicture("alert-screen.png"), alertFrame[0], alertFrame[1],
-             alertFrame[2] - alertFrame[0] + 1, alertFrame[3] - alertFrame[1] + 1);
+    const RgbImage alert = CropFrame(ReadPicture("alert-screen.png"), alertFrame);
     alert.WritePng(fDir + "alert.png");
 
     MovePointer(about.x - kContentLeft, about.y - kContentTop);
@@ -344,9 +347,7 @@ TEST_F(DecoratedWindowTest, AlertHasATitleBarAndClosesFromIt) {
     int alertFrame[4], mainFrame[4];
     ASSERT_TRUE(ReadDump(aboutDump, "BAlert", &about, alertFrame)) << aboutDump.substr(0, 400);
     ASSERT_TRUE(ReadDump(heDump, "WindowPTEC", &he, mainFrame)) << heDump.substr(0, 400);
-    const RgbImage alert =
-        Crop(ReadPicture("alert-screen.png"), alertFrame[0], alertFrame[1],
-             alertFrame[2] - alertFrame[0] + 1, alertFrame[3] - alertFrame[1] + 1);
+    const RgbImage alert = CropFrame(ReadPicture("alert-screen.png"), alertFrame);
     alert.WritePng(fDir + "alert.png");
 
     // The main window's title bar while it is the active window: the table shows as at

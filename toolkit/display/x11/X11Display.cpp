@@ -445,8 +445,8 @@ struct X11Display::Impl {
 
     // Requests, run on the display thread.
 
-    void Create(NativeWindowId id, const DisplayWindowSpec& spec, DisplayEventSink sink) {
-        WindowManagerModel::Window& w = model.Add(id, spec, std::move(sink));
+    void Create(NativeWindowId id, const DisplayWindowSpec& windowSpec, DisplayEventSink sink) {
+        WindowManagerModel::Window& w = model.Add(id, windowSpec, std::move(sink));
         Native& n = natives[id];
         n.xid = xcb_generate_id(c);
         const bool floating = w.IsFloating();
