@@ -118,7 +118,18 @@ bool ParseShotActions(const std::vector<std::string>& arguments, std::vector<Sho
     return true;
 }
 
-bool ParseShotCommandLine(const std::vector<std::string>& arguments, int* scale,
+// A decimal number from 1 to 3 ("1.5", not "1,5"), rounded to the nearest 1/120.
+static bool ParseScale(const std::string& text, PixelScale* scale) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, failure] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+    if (text.empty() || failure != std::errc() || stop != end || !(value >= 1 && value <= 3))
+        return false;
+    *scale = PixelScale::Nearest(value, 1, 3);
+    return true;
+}
+
+bool ParseShotCommandLine(const std::vector<std::string>& arguments, PixelScale* scale,
                           std::vector<ShotAction>* actions, std::string* error) {
     std::vector<std::string> rest;
     bool scaleGiven = false;
@@ -138,12 +149,10 @@ bool ParseShotCommandLine(const std::vector<std::string>& arguments, int* scale,
             return false;
         }
         const std::string& text = arguments[++i];
-        int value = 0;
-        if (scaleGiven || !ParseWholeNumber(text, &value) || value < 1 || value > 3) {
+        if (scaleGiven || !ParseScale(text, scale)) {
             *error = scaleGiven ? "--scale given twice" : "bad argument '" + text + "' for --scale";
             return false;
         }
-        *scale = value;
         scaleGiven = true;
     }
     return ParseShotActions(rest, actions, error);
@@ -153,8 +162,8 @@ const char* ShotUsage() {
     return "usage: atomarium-shot ACTION...\n"
            "Runs Atomarium on a virtual screen and performs the actions in order, waiting\n"
            "after each until the application is idle.\n"
-           "  --scale N         draw at N device pixels per pixel (1, 2 or 3), as on a\n"
-           "                    high-density screen; coordinates stay unscaled\n"
+           "  --scale N         draw at N device pixels per pixel (1 to 3: 1.25, 1.5, 2...),\n"
+           "                    as on a high-density screen; coordinates stay unscaled\n"
            "  --press LABEL     click the topmost visible button with that label\n"
            "  --tab TITLE       click the tab with that title\n"
            "  --move X,Y        move the pointer (main window content coordinates)\n"

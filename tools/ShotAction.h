@@ -1,6 +1,7 @@
 #pragma once
 
 #include "toolkit/support/BPoint.h"
+#include "toolkit/support/PixelScale.h"
 
 #include <string>
 #include <vector>
@@ -35,10 +36,11 @@ struct ShotAction {
 bool ParseShotActions(const std::vector<std::string>& arguments, std::vector<ShotAction>* actions,
                       std::string* error);
 
-// The whole command line: an optional "--scale N" (1, 2 or 3: the virtual screen's
-// device pixels per logical pixel, 1 when not given) anywhere among the actions, which
-// ParseShotActions reads. False with `error` set on a bad or repeated scale.
-bool ParseShotCommandLine(const std::vector<std::string>& arguments, int* scale,
+// The whole command line: an optional "--scale N" (a decimal number from 1 to 3, such as
+// 1.25 or 2, to the nearest 1/120: the virtual screen's device pixels per logical pixel,
+// 1 when not given) anywhere among the actions, which ParseShotActions reads. False with
+// `error` set on a bad or repeated scale.
+bool ParseShotCommandLine(const std::vector<std::string>& arguments, PixelScale* scale,
                           std::vector<ShotAction>* actions, std::string* error);
 
 // The usage text, one action a line.

@@ -52,7 +52,7 @@ T* LockedCast(BWindow* window) {
 
 } // namespace
 
-ShotRunner::ShotRunner(int scale) : fDriver(1024, 768, scale) {
+ShotRunner::ShotRunner(PixelScale scale) : fDriver(1024, 768, scale) {
     fDriver.Start(std::make_unique<Application1>());
 }
 

@@ -21,8 +21,8 @@ class ShotRunner {
 public:
     // Installs the headless display and starts Application1 through the driver, on a
     // thread of its own; returns once its main window is up and everything is idle.
-    // `scale` is the virtual screen's device pixels per logical pixel (1, 2 or 3).
-    explicit ShotRunner(int scale = 1);
+    // `scale` is the virtual screen's device pixels per logical pixel (1 to 3).
+    explicit ShotRunner(PixelScale scale = 1);
     // Ends the application if it still runs (as the system would ask it to quit).
     ~ShotRunner();
 

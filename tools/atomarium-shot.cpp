@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     std::vector<ShotAction> actions;
     std::string error;
-    int scale = 1;
+    PixelScale scale = 1;
     if (!ParseShotCommandLine(arguments, &scale, &actions, &error)) {
         std::fprintf(stderr, "atomarium-shot: %s\n%s", error.c_str(), ShotUsage());
         return 2;

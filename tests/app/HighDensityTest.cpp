@@ -226,11 +226,11 @@ TEST(HighDensityScaleChangeTest, AWindowDrawsAgainAtItsNewScale) {
     EXPECT_TRUE(after.Pixels() == before.Pixels());
 }
 
-TEST(ShotScaleOptionTest, ScaleIsOneTwoOrThreeAnywhereOnceAmongTheActions) {
+TEST(ShotScaleOptionTest, ScaleIsFromOneToThreeAnywhereOnceAmongTheActions) {
     struct Case {
         std::vector<std::string> arguments;
         bool valid;
-        int scale;
+        double scale;
         size_t actions;
     } cases[] = {
         {{"--press", "He"}, true, 1, 1},
@@ -240,7 +240,15 @@ TEST(ShotScaleOptionTest, ScaleIsOneTwoOrThreeAnywhereOnceAmongTheActions) {
         {{"--scale", "1", "--press", "H"}, true, 1, 1},
         {{"--scale", "0", "--press", "H"}, false, 0, 0},
         {{"--scale", "4", "--press", "H"}, false, 0, 0},
-        {{"--scale", "1.5", "--press", "H"}, false, 0, 0},
+        {{"--scale", "1.5", "--press", "H"}, true, 1.5, 1},
+        {{"--scale", "1.25", "--press", "H"}, true, 1.25, 1},
+        {{"--scale", "1.75", "--press", "H"}, true, 1.75, 1},
+        {{"--scale", "3.0", "--press", "H"}, true, 3, 1},
+        {{"--scale", "0.99", "--press", "H"}, false, 0, 0},
+        {{"--scale", "3.01", "--press", "H"}, false, 0, 0},
+        {{"--scale", "1,5", "--press", "H"}, false, 0, 0},
+        {{"--scale", "nan", "--press", "H"}, false, 0, 0},
+        {{"--scale", "1.5x", "--press", "H"}, false, 0, 0},
         {{"--scale", "-2", "--press", "H"}, false, 0, 0},
         {{"--press", "H", "--scale"}, false, 0, 0},
         {{"--scale", "2", "--scale", "2", "--press", "H"}, false, 0, 0},
@@ -250,7 +258,7 @@ TEST(ShotScaleOptionTest, ScaleIsOneTwoOrThreeAnywhereOnceAmongTheActions) {
         std::string joined;
         for (const std::string& a : c.arguments)
             joined += a + " ";
-        int scale = -1;
+        PixelScale scale = 1;
         std::vector<ShotAction> actions;
         std::string error;
         ASSERT_EQ(ParseShotCommandLine(c.arguments, &scale, &actions, &error), c.valid) << joined;
@@ -258,7 +266,7 @@ TEST(ShotScaleOptionTest, ScaleIsOneTwoOrThreeAnywhereOnceAmongTheActions) {
             EXPECT_FALSE(error.empty()) << joined;
             continue;
         }
-        EXPECT_EQ(scale, c.scale) << joined;
+        EXPECT_EQ(scale.Value(), c.scale) << joined;
         EXPECT_EQ(actions.size(), c.actions) << joined;
     }
 }

@@ -13,14 +13,14 @@ struct ScaleCase {
     const char* name;
     std::optional<std::string_view> gdkScale;
     std::optional<std::string_view> xftDpi;
-    int scale;
+    double scale;
 };
 
 class DesktopScaleTest : public testing::TestWithParam<ScaleCase> {};
 
 TEST_P(DesktopScaleTest, ComesFromGdkScaleElseXftDpi) {
     const ScaleCase& c = GetParam();
-    EXPECT_EQ(DesktopScale::FromSettings(c.gdkScale, c.xftDpi), c.scale);
+    EXPECT_EQ(DesktopScale::FromSettings(c.gdkScale, c.xftDpi).Value(), c.scale);
 }
 
 const ScaleCase kCases[] = {
@@ -28,11 +28,13 @@ const ScaleCase kCases[] = {
     {"Dpi96", std::nullopt, "96", 1},
     {"Dpi192", std::nullopt, "192", 2},
     {"Dpi288", std::nullopt, "288", 3},
-    // Fractional desktop scales round to the nearest whole one.
-    {"Dpi120RoundsDown", std::nullopt, "120", 1},
-    {"Dpi144RoundsUp", std::nullopt, "144", 2},
-    {"Dpi191Point5", std::nullopt, "191.5", 2},
-    {"Dpi264RoundsUp", std::nullopt, "264", 3},
+    // Fractional desktop scales, to the nearest 1/120.
+    {"Dpi120", std::nullopt, "120", 1.25},
+    {"Dpi144", std::nullopt, "144", 1.5},
+    {"Dpi168", std::nullopt, "168", 1.75},
+    {"Dpi191Point5", std::nullopt, "191.5", 239 / 120.0},
+    {"Dpi100", std::nullopt, "100", 125 / 120.0},
+    {"Dpi264", std::nullopt, "264", 2.75},
     {"DpiSpacedAround", std::nullopt, "  192\t", 2},
     {"DpiBelowOne", std::nullopt, "48", 1},
     {"DpiZero", std::nullopt, "0", 1},
@@ -50,7 +52,9 @@ const ScaleCase kCases[] = {
     {"GdkScaleThree", "3", std::nullopt, 3},
     {"GdkScaleWinsOverDpi", "1", "192", 1},
     {"GdkScaleWinsUpward", "3", "96", 3},
+    // GDK_SCALE is whole to the toolkits that read it.
     {"GdkScaleFractional", "1.6", "96", 2},
+    {"GdkScaleFractionalDown", "1.4", "144", 1},
     {"GdkScaleAboveThree", "4", std::nullopt, 3},
     {"GdkScaleZero", "0", "192", 1},
     // Set but unreadable still decides: the desktop asked for something, not for Xft.dpi.

@@ -167,7 +167,7 @@ TEST_P(FramePoolTest, ANewSizeKeepsWhatBothSizesShare) {
 // Frames of another scale are new memory too, and the pool tells the scale it drew at.
 TEST_P(FramePoolTest, AnotherScaleIsNewMemory) {
     FramePool pool;
-    EXPECT_EQ(pool.Scale(), 0);
+    EXPECT_FALSE(pool.Scale());
     const int scale = GetParam();
     Canvas& canvas = pool.Begin(10, 5, scale, nullptr);
     EXPECT_EQ(canvas.Width(), 10 * scale);
@@ -180,6 +180,14 @@ TEST_P(FramePoolTest, AnotherScaleIsNewMemory) {
     Pixels b = pool.Finish({BRect(0, 0, 9, 4)});
     EXPECT_EQ(b->Size(), size_t(10 * 5 * (scale + 1) * (scale + 1) * 4));
     EXPECT_EQ(pool.Scale(), scale + 1);
+    b.reset();
+    // A fractional scale rounds the frame to whole pixels: 10 × 5 at 1.5 is 15 × 8.
+    Canvas& fractional = pool.Begin(10, 5, PixelScale::FromUnits(180), nullptr);
+    EXPECT_EQ(fractional.Width(), 15);
+    EXPECT_EQ(fractional.Height(), 8);
+    Pixels c = pool.Finish({BRect(0, 0, 9, 4)});
+    EXPECT_EQ(c->Size(), size_t(15 * 8 * 4));
+    EXPECT_EQ(pool.Scale(), PixelScale::FromUnits(180));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, FramePoolTest, ::testing::Values(1, 2),

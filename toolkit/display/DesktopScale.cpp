@@ -32,21 +32,19 @@ std::optional<double> Number(std::string_view text) {
     return value;
 }
 
-int Bounded(std::optional<double> scale) {
+PixelScale Bounded(std::optional<double> scale) {
     if (!scale)
         return DesktopScale::kSmallest;
-    // Clamp before rounding so that huge values cannot overflow the conversion.
-    const double clamped =
-        std::clamp(*scale, double(DesktopScale::kSmallest), double(DesktopScale::kLargest));
-    return int(std::lround(clamped));
+    return PixelScale::Nearest(*scale, DesktopScale::kSmallest, DesktopScale::kLargest);
 }
 
 } // namespace
 
-int DesktopScale::FromSettings(std::optional<std::string_view> gdkScale,
-                               std::optional<std::string_view> xftDpi) {
+PixelScale DesktopScale::FromSettings(std::optional<std::string_view> gdkScale,
+                                      std::optional<std::string_view> xftDpi) {
+    // GDK_SCALE is a whole number to the toolkits that read it; fractions round.
     if (gdkScale && !Trimmed(*gdkScale).empty())
-        return Bounded(Number(*gdkScale));
+        return Bounded(Number(*gdkScale)).Whole();
     if (!xftDpi)
         return kSmallest;
     const std::optional<double> dpi = Number(*xftDpi);
@@ -67,7 +65,7 @@ std::optional<std::string> DesktopScale::XftDpi(std::string_view resources) {
     return found;
 }
 
-int DesktopScale::FromEnvironment(std::string_view resources) {
+PixelScale DesktopScale::FromEnvironment(std::string_view resources) {
     const char* gdkScale = std::getenv("GDK_SCALE");
     const std::optional<std::string> dpi = XftDpi(resources);
     return FromSettings(gdkScale ? std::optional<std::string_view>(gdkScale) : std::nullopt,

@@ -3,6 +3,7 @@
 #include "toolkit/display/FrameMemory.h"
 #include "toolkit/support/BPoint.h"
 #include "toolkit/support/BRect.h"
+#include "toolkit/support/PixelScale.h"
 #include "toolkit/support/SupportDefs.h"
 
 #include <functional>
@@ -41,14 +42,15 @@ struct DisplayWindowSpec {
 };
 
 // Pixels of one finished frame: 32-bit native-endian xRGB (Cairo's RGB24), `stride`
-// bytes per row. Immutable once handed over, so the display may keep it. At a scale of N
-// the frame has N × N pixels for each pixel of the window's content: width, height and
-// stride count device pixels, while `dirty` stays in the window's (logical) coordinates.
+// bytes per row. Immutable once handed over, so the display may keep it. At a scale s a
+// window of w × h logical pixels has a frame of scale.ToDevice(w) × scale.ToDevice(h)
+// device pixels (s·w × s·h, rounded): width, height and stride count device pixels, while
+// `dirty` stays in the window's (logical) coordinates.
 struct DisplayFrame {
     int width = 0;
     int height = 0;
     int stride = 0;
-    int scale = 1;
+    PixelScale scale;
     std::shared_ptr<const FrameMemory> pixels;
     BRect dirty; // the part that changed since the last frame, in content coordinates
 };
@@ -145,9 +147,10 @@ public:
     }
 
     // The device pixels per logical pixel that window `id` should draw its frames with
-    // (1, 2 or 3: the desktop's scale). A pop-up or an alert gets its parent's. Every
-    // request and event stays in logical pixels whatever the scale; only frames differ.
-    virtual int WindowScale(NativeWindowId id) const {
+    // (1 to 3 in steps of 1/120: the desktop's scale). A pop-up or an alert gets its
+    // parent's. Every request and event stays in logical pixels whatever the scale; only
+    // frames differ.
+    virtual PixelScale WindowScale(NativeWindowId id) const {
         (void)id;
         return 1;
     }

@@ -277,7 +277,7 @@ void WindowManagerModel::TextInput(NativeWindowId id, DisplayEvent text, Outbox&
     Send(out, *target, KeyEvent(text.type, *target, std::move(text)));
 }
 
-void WindowManagerModel::SetScale(NativeWindowId id, int scale, Outbox& out) {
+void WindowManagerModel::SetScale(NativeWindowId id, PixelScale scale, Outbox& out) {
     Window* w = Find(id);
     if (!w || w->scale == scale)
         return;
@@ -291,7 +291,7 @@ void WindowManagerModel::SetScale(NativeWindowId id, int scale, Outbox& out) {
             SetScale(other.id, scale, out);
 }
 
-int WindowManagerModel::Scale(NativeWindowId id) const {
+PixelScale WindowManagerModel::Scale(NativeWindowId id) const {
     const Window* w = Find(id);
     return w ? w->scale : fDefaultScale;
 }

@@ -50,7 +50,7 @@ public:
     struct Window : display_shared::WindowPlacement {
         NativeWindowId id = 0;
         bool shown = false; // as the toolkit asked
-        int scale = 1;      // device pixels per logical pixel of its frames
+        PixelScale scale;   // device pixels per logical pixel of its frames
         std::shared_ptr<DisplayEventSink> sink;
 
         // On the screen: shown and at least one pixel in each direction.
@@ -124,11 +124,11 @@ public:
     // another density, say) and that of the pop-ups and alerts that belong to it; each
     // shown one whose scale changed gets a Resized event of its unchanged frame, so that
     // it draws again at the new scale.
-    void SetDefaultScale(int scale) { fDefaultScale = scale; }
-    int DefaultScale() const { return fDefaultScale; }
-    void SetScale(NativeWindowId id, int scale, Outbox& out);
+    void SetDefaultScale(PixelScale scale) { fDefaultScale = scale; }
+    PixelScale DefaultScale() const { return fDefaultScale; }
+    void SetScale(NativeWindowId id, PixelScale scale, Outbox& out);
     // A window's scale; the default for an unknown one.
-    int Scale(NativeWindowId id) const;
+    PixelScale Scale(NativeWindowId id) const;
 
     // Looking at the state.
     Window* Find(NativeWindowId id);
@@ -181,7 +181,7 @@ private:
     bigtime_t fLastClickWhen = 0;
     int32 fClicks = 0;
     bigtime_t fDoubleClickTime = 500'000;
-    int fDefaultScale = 1;
+    PixelScale fDefaultScale;
     // Key code -> the window its KeyDown went to, and that KeyDown.
     std::map<int32, std::pair<NativeWindowId, DisplayEvent>> fKeysDown;
 };

@@ -42,7 +42,7 @@ struct HeadlessDriver::RunState {
     bool done = false;
 };
 
-HeadlessDriver::HeadlessDriver(int screenWidth, int screenHeight, int scale) {
+HeadlessDriver::HeadlessDriver(int screenWidth, int screenHeight, PixelScale scale) {
     // The font set-up changes the environment, which is safe only before threads start.
     FontConfiguration::Prepare();
     auto display = std::make_unique<HeadlessDisplay>(screenWidth, screenHeight, scale);

@@ -40,7 +40,7 @@ class HeadlessDriver {
 public:
     // A screen of screenWidth x screenHeight logical pixels at `scale` device pixels per
     // logical pixel (see HeadlessDisplay); every coordinate here stays logical.
-    explicit HeadlessDriver(int screenWidth = 1024, int screenHeight = 768, int scale = 1);
+    explicit HeadlessDriver(int screenWidth = 1024, int screenHeight = 768, PixelScale scale = 1);
     // Stops the application if it still runs, then shuts the display down.
     ~HeadlessDriver();
     HeadlessDriver(const HeadlessDriver&) = delete;

@@ -305,8 +305,9 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
         }
         // A display tells of a new scale by a resize that may keep the size: what was
         // drawn at the old scale is drawn again.
-        if (Display* display = NativeDisplay(); display != nullptr && fFrames->Scale() != 0 &&
-                                                display->WindowScale(fNativeId) != fFrames->Scale())
+        if (Display* display = NativeDisplay();
+            display != nullptr && fFrames->Scale() &&
+            display->WindowScale(fNativeId) != *fFrames->Scale())
             InvalidateArea(Bounds());
         FrameResized(fFrame.Width(), fFrame.Height());
         return;
@@ -732,9 +733,9 @@ void BWindow::DrawDirty() {
     const int width = PixelSpan(fFrame.Width());
     const int height = PixelSpan(fFrame.Height());
     Display* display = NativeDisplay();
-    const int scale = display ? display->WindowScale(fNativeId) : 1;
+    const PixelScale scale = display ? display->WindowScale(fNativeId) : PixelScale();
     // What was drawn at another scale is of no use.
-    if (fFrames->Scale() != 0 && fFrames->Scale() != scale)
+    if (fFrames->Scale() && *fFrames->Scale() != scale)
         fDirty->Include(Bounds(), Bounds());
     std::vector<BRect> region;
     // The window may have shrunk since a rectangle was added.

@@ -43,11 +43,11 @@ struct FramePool::Buffer {
 FramePool::FramePool() = default;
 FramePool::~FramePool() = default;
 
-int FramePool::Scale() const {
-    return fLatest ? fLatest->canvas.Scale() : 0;
+std::optional<PixelScale> FramePool::Scale() const {
+    return fLatest ? std::optional(fLatest->canvas.Scale()) : std::nullopt;
 }
 
-Canvas& FramePool::Begin(int width, int height, int scale, const Allocator& allocate) {
+Canvas& FramePool::Begin(int width, int height, PixelScale scale, const Allocator& allocate) {
     const Canvas wanted = Canvas::Over(nullptr, width, height, scale);
     // The latest frame itself when the display has let go of it: it needs nothing.
     std::shared_ptr<Buffer> buffer;
@@ -97,15 +97,15 @@ Canvas& FramePool::Begin(int width, int height, int scale, const Allocator& allo
     } else if (latest) {
         // The stale rectangles are logical pixels; the canvas may hold several pixels
         // for each.
-        const int s = buffer->canvas.Scale();
+        const PixelScale s = buffer->canvas.Scale();
         const int w = buffer->canvas.Width();
         const int h = buffer->canvas.Height();
         const size_t stride = size_t(buffer->canvas.Stride());
         for (const BRect& rect : buffer->stale) {
-            const int left = std::clamp(int(std::floor(rect.left)) * s, 0, w);
-            const int right = std::clamp((int(std::ceil(rect.right)) + 1) * s, 0, w);
-            const int top = std::clamp(int(std::floor(rect.top)) * s, 0, h);
-            const int bottom = std::clamp((int(std::ceil(rect.bottom)) + 1) * s, 0, h);
+            const int left = std::clamp(s.ToDevice(int(std::floor(rect.left))), 0, w);
+            const int right = std::clamp(s.ToDevice(int(std::ceil(rect.right)) + 1), 0, w);
+            const int top = std::clamp(s.ToDevice(int(std::floor(rect.top))), 0, h);
+            const int bottom = std::clamp(s.ToDevice(int(std::ceil(rect.bottom)) + 1), 0, h);
             if (right <= left)
                 continue;
             const size_t bytes = size_t(right - left) * 4;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "toolkit/support/BRect.h"
+#include "toolkit/support/PixelScale.h"
 #include "toolkit/support/SupportDefs.h"
 
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Canvas;
@@ -31,13 +33,13 @@ public:
     // Begins a frame of `width` × `height` logical pixels at `scale`: a canvas that shows
     // the latest frame (what both sizes share of it, the rest black), over memory that
     // nobody else reads now. New memory comes from `allocate`. Valid until Finish.
-    Canvas& Begin(int width, int height, int scale, const Allocator& allocate);
+    Canvas& Begin(int width, int height, PixelScale scale, const Allocator& allocate);
     // Ends the frame begun last, which differs from the one before in `region` (logical
     // pixels), and lends it: it stays as it is, safe to read from any thread, for as
     // long as it is held. The window draws the next frame elsewhere until then.
     std::shared_ptr<const FrameMemory> Finish(const std::vector<BRect>& region);
-    // The scale of the latest frame; 0 before the first.
-    int Scale() const;
+    // The scale of the latest frame; none before the first.
+    std::optional<PixelScale> Scale() const;
 
 private:
     struct Buffer;

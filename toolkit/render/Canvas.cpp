@@ -6,7 +6,7 @@
 namespace {
 
 // Beyond any screen made so far; it keeps a frame's size from overflowing an int.
-constexpr int kMostScale = 8;
+constexpr PixelScale kMostScale = 8;
 
 uint32 Pack(rgb_color c) {
     return 0xff000000u | (uint32(c.red) << 16) | (uint32(c.green) << 8) | uint32(c.blue);
@@ -18,11 +18,11 @@ Canvas::Canvas(int width, int height) {
     Resize(width, height);
 }
 
-Canvas Canvas::Over(uint8* data, int width, int height, int scale) {
+Canvas Canvas::Over(uint8* data, int width, int height, PixelScale scale) {
     Canvas canvas;
-    canvas.fScale = std::clamp(scale, 1, kMostScale);
-    canvas.fWidth = std::max(width, 0) * canvas.fScale;
-    canvas.fHeight = std::max(height, 0) * canvas.fScale;
+    canvas.fScale = scale.Clamped(1, kMostScale);
+    canvas.fWidth = canvas.fScale.ToDevice(std::max(width, 0));
+    canvas.fHeight = canvas.fScale.ToDevice(std::max(height, 0));
     canvas.fData = data;
     return canvas;
 }
@@ -53,7 +53,7 @@ Canvas& Canvas::operator=(Canvas&& other) noexcept {
     fPixels = std::move(other.fPixels);
     fData = other.fData;
     other.fWidth = other.fHeight = 0;
-    other.fScale = 1;
+    other.fScale = PixelScale();
     other.fPixels.clear();
     other.fData = nullptr;
     return *this;
@@ -77,9 +77,9 @@ void Canvas::Resize(int width, int height) {
     fHeight = height;
 }
 
-void Canvas::ResizeLogical(int width, int height, int scale) {
-    fScale = std::clamp(scale, 1, kMostScale);
-    Resize(std::max(width, 0) * fScale, std::max(height, 0) * fScale);
+void Canvas::ResizeLogical(int width, int height, PixelScale scale) {
+    fScale = scale.Clamped(1, kMostScale);
+    Resize(fScale.ToDevice(std::max(width, 0)), fScale.ToDevice(std::max(height, 0)));
 }
 
 void Canvas::Fill(rgb_color color) {

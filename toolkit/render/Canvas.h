@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/support/PixelScale.h"
 #include "toolkit/support/SupportDefs.h"
 #include "toolkit/support/rgb_color.h"
 
@@ -10,9 +11,11 @@
 // format of a DisplayFrame), Stride() bytes per row. Either side may be 0. Not locked:
 // the window that owns it draws into it under its own lock.
 //
-// Its scale is the number of pixels per logical pixel along each side (1 unless set):
-// a Painter draws in logical coordinates, and at scale 2 each of them covers 2 × 2 pixels
-// of the canvas. Width, Height, PixelAt and SetPixel are in pixels.
+// Its scale is the number of pixels per logical pixel along each side (1 unless set, in
+// steps of 1/120): a Painter draws in logical coordinates, at scale 2 each of them covers
+// 2 × 2 pixels of the canvas, and at 1.5 logical pixel x covers the pixels
+// Scale().ToDevice(x) up to ToDevice(x + 1) - 1. Width, Height, PixelAt and SetPixel are
+// in pixels.
 //
 // A canvas either owns its pixels or draws into memory someone else owns (a frame the
 // display will show), so that nothing has to be copied there afterwards.
@@ -20,10 +23,11 @@ class Canvas {
 public:
     Canvas() = default;
     Canvas(int width, int height);
-    // A canvas over `data`, which it does not own: width·scale × height·scale pixels
-    // (scale clamped to 1..8), Stride() bytes a row. The memory must hold ByteSize()
-    // bytes and outlive the canvas, or its next change of size, which gives it pixels of its own.
-    static Canvas Over(uint8* data, int width, int height, int scale);
+    // A canvas over `data`, which it does not own: width·scale × height·scale pixels,
+    // rounded (scale clamped to 1..8), Stride() bytes a row. The memory must hold
+    // ByteSize() bytes and outlive the canvas, or its next change of size, which gives it
+    // pixels of its own.
+    static Canvas Over(uint8* data, int width, int height, PixelScale scale);
     // Copies own their pixels, whatever the original draws into.
     Canvas(const Canvas& other);
     Canvas& operator=(const Canvas& other);
@@ -32,10 +36,10 @@ public:
 
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
-    int Scale() const { return fScale; }
-    // The logical pixels a Painter can reach: the pixels divided by the scale, rounded down.
-    int LogicalWidth() const { return fWidth / fScale; }
-    int LogicalHeight() const { return fHeight / fScale; }
+    PixelScale Scale() const { return fScale; }
+    // The logical pixels a Painter can reach: those whose pixels all lie on the canvas.
+    int LogicalWidth() const { return fScale.ToLogical(fWidth); }
+    int LogicalHeight() const { return fScale.ToLogical(fHeight); }
     int Stride() const { return fWidth * 4; }
     uint8* Data() { return fData; }
     const uint8* Data() const { return fData; }
@@ -47,9 +51,9 @@ public:
     // black. Negative sides count as 0.
     void Resize(int width, int height);
     // Gives the canvas `width` × `height` logical pixels at `scale` (clamped to 1..8),
-    // that is width·scale × height·scale pixels. A change of scale keeps the pixels but
-    // not their meaning: the owner must draw everything again.
-    void ResizeLogical(int width, int height, int scale);
+    // that is width·scale × height·scale pixels, rounded. A change of scale keeps the
+    // pixels but not their meaning: the owner must draw everything again.
+    void ResizeLogical(int width, int height, PixelScale scale);
     void Fill(rgb_color color);
 
     // The colour at (x, y), alpha 255; black outside the canvas.
@@ -62,7 +66,7 @@ public:
 private:
     int fWidth = 0;
     int fHeight = 0;
-    int fScale = 1;
+    PixelScale fScale;
     std::vector<uint8> fPixels;
     uint8* fData = nullptr; // fPixels.data(), or the memory the canvas was put over
 };

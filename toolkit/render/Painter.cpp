@@ -58,7 +58,7 @@ Painter::Painter(Canvas& canvas) : fImpl(std::make_unique<Impl>()) {
     // so a 1-pixel line at scale 2 is 2 pixels wide and falls on whole pixels, and text
     // is rasterised at the canvas's resolution.
     if (canvas.Scale() != 1)
-        cairo_surface_set_device_scale(d.surface, canvas.Scale(), canvas.Scale());
+        cairo_surface_set_device_scale(d.surface, canvas.Scale().Value(), canvas.Scale().Value());
     d.cr = cairo_create(d.surface);
     cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_NONE);
     d.state.clipRight = canvas.LogicalWidth() - 1;

@@ -21,7 +21,7 @@ struct HeadlessDisplay::State {
     using Outbox = WindowManagerModel::Outbox;
 
     int screenWidth, screenHeight;
-    int scale; // the screen's, fixed for the display's life, so read without the lock
+    PixelScale scale; // the screen's, fixed for the display's life, so read without the lock
     std::atomic<NativeWindowId> nextId{1};
 
     mutable std::mutex lock; // guards everything below
@@ -34,7 +34,7 @@ struct HeadlessDisplay::State {
     RequestQueue queue;
     std::thread thread;
 
-    State(int w, int h, int n) : screenWidth(w), screenHeight(h), scale(n) {
+    State(int w, int h, PixelScale n) : screenWidth(w), screenHeight(h), scale(n) {
         model.SetDefaultScale(n);
         thread = std::thread([this] {
             while (queue.WaitAndRun()) {
@@ -74,8 +74,8 @@ struct HeadlessDisplay::State {
     }
 };
 
-HeadlessDisplay::HeadlessDisplay(int screenWidth, int screenHeight, int scale)
-    : fState(std::make_unique<State>(screenWidth, screenHeight, std::clamp(scale, 1, 3))) {}
+HeadlessDisplay::HeadlessDisplay(int screenWidth, int screenHeight, PixelScale scale)
+    : fState(std::make_unique<State>(screenWidth, screenHeight, scale.Clamped(1, 3))) {}
 
 HeadlessDisplay::~HeadlessDisplay() = default;
 
@@ -143,18 +143,18 @@ void HeadlessDisplay::SetTextInput(NativeWindowId id, const DisplayTextInput& st
     });
 }
 
-int HeadlessDisplay::WindowScale(NativeWindowId id) const {
+PixelScale HeadlessDisplay::WindowScale(NativeWindowId id) const {
     std::lock_guard guard(fState->lock);
     return fState->model.Scale(id);
 }
 
-void HeadlessDisplay::SetWindowScale(NativeWindowId id, int scale) {
+void HeadlessDisplay::SetWindowScale(NativeWindowId id, PixelScale scale) {
     // At once rather than queued, so that the next frame of the window is drawn at the
     // new scale; the events go out after the lock is let go, as from the display thread.
     State::Outbox out;
     {
         std::lock_guard guard(fState->lock);
-        fState->model.SetScale(id, std::clamp(scale, 1, 3), out);
+        fState->model.SetScale(id, scale.Clamped(1, 3), out);
     }
     WindowManagerModel::Deliver(out);
 }
@@ -390,13 +390,16 @@ HeadlessImage HeadlessDisplay::WindowImage(NativeWindowId id) const {
 
 HeadlessImage HeadlessDisplay::ScreenImage() const {
     std::lock_guard guard(fState->lock);
-    const int n = fState->scale;
-    HeadlessImage screen(fState->screenWidth * n, fState->screenHeight * n, kDesktopColor);
+    const PixelScale n = fState->scale;
+    HeadlessImage screen(n.ToDevice(fState->screenWidth), n.ToDevice(fState->screenHeight),
+                         kDesktopColor);
     for (const WindowManagerModel::Window& w : fState->model.Windows()) {
         if (!w.Visible())
             continue;
-        const int x = w.x * n, y = w.y * n, width = w.width * n, height = w.height * n;
-        const int b = w.Border() * n;
+        const int x = n.ToDevice(w.x), y = n.ToDevice(w.y);
+        const int width = n.ToDevice(w.width), height = n.ToDevice(w.height);
+        // The border is a line, as wide as the look's lines.
+        const int b = w.Border() * n.Whole();
         if (b > 0)
             screen.FillRect(x - b, y - b, width + 2 * b, height + 2 * b, kFloatingBorderColor);
         screen.FillRect(x, y, width, height, kUnpaintedColor);

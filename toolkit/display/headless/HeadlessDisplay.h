@@ -30,10 +30,11 @@ struct HeadlessWindowInfo {
 // active window, and a shown Modal window blocks the others.
 class HeadlessDisplay final : public Display {
 public:
-    // The screen is screenWidth x screenHeight logical pixels; at a `scale` of 2 or 3 every
-    // window draws with that many device pixels per logical one, and ScreenImage is that
-    // many times larger, as on a high-density screen. Input and frames stay logical.
-    explicit HeadlessDisplay(int screenWidth = 1024, int screenHeight = 768, int scale = 1);
+    // The screen is screenWidth x screenHeight logical pixels; at a `scale` above 1 (up to
+    // 3, in steps of 1/120) every window draws with that many device pixels per logical
+    // one, and ScreenImage is that many times larger, as on a high-density screen. Input
+    // and frames stay logical.
+    explicit HeadlessDisplay(int screenWidth = 1024, int screenHeight = 768, PixelScale scale = 1);
     ~HeadlessDisplay() override;
 
     // Display.
@@ -49,7 +50,7 @@ public:
     void RaiseWindow(NativeWindowId id) override;
     void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
-    int WindowScale(NativeWindowId id) const override;
+    PixelScale WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
     bool ShowsWindowsToUser() const override { return false; }
     std::string ClipboardText() override;
@@ -95,7 +96,7 @@ public:
     // density; its pop-ups and alerts follow, and each is told by a Resized event that
     // keeps its frame. ScreenImage leaves a window unpainted while its frames' scale is
     // not the screen's.
-    void SetWindowScale(NativeWindowId id, int scale);
+    void SetWindowScale(NativeWindowId id, PixelScale scale);
 
     // Looking at the screen. These read the state as it is now; after injecting, wait.
     // The topmost shown window that covers `where`, pop-ups included (what a user sees
@@ -111,8 +112,8 @@ public:
     // none yet.
     HeadlessImage WindowImage(NativeWindowId id) const;
     // The whole screen as a user would see it: the desktop colour, then every shown
-    // window that is not 0 high, bottom to top, with the borders of pop-ups. At scale N
-    // it is N times the logical screen in each direction.
+    // window that is not 0 high, bottom to top, with the borders of pop-ups. At scale s
+    // it is s times the logical screen in each direction, rounded.
     HeadlessImage ScreenImage() const;
 
     // Waits until the display has carried out every request and no work is pending

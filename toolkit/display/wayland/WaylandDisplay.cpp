@@ -404,8 +404,9 @@ struct WaylandDisplay::Impl {
                     scale = std::max(scale, output->scale);
             // An alert of no window in particular stands over the front one.
             if (scale == 0 && !w->placed)
-                scale = m->IsModal() && model.FrontWindow() ? model.Scale(model.FrontWindow())
-                                                            : fallback;
+                scale = m->IsModal() && model.FrontWindow()
+                            ? model.Scale(model.FrontWindow()).Whole()
+                            : fallback;
             if (scale > 0)
                 model.SetScale(id, std::clamp(scale, 1, 3), out);
         }
@@ -413,7 +414,7 @@ struct WaylandDisplay::Impl {
             std::lock_guard guard(infoLock);
             defaultScale = fallback;
             for (const Model::Window& m : model.Windows())
-                scales[m.id] = m.scale;
+                scales[m.id] = m.scale.Whole();
         }
         Deliver();
     }
@@ -1114,7 +1115,7 @@ struct WaylandDisplay::Impl {
         const DisplayFrame& f = w.frame;
         // A frame is shown at the scale it was drawn with, which lags the window's own for
         // a frame when that changes; with no frame yet the window's scale stands.
-        const int scale = std::clamp(f.pixels ? f.scale : m->scale, 1, 3);
+        const int scale = std::clamp((f.pixels ? f.scale : m->scale).Whole(), 1, 3);
         const int width = (std::max(m->width, 1) + 2 * b) * scale;
         const int height = (std::max(m->height, 1) + 2 * b) * scale;
         // A frame that fills the whole surface is attached as it is, from the memory the
@@ -2036,7 +2037,7 @@ void WaylandDisplay::SetQuitHandler(std::function<void()> handler) {
     fImpl->quitHandler = std::move(handler);
 }
 
-int WaylandDisplay::WindowScale(NativeWindowId id) const {
+PixelScale WaylandDisplay::WindowScale(NativeWindowId id) const {
     std::lock_guard guard(fImpl->infoLock);
     auto it = fImpl->scales.find(id);
     return it != fImpl->scales.end() ? it->second : fImpl->defaultScale;

@@ -56,7 +56,7 @@ public:
     // The largest scale of the outputs the window is on (of all outputs before it is on
     // one); a pop-up's or an alert's is its parent's. Frames are shown at the scale they
     // were drawn with, through the surface's buffer scale.
-    int WindowScale(NativeWindowId id) const override;
+    PixelScale WindowScale(NativeWindowId id) const override;
 
     struct Impl;
 

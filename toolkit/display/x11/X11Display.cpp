@@ -649,7 +649,7 @@ struct X11Display::Impl {
         // The changed part in the frame's own pixels: logical pixel (x, y) covers device
         // pixels x * scale up to (x + 1) * scale - 1.
         const BRect d = n->frame.dirty;
-        const float s = float(std::max(1, n->frame.scale));
+        const float s = float(n->frame.scale.Whole());
         const int left = std::max(0, int(std::floor(d.left * s)));
         const int top = std::max(0, int(std::floor(d.top * s)));
         const int right = int(std::ceil((d.right + 1) * s));
@@ -1008,7 +1008,7 @@ struct X11Display::Impl {
     // scale, every window keeps its logical frame and gets the device size that has at the
     // new scale, and the model tells the shown ones to draw again.
     void ResourcesChanged(Outbox& out) {
-        const int now = DesktopScale::FromEnvironment(RootResources(c, root));
+        const int now = DesktopScale::FromEnvironment(RootResources(c, root)).Whole();
         if (now == scale)
             return;
         scale = now;
@@ -1271,8 +1271,8 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     // The scale follows the desktop's resources, which live on the root window.
     const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(impl->c, impl->root, XCB_CW_EVENT_MASK, &rootEvents);
-    impl->scale = DesktopScale::FromEnvironment(RootResources(impl->c, impl->root));
-    impl->model.SetDefaultScale(impl->scale);
+    impl->scale = DesktopScale::FromEnvironment(RootResources(impl->c, impl->root)).Whole();
+    impl->model.SetDefaultScale(impl->scale.load());
     impl->screenFrame = BRect(0, 0, float(impl->screen->width_in_pixels / impl->scale - 1),
                               float(impl->screen->height_in_pixels / impl->scale - 1));
     xcb_flush(impl->c);
@@ -1375,9 +1375,9 @@ void X11Display::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     });
 }
 
-int X11Display::WindowScale(NativeWindowId) const {
+PixelScale X11Display::WindowScale(NativeWindowId) const {
     // One scale for the whole screen: pop-ups and alerts have their window's.
-    return fImpl->scale;
+    return fImpl->scale.load();
 }
 
 BRect X11Display::ScreenFrame() const {

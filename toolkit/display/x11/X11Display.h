@@ -42,7 +42,7 @@ public:
     // Shared memory the server reads frames from in place, where it can; else the heap.
     std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size) override;
     // The desktop's: GDK_SCALE where it is set, else Xft.dpi from the root's resources.
-    int WindowScale(NativeWindowId id) const override;
+    PixelScale WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
