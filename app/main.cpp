@@ -1,6 +1,5 @@
 #include "app/Application1.h"
 #include "toolkit/display/Display.h"
-#include "toolkit/render/FontConfiguration.h"
 
 #include <cstdio>
 #include <malloc.h>
@@ -10,8 +9,6 @@ int main() {
     // itself the allocator raises the bound after the first such block is freed, and the
     // next ones (the decoded window icon, say) then stay resident in an arena once freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    // The font set-up changes the environment, which is safe only before threads start.
-    FontConfiguration::Prepare();
     if (Display::Current() == nullptr) {
         std::fprintf(stderr, "atomarium: %s\n", Display::OpenError().c_str());
         return 1;

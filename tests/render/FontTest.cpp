@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,16 +53,15 @@ TEST(FontTest, InterfaceFontsHaveTheLayoutMetrics) {
         EXPECT_EQ(FontMetrics::StringWidth(FontChoice::Plain(), c.text), c.width) << c.text;
 }
 
-TEST(FontTest, PrivateConfigurationIsInForce) {
-    ASSERT_TRUE(FontConfiguration::IsPrivate());
-    std::ifstream in(FontConfiguration::ConfigPath());
-    std::stringstream conf;
-    conf << in.rdbuf();
-    EXPECT_NE(conf.str().find("/liberation"), std::string::npos) << conf.str();
-    EXPECT_NE(conf.str().find("<cachedir>"), std::string::npos) << conf.str();
-    const char* env = std::getenv("FONTCONFIG_FILE");
-    ASSERT_NE(env, nullptr);
-    EXPECT_EQ(std::string(env), FontConfiguration::ConfigPath());
+// Tests draw with the pinned fonts only: a Hangul syllable has no glyph there, while
+// everything the interface writes has.
+TEST(FontTest, PinnedConfigurationIsInForce) {
+    EXPECT_TRUE(FontConfiguration::IsPinned());
+    EXPECT_EQ(FontMetrics::MissingGlyphs(FontChoice::Plain(), "\xed\x95\x9c"), 1);
+    EXPECT_EQ(FontMetrics::MissingGlyphs(FontChoice::Plain(), "g/cm\xc2\xb3 \xc2\xb0"
+                                                              "C"),
+              0);
+    EXPECT_EQ(std::getenv("FONTCONFIG_FILE"), nullptr) << "the environment is left alone";
 }
 
 TEST(FontTest, LengthLimitsTheMeasuredText) {

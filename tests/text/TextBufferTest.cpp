@@ -233,7 +233,7 @@ struct SanitizeCase {
 
 class Sanitizing : public testing::TestWithParam<SanitizeCase> {};
 
-TEST_P(Sanitizing, LeavesValidUtf8AndNoNul) {
+TEST_P(Sanitizing, LeavesValidUtf8WithoutControlsAndLosesNothing) {
     const auto& c = GetParam();
     EXPECT_EQ(TextBuffer::Sanitize(c.in), c.out);
     TextBuffer b;
@@ -249,19 +249,25 @@ TEST_P(Sanitizing, LeavesValidUtf8AndNoNul) {
 
 INSTANTIATE_TEST_SUITE_P(
     Utf8, Sanitizing,
-    testing::Values(SanitizeCase{"valid_kept", "g/cm" + kSup3 + "\t \n" + kClef,
-                                 "g/cm" + kSup3 + "\t \n" + kClef},
-                    SanitizeCase{"lone_continuation", "a\x80z", "a" + kFffd + "z"},
-                    SanitizeCase{"truncated_at_end", "a\xe2\x82", "a" + kFffd},
-                    SanitizeCase{"truncated_in_middle", "\xe2\x82z", kFffd + "z"},
-                    SanitizeCase{"overlong", "\xc0\xaf", kFffd + kFffd},
-                    SanitizeCase{"overlong_three", "\xe0\x80\xaf", kFffd + kFffd + kFffd},
-                    SanitizeCase{"surrogate", "\xed\xa0\x80", kFffd + kFffd + kFffd},
-                    SanitizeCase{"beyond_unicode", "\xf4\x90\x80\x80",
-                                 kFffd + kFffd + kFffd + kFffd},
-                    SanitizeCase{"invalid_lead", "\xff\xfe", kFffd + kFffd},
-                    SanitizeCase{"nul_ends_text", std::string("ab\0cd", 5), "ab"},
-                    SanitizeCase{"nul_after_broken_lead", std::string("\xe2\0x", 3), kFffd}),
+    testing::Values(
+        SanitizeCase{"valid_kept", "g/cm" + kSup3 + "\t \n" + kClef,
+                     "g/cm" + kSup3 + "\t \n" + kClef},
+        SanitizeCase{"lone_continuation", "a\x80z", "a" + kFffd + "z"},
+        SanitizeCase{"truncated_at_end", "a\xe2\x82", "a" + kFffd},
+        SanitizeCase{"truncated_in_middle", "\xe2\x82z", kFffd + "z"},
+        SanitizeCase{"overlong", "\xc0\xaf", kFffd + kFffd},
+        SanitizeCase{"overlong_three", "\xe0\x80\xaf", kFffd + kFffd + kFffd},
+        SanitizeCase{"surrogate", "\xed\xa0\x80", kFffd + kFffd + kFffd},
+        SanitizeCase{"beyond_unicode", "\xf4\x90\x80\x80", kFffd + kFffd + kFffd + kFffd},
+        SanitizeCase{"invalid_lead", "\xff\xfe", kFffd + kFffd},
+        SanitizeCase{"nul_shows_and_cuts_nothing", std::string("ab\0cd", 5), "ab" + kFffd + "cd"},
+        SanitizeCase{"nul_after_broken_lead", std::string("\xe2\0x", 3), kFffd + kFffd + "x"},
+        SanitizeCase{"controls",
+                     "a\x01\x1b[0m\x7f"
+                     "b",
+                     "a" + kFffd + kFffd + "[0m" + kFffd + "b"},
+        SanitizeCase{"c1_controls", "a\xc2\x85\xc2\x9f\xc2\xa0", "a" + kFffd + kFffd + "\xc2\xa0"},
+        SanitizeCase{"crlf_is_one_line_feed", "a\r\nb\rc\r", "a\nb\rc\r"}),
     [](const testing::TestParamInfo<SanitizeCase>& info) { return info.param.name; });
 
 TEST(TextBufferWords, WordAtCoversLettersDigitsAndNonAscii) {

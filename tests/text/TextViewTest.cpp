@@ -292,16 +292,42 @@ TEST_F(TextViewTest, UpAndDownKeepTheColumn) {
 
 TEST_F(TextViewTest, InvalidUtf8AndNulInSetTextAreMadeSafe) {
     Locked([&] {
-        view->SetText("ok\xc3(\xe2\x82", 7);
+        view->SetText("ok\xc3(\xe2\x82", 6);
         EXPECT_EQ(std::string(view->Text()), "ok" + kFffd + "(" + kFffd);
         view->SetText(std::string("ab\0cd", 5).c_str(), 5);
-        EXPECT_EQ(std::string(view->Text()), "ab");
-        EXPECT_EQ(view->TextLength(), 2);
+        EXPECT_EQ(std::string(view->Text()), "ab" + kFffd + "cd") << "a NUL cuts nothing";
+        EXPECT_EQ(view->TextLength(), 7);
         int32 s = -1, e = -1;
         view->GetSelection(&s, &e);
-        EXPECT_EQ(s, 2) << "the caret goes to the end";
-        EXPECT_EQ(e, 2);
+        EXPECT_EQ(s, 7) << "the caret goes to the end";
+        EXPECT_EQ(e, 7);
     });
+}
+
+// What the clipboard holds arrives whole: a NUL or a control character no line can show
+// becomes U+FFFD where it stood, and nothing after it is lost.
+TEST_F(TextViewTest, PastedNulAndControlCharactersCutNothing) {
+    struct Case {
+        std::string clipboard;
+        std::string pasted;
+    } cases[] = {
+        {std::string("ab\0cd", 5), "ab" + kFffd + "cd"},
+        {std::string("\0\0x\0", 4), kFffd + kFffd + "x" + kFffd},
+        {"one\r\ntwo\x1b[1m\x7f", "one\ntwo" + kFffd + "[1m" + kFffd},
+        {"tab\there\n", "tab\there\n"},
+    };
+    for (const Case& c : cases) {
+        SetText("<>");
+        Focus();
+        Locked([&] { view->Select(1, 1); });
+        SetClipboard(c.clipboard);
+        Key("Ctrl+V");
+        Idle();
+        EXPECT_EQ(Text(), "<" + c.pasted + ">");
+        int32 s = 0, e = 0;
+        Locked([&] { view->GetSelection(&s, &e); });
+        EXPECT_EQ(s, int32(1 + c.pasted.size())) << "the caret after all that was pasted";
+    }
 }
 
 // The hint's pop-up: a one-line view that is as wide as its text plus its insets.

@@ -43,8 +43,9 @@ struct HeadlessDriver::RunState {
 };
 
 HeadlessDriver::HeadlessDriver(int screenWidth, int screenHeight, PixelScale scale) {
-    // The font set-up changes the environment, which is safe only before threads start.
-    FontConfiguration::Prepare();
+    // Tests and tools draw with the pinned fonts, so that their pictures are the same on
+    // every machine.
+    FontConfiguration::UsePinned();
     auto display = std::make_unique<HeadlessDisplay>(screenWidth, screenHeight, scale);
     fDisplay = display.get();
     Display::Install(std::move(display));

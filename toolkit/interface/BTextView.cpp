@@ -540,7 +540,7 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     (void)runs;
     std::string_view bytes;
     if (text != nullptr && length > 0)
-        bytes = std::string_view(text, strnlen(text, size_t(length)));
+        bytes = std::string_view(text, size_t(length));
     Data& d = *fData;
     EndComposing();
     d.buffer.SetText(d.host != nullptr ? std::string_view(OneLine(std::string(bytes))) : bytes);
@@ -573,7 +573,7 @@ void BTextView::Insert(int32 offset, const char* text, int32 length, const text_
     (void)runs;
     if (text == nullptr || length <= 0)
         return;
-    std::string bytes(text, strnlen(text, size_t(length)));
+    std::string bytes(text, size_t(length));
     if (fData->host != nullptr)
         bytes = OneLine(std::move(bytes));
     EndComposing();

@@ -1,22 +1,27 @@
 #pragma once
 
-#include <string>
-
-// The program's own fontconfig setup. On first use it writes a small fonts.conf that
-// names only the interface fonts (Liberation, with DejaVu for missing glyphs) and a cache
-// directory of ours, and makes it fontconfig's configuration, so that start-up does not
-// scan every font on the machine and fallback is the same everywhere.
+// Which fontconfig set-up the text engine uses.
 //
-// Prepare() runs by itself before the first text is measured or drawn. It sets the
-// FONTCONFIG_FILE environment variable, so a program with several threads should call it
-// early in main(), before it starts any. ATOMARIUM_SYSTEM_FONTS=1 in the environment keeps
-// the machine's own configuration instead.
+// The program takes the user's own configuration: the interface font is asked for by
+// name, and any glyph it lacks comes from whatever installed font fontconfig offers for
+// it, with the user's rules for choosing and rendering fonts in force. Nothing is written
+// anywhere.
+//
+// Tests and tools pin a set-up of their own instead, built in memory: only the Liberation
+// and DejaVu fonts, so that measures and pictures are the same on every machine. They
+// select it with UsePinned() (the headless driver does, for tests and atomarium-shot),
+// or, for a test that starts the real program, with ATOMARIUM_PINNED_FONTS=1 in its
+// environment.
 class FontConfiguration {
 public:
-    static void Prepare();
+    // Selects the pinned set-up. It takes effect only before the first text is measured
+    // or drawn: the text engine reads the choice once, when it starts.
+    static void UsePinned();
+    // Whether the pinned set-up is selected, by the call or by the environment.
+    static bool IsPinned();
 
-    // True when the private configuration is in force.
-    static bool IsPrivate();
-    // The fonts.conf in use, empty when the system's is.
-    static std::string ConfigPath();
+    // The text engine's start: makes the selected configuration fontconfig's current one
+    // and returns it with a reference the caller owns, or null for the user's, which
+    // fontconfig then loads itself when first used.
+    static struct _FcConfig* Prepare();
 };

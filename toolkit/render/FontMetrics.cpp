@@ -19,3 +19,14 @@ float FontMetrics::StringWidth(const FontChoice& font, std::string_view utf8) {
     std::lock_guard lock(engine.Mutex());
     return engine.Advance(font, text);
 }
+
+int FontMetrics::MissingGlyphs(const FontChoice& font, std::string_view utf8) {
+    if (utf8.empty())
+        return 0;
+    std::string text = TextEngine::Sanitize(utf8);
+    TextEngine& engine = TextEngine::Default();
+    std::lock_guard lock(engine.Mutex());
+    PangoLayout* layout = engine.ScratchLayout(font);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    return pango_layout_get_unknown_glyphs_count(layout);
+}

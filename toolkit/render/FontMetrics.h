@@ -22,4 +22,7 @@ public:
     static float StringWidth(const FontChoice& font, const char* utf8, size_t length) {
         return StringWidth(font, std::string_view(utf8 ? utf8 : "", utf8 ? length : 0));
     }
+    // How many characters of `utf8` no installed font has a glyph for: they are drawn as
+    // boxes.
+    static int MissingGlyphs(const FontChoice& font, std::string_view utf8);
 };

@@ -2,6 +2,9 @@
 
 #include "toolkit/render/FontConfiguration.h"
 
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
+
 #include <cmath>
 
 TextEngine& TextEngine::Default() {
@@ -11,8 +14,12 @@ TextEngine& TextEngine::Default() {
 }
 
 TextEngine::TextEngine() {
-    FontConfiguration::Prepare();
+    FcConfig* pinned = FontConfiguration::Prepare();
     fFontMap = pango_cairo_font_map_new();
+    if (pinned != nullptr) {
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fFontMap), pinned);
+        FcConfigDestroy(pinned); // the font map holds its own reference
+    }
     fContext = pango_font_map_create_context(fFontMap);
     // Fixed options, not the surface's, so every machine and every surface draws the
     // same pixels: grey anti-aliasing, hinted outlines and metrics whole pixels.

@@ -46,6 +46,14 @@ size_t CharacterLength(const uint8* s, size_t n, size_t* bad) {
     return len;
 }
 
+// A control character that no line shows: NUL and the other C0 and C1 controls, and
+// DEL. Tab, line feed and carriage return have a meaning in a text and stay.
+bool IsControl(const uint8* s, size_t len) {
+    if (len == 1)
+        return (s[0] < 0x20 && s[0] != '\t' && s[0] != '\n' && s[0] != '\r') || s[0] == 0x7f;
+    return len == 2 && s[0] == 0xc2 && s[1] < 0xa0; // U+0080 to U+009F
+}
+
 bool IsWordByte(char c) {
     auto u = static_cast<uint8>(c);
     return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
@@ -60,13 +68,17 @@ std::string TextBuffer::Sanitize(std::string_view bytes) {
     const auto* s = reinterpret_cast<const uint8*>(bytes.data());
     size_t n = bytes.size();
     size_t i = 0;
-    while (i < n && s[i] != 0) {
+    while (i < n) {
         size_t bad = 1;
         size_t len = CharacterLength(s + i, n - i, &bad);
         if (len == 0) {
             out += kReplacement;
-            i += bad; // continuation bytes, so never a NUL
-
+            i += bad;
+        } else if (len == 1 && s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') {
+            ++i; // a line end written as CR LF is one line feed here
+        } else if (IsControl(s + i, len)) {
+            out += kReplacement;
+            i += len;
         } else {
             out.append(bytes.data() + i, len);
             i += len;

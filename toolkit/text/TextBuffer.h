@@ -14,8 +14,9 @@
 // anchor (the fixed end of the selection) always lie on character boundaries.
 class TextBuffer {
 public:
-    // Valid UTF-8 from arbitrary bytes: the text ends at the first NUL, and every
-    // ill-formed sequence becomes U+FFFD.
+    // Valid UTF-8 from arbitrary bytes, none of them lost: every ill-formed sequence, NUL
+    // and every other control character but tab, line feed and carriage return becomes
+    // U+FFFD, and CR LF becomes a line feed.
     static std::string Sanitize(std::string_view bytes);
     static bool IsContinuationByte(char c) { return (static_cast<uint8>(c) & 0xc0) == 0x80; }
 
