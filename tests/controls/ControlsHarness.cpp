@@ -44,9 +44,11 @@ Canvas ControlsHarness::ViewPixels(BView* view) {
         frame = view->ConvertToScreen(view->Bounds());
         frame = window->ConvertFromScreen(frame);
     });
-    const float n = float(scale);
-    BRect pixels(frame.left * n, frame.top * n, (frame.right + 1) * n - 1,
-                 (frame.bottom + 1) * n - 1);
+    // The device pixels of the view's logical pixels.
+    const int left = int(std::lround(frame.left)), top = int(std::lround(frame.top));
+    const int right = int(std::lround(frame.right)), bottom = int(std::lround(frame.bottom));
+    BRect pixels(float(scale.ToDevice(left)), float(scale.ToDevice(top)),
+                 float(scale.ToDevice(right + 1) - 1), float(scale.ToDevice(bottom + 1) - 1));
     return Crop(WindowPixels(window), pixels);
 }
 

@@ -38,7 +38,7 @@ protected:
 
     // Device pixels per logical pixel of the headless screen; a fixture sets it before
     // SetUp runs. The pictures above are then that many times larger.
-    int scale = 1;
+    PixelScale scale = 1;
     std::unique_ptr<HeadlessDriver> driver;
     std::shared_ptr<MessageLog> windowLog = std::make_shared<MessageLog>();
 };

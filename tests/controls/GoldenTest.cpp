@@ -14,6 +14,7 @@
 #include "toolkit/render/PngFile.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <set>
@@ -223,40 +224,68 @@ const GoldenCase kGoldenCases[] = {
 INSTANTIATE_TEST_SUITE_P(States, ControlsLook, ::testing::ValuesIn(kGoldenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The same windows on a screen of scale 2: one control of each kind, drawn with 2 × 2
-// device pixels per pixel, sharp text and the same layout.
-class ControlsLookAt2x : public ControlsLook {
+// The same windows on a screen of a higher scale: one control of each kind, drawn with
+// that many device pixels per pixel, sharp text and the same layout. At the fractional
+// scales every edge still lies on a whole device pixel.
+class ControlsLookScaled : public ControlsLook {
+protected:
+    void MatchesGolden(const std::string& suffix) {
+        const GoldenCase& c = GetParam();
+        BView* view = nullptr;
+        OpenWindow(BRect(40, 40, 839, 279), [&](BWindow* w) { view = c.build(w); });
+        c.act(*this, *driver, view);
+        Idle();
+        BRect bounds;
+        Locked(view->Window(), [&] { bounds = view->Bounds(); });
+        Canvas pixels = ViewPixels(view);
+        // Where its edges land on the screen's pixels decides the last pixel.
+        EXPECT_NEAR(pixels.Width(), (bounds.Width() + 1) * scale.Value(), 1);
+        Check(pixels, std::string(c.name) + suffix);
+        driver->Release();
+        Idle();
+    }
+};
+
+class ControlsLookAt2x : public ControlsLookScaled {
 public:
     ControlsLookAt2x() { scale = 2; }
 };
+class ControlsLookAt1_5x : public ControlsLookScaled {
+public:
+    ControlsLookAt1_5x() { scale = PixelScale::FromUnits(180); }
+};
+class ControlsLookAt1_75x : public ControlsLookScaled {
+public:
+    ControlsLookAt1_75x() { scale = PixelScale::FromUnits(210); }
+};
 
 TEST_P(ControlsLookAt2x, MatchesItsGolden) {
-    const GoldenCase& c = GetParam();
-    BView* view = nullptr;
-    OpenWindow(BRect(40, 40, 839, 279), [&](BWindow* w) { view = c.build(w); });
-    c.act(*this, *driver, view);
-    Idle();
-    BRect bounds;
-    Locked(view->Window(), [&] { bounds = view->Bounds(); });
-    Canvas pixels = ViewPixels(view);
-    EXPECT_EQ(pixels.Width(), 2 * (int(bounds.Width()) + 1));
-    Check(pixels, std::string(c.name) + "_2x");
-    driver->Release();
-    Idle();
+    MatchesGolden("_2x");
+}
+TEST_P(ControlsLookAt1_5x, MatchesItsGolden) {
+    MatchesGolden("_1.5x");
+}
+TEST_P(ControlsLookAt1_75x, MatchesItsGolden) {
+    MatchesGolden("_1.75x");
 }
 
-INSTANTIATE_TEST_SUITE_P(OneOfEachKind, ControlsLookAt2x, ::testing::ValuesIn([] {
-                             // The cases above whose names are these.
-                             const std::set<std::string> kinds = {
-                                 "button_focused", "box_fancy",       "stringviews",
-                                 "tabview",        "scrollview_text", "scrollview_both"};
-                             std::vector<GoldenCase> chosen;
-                             for (const GoldenCase& c : kGoldenCases) {
-                                 if (kinds.count(c.name) != 0)
-                                     chosen.push_back(c);
-                             }
-                             return chosen;
-                         }()),
+// The cases above whose names are these.
+std::vector<GoldenCase> OneOfEachKind() {
+    const std::set<std::string> kinds = {"button_focused", "box_fancy",       "stringviews",
+                                         "tabview",        "scrollview_text", "scrollview_both"};
+    std::vector<GoldenCase> chosen;
+    for (const GoldenCase& c : kGoldenCases) {
+        if (kinds.count(c.name) != 0)
+            chosen.push_back(c);
+    }
+    return chosen;
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOfEachKind, ControlsLookAt2x, ::testing::ValuesIn(OneOfEachKind()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OneOfEachKind, ControlsLookAt1_5x, ::testing::ValuesIn(OneOfEachKind()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OneOfEachKind, ControlsLookAt1_75x, ::testing::ValuesIn(OneOfEachKind()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The alert is a window of its own: its whole frame is the golden.
@@ -294,6 +323,15 @@ public:
 
 TEST_F(AlertLookAt2x, InfoAlertMatchesItsGolden) {
     ShowInfoAlertAndCheck("alert_info_2x");
+}
+
+class AlertLookAt1_5x : public AlertLook {
+public:
+    AlertLookAt1_5x() { scale = PixelScale::FromUnits(180); }
+};
+
+TEST_F(AlertLookAt1_5x, InfoAlertMatchesItsGolden) {
+    ShowInfoAlertAndCheck("alert_info_1.5x");
 }
 
 } // namespace

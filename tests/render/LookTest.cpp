@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace {
@@ -190,8 +192,100 @@ TEST(LookPixelsTest, FocusedEntryFieldHasANavigationFrame) {
     EXPECT_EQ(Look::TextFieldTextRect(BRect(0, 2, 59, 21)), BRect(5, 4, 54, 19));
 }
 
+// The borders of the controls without their labels: at any scale, their pixels are
+// only the colours the look paints.
+void DrawLabelFreeControls(Painter& p) {
+    Look::ButtonState plain;
+    Look::DrawButton(p, BRect(3, 3, 28, 28), plain);
+    Look::ButtonState pressed;
+    pressed.pressed = true;
+    pressed.isDefault = true;
+    Look::DrawButton(p, BRect(32, 4, 81, 28), pressed);
+    Look::DrawTextField(p, BRect(85, 5, 140, 24), Field(true, false));
+    Look::DrawTextField(p, BRect(85, 27, 140, 46), Field(true, true));
+    Look::DrawBox(p, BRect(3, 32, 60, 70), Box(B_FANCY_BORDER, ""));
+    Look::DrawBox(p, BRect(64, 50, 90, 70), Box(B_PLAIN_BORDER, ""));
+    Look::ScrollBarState bar;
+    bar.maximum = 100;
+    bar.proportion = 0.3f;
+    bar.value = 40;
+    Look::DrawScrollBar(p, BRect(145, 3, 159, 70), bar);
+    Look::DrawScrollViewBorder(p, BRect(95, 50, 140, 71), B_FANCY_BORDER, false);
+    Look::DrawTooltip(p, BRect(163, 3, 190, 20), true);
+}
+
+std::set<uint32> ColoursOf(const Canvas& c) {
+    std::set<uint32> colours;
+    for (int y = 0; y < c.Height(); ++y)
+        for (int x = 0; x < c.Width(); ++x) {
+            const rgb_color v = c.PixelAt(x, y);
+            colours.insert(uint32(v.red) << 16 | uint32(v.green) << 8 | v.blue);
+        }
+    return colours;
+}
+
+// How many pixels from (x, y) on, stepping by (dx, dy), have the colour of the first.
+int RunLength(const Canvas& c, int x, int y, int dx, int dy) {
+    const rgb_color first = c.PixelAt(x, y);
+    int n = 0;
+    while (x >= 0 && y >= 0 && x < c.Width() && y < c.Height() && c.PixelAt(x, y) == first)
+        ++n, x += dx, y += dy;
+    return n;
+}
+
+// At a fractional scale every edge lies on a whole pixel, so no pixel blends two colours,
+// and the 1-pixel rings of an outline and a bevel are each the scale rounded wide, alike on
+// all four sides.
+TEST(LookPixelsTest, FractionalScalesKeepEdgesSharpAndLinesWhole) {
+    Canvas one(195, 75);
+    one.Fill(kPanel);
+    {
+        Painter p(one);
+        DrawLabelFreeControls(p);
+    }
+    const std::set<uint32> painted = ColoursOf(one);
+    const LookTable& t = Look::Table();
+    for (int units : {150, 180, 210, 270, 300}) {
+        const PixelScale scale = PixelScale::FromUnits(units);
+        Canvas c;
+        c.ResizeLogical(195, 75, scale);
+        c.Fill(kPanel);
+        {
+            Painter p(c);
+            DrawLabelFreeControls(p);
+        }
+        for (uint32 colour : ColoursOf(c))
+            EXPECT_EQ(painted.count(colour), 1u) << "a blended colour " << std::hex << colour
+                                                 << std::dec << " at " << units << "/120";
+        // The plain button at 3..28: the outline, then the bevel, on every side.
+        const int line = scale.Whole();
+        const int left = scale.ToDevice(3), right = scale.ToDevice(29) - 1;
+        const int top = scale.ToDevice(3), bottom = scale.ToDevice(29) - 1;
+        const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+        struct Side {
+            const char* name;
+            int x, y, dx, dy;
+            rgb_color bevel;
+        } sides[] = {{"left", left, midY, 1, 0, t.shine},
+                     {"right", right, midY, -1, 0, t.shadow},
+                     {"top", midX, top, 0, 1, t.shine},
+                     {"bottom", midX, bottom, 0, -1, t.shadow}};
+        for (const Side& s : sides) {
+            EXPECT_EQ(c.PixelAt(s.x, s.y), t.outline) << s.name << " at " << units;
+            EXPECT_EQ(RunLength(c, s.x, s.y, s.dx, s.dy), line) << s.name << " at " << units;
+            const int bx = s.x + s.dx * line, by = s.y + s.dy * line;
+            EXPECT_EQ(c.PixelAt(bx, by), s.bevel) << s.name << " at " << units;
+            EXPECT_EQ(RunLength(c, bx, by, s.dx, s.dy), line) << s.name << " at " << units;
+        }
+        // Its soft corners are a line square.
+        EXPECT_EQ(c.PixelAt(left + line - 1, top + line - 1), kPanel) << units;
+        EXPECT_EQ(c.PixelAt(left + line, top), t.outline) << units;
+    }
+}
+
 // Golden images: a few states of each control, on the panel grey, drawn at scale 1 and
-// again at 2 (the golden's name then ends in _2x) and 3 where a scene asks for it.
+// again at 2 (the golden's name then ends in _2x) and 3 where a scene asks for it, and at
+// the fractional scales 1.5 and 1.75 (_1.5x, _1.75x).
 
 void DrawButtons(Painter& p) {
     Look::ButtonState element;
@@ -376,7 +470,7 @@ const GoldenScene kScenes[] = {
 
 struct GoldenCase {
     const GoldenScene* scene;
-    int scale;
+    PixelScale scale;
 };
 
 std::vector<GoldenCase> GoldenCases() {
@@ -384,20 +478,29 @@ std::vector<GoldenCase> GoldenCases() {
     for (const GoldenScene& scene : kScenes) {
         for (int scale = 1; scale <= scene.mostScale; ++scale)
             cases.push_back({&scene, scale});
+        for (int units : {180, 210})
+            cases.push_back({&scene, PixelScale::FromUnits(units)});
     }
     return cases;
 }
 
 std::string GoldenName(const GoldenCase& c) {
     std::string name = c.scene->name;
-    return c.scale == 1 ? name : name + "_" + std::to_string(c.scale) + "x";
+    if (c.scale == 1)
+        return name;
+    if (c.scale.IsWhole())
+        return name + "_" + std::to_string(c.scale.Whole()) + "x";
+    // 1.5, 1.75: the fewest decimals that name the scale.
+    std::string value = std::to_string(c.scale.Value());
+    value.erase(value.find_last_not_of('0') + 1);
+    return name + "_" + value + "x";
 }
 
 void PrintTo(const GoldenCase& c, std::ostream* os) {
     *os << GoldenName(c);
 }
 
-Canvas DrawScene(const GoldenScene& scene, int scale) {
+Canvas DrawScene(const GoldenScene& scene, PixelScale scale) {
     Canvas canvas;
     canvas.ResizeLogical(scene.width, scene.height, scale);
     canvas.Fill(scene.background);
@@ -411,11 +514,15 @@ class LookGoldenTest : public ::testing::TestWithParam<GoldenCase> {};
 TEST_P(LookGoldenTest, MatchesItsGolden) {
     const GoldenCase& c = GetParam();
     Canvas canvas = DrawScene(*c.scene, c.scale);
-    ASSERT_EQ(canvas.Width(), c.scene->width * c.scale);
+    ASSERT_EQ(canvas.Width(), c.scale.ToDevice(c.scene->width));
     EXPECT_TRUE(MatchesGolden(canvas, GoldenName(c)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, LookGoldenTest, ::testing::ValuesIn(GoldenCases()),
-                         [](const auto& info) { return GoldenName(info.param); });
+                         [](const auto& info) {
+                             std::string name = GoldenName(info.param);
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -77,6 +78,7 @@ void ClassicLook::DrawButton(Painter& painter, BRect frame, const ButtonState& s
     rgb_color lit = toned ? t.tonedLight : t.shine;
     rgb_color shaded = toned ? t.tonedShadow : t.shadow;
 
+    const Painter::FrameSnap snap(painter, frame);
     BRect r = frame;
     painter.StrokeRect(r, t.outline);
     // Soft corners: the outline's corner pixels show what lies behind the button.
@@ -123,6 +125,7 @@ void ClassicLook::DrawTextField(Painter& painter, BRect frame, const TextFieldSt
     if (!frame.IsValid())
         return;
     const LookTable& t = T();
+    const Painter::FrameSnap snap(painter, frame);
     BRect r = frame;
     Bevel(painter, r, t.shadow, t.shine);
     r.InsetBy(1, 1);
@@ -170,6 +173,7 @@ void ClassicLook::DrawBox(Painter& painter, BRect bounds, const BoxState& state)
         return;
     const LookTable& t = T();
     BRect r = BoxBorderFrame(bounds, state);
+    const Painter::FrameSnap snap(painter, r);
     const bool hasLabel = !state.label.empty();
     float gapLeft = r.right + 1, gapRight = r.right + 1;
     if (hasLabel) {
@@ -286,6 +290,7 @@ void ClassicLook::DrawTabView(Painter& painter, BRect bounds, const TabRowState&
         return;
     const LookTable& t = T();
     BRect content = TabContentFrame(bounds, state.font);
+    std::optional<Painter::FrameSnap> snap(std::in_place, painter, content);
     // The content frame: a raised panel edge.
     painter.StrokeLine(content.LeftTop(), content.RightTop(), t.shine);
     painter.StrokeLine(content.LeftTop(), content.LeftBottom(), t.shine);
@@ -296,6 +301,7 @@ void ClassicLook::DrawTabView(Painter& painter, BRect bounds, const TabRowState&
     painter.StrokeLine(BPoint(content.right - 1, content.top + 1),
                        BPoint(content.right - 1, content.bottom - 1), t.shadow);
 
+    snap.reset();
     std::vector<BRect> frames = TabFrames(bounds, state.labels, state.font, state.widthMode);
     const float slant = t.tabSlant;
     auto drawTab = [&](int32 i, bool front) {
@@ -393,6 +399,7 @@ ThumbPlace Thumb(const BarGeometry& g, const ClassicLook::ScrollBarState& state)
 
 void BevelBox(Painter& p, BRect r, bool pressed, rgb_color face) {
     const LookTable& t = LookTable::Classic();
+    const Painter::FrameSnap snap(p, r);
     p.StrokeRect(r, t.darkShadow);
     BRect in = r.InsetByCopy(1, 1);
     p.FillRect(in, pressed ? t.buttonPressedFace : face);
@@ -473,6 +480,7 @@ void ClassicLook::DrawScrollBar(Painter& painter, BRect frame, const ScrollBarSt
     ThumbPlace th = Thumb(g, state);
     const bool active = th.shown;
 
+    std::optional<Painter::FrameSnap> snap(std::in_place, painter, frame);
     painter.StrokeRect(frame, t.darkShadow);
     BRect track = g.Rect(g.start + g.arrow, g.end - g.arrow);
     BRect inner = g.vertical ? BRect(track.left + 1, track.top, track.right - 1, track.bottom)
@@ -484,6 +492,7 @@ void ClassicLook::DrawScrollBar(Painter& painter, BRect frame, const ScrollBarSt
         painter.FillRect(inner & g.Rect(th.start + th.length, g.end - g.arrow),
                          t.scrollTrackPressed);
 
+    snap.reset();
     rgb_color glyph = state.enabled ? t.arrowGlyph : t.disabledText;
     BRect dec = g.Rect(g.start, g.start + g.arrow - 1);
     BRect inc = g.Rect(g.end - g.arrow + 1, g.end);
@@ -527,6 +536,7 @@ void ClassicLook::DrawScrollViewBorder(Painter& painter, BRect bounds, border_st
     if (!bounds.IsValid() || border == B_NO_BORDER)
         return;
     const LookTable& t = T();
+    const Painter::FrameSnap snap(painter, bounds);
     if (border == B_PLAIN_BORDER) {
         painter.StrokeRect(bounds, focused ? t.navigation : t.darkShadow);
         return;
@@ -632,6 +642,7 @@ void ClassicLook::DrawCaret(Painter& painter, BRect caret) {
 }
 
 void ClassicLook::DrawTooltip(Painter& painter, BRect bounds, bool border) {
+    const Painter::FrameSnap snap(painter, bounds);
     painter.FillRect(bounds, T().tooltip);
     if (border)
         painter.StrokeRect(bounds, T().tooltipBorder);

@@ -4,6 +4,7 @@
 #include "toolkit/render/TextEngine.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,16 +14,71 @@ int Snap(float v) {
     return int(std::floor(v + 0.5f));
 }
 
+// How many 1-pixel rings in from a snapping frame's edge stack by whole lines: as many as
+// the look's deepest border has (an outline, a default button's ring and a bevel).
+constexpr int kStackedRings = 3;
+
+// The device edge of logical edge x, within the frame whose edges are lo and hi (hi is
+// its right + 1): the rings near either edge are `line` pixels each, counted from that
+// edge's device pixel; further in the nearest device pixel, kept clear of the rings.
+int Stacked(PixelScale s, int x, int lo, int hi) {
+    const int plain = s.ToDevice(x);
+    if (x < lo || x > hi)
+        return plain;
+    const int a = s.ToDevice(lo), b = s.ToDevice(hi), line = s.Whole();
+    const int fromStart = x - lo, fromEnd = hi - x;
+    int device;
+    if (fromStart <= kStackedRings && fromStart <= fromEnd)
+        device = a + fromStart * line;
+    else if (fromEnd <= kStackedRings)
+        device = b - fromEnd * line;
+    else
+        device = std::max(a + kStackedRings * line, std::min(plain, b - kStackedRings * line));
+    return std::clamp(device, a, b);
+}
+
 } // namespace
+
+int Painter::Impl::DeviceX(int x) const {
+    if (!state.snapping || scale.IsWhole())
+        return scale.ToDevice(x);
+    return Stacked(scale, x, state.snapLeft, state.snapRight + 1);
+}
+
+int Painter::Impl::DeviceY(int y) const {
+    if (!state.snapping || scale.IsWhole())
+        return scale.ToDevice(y);
+    return Stacked(scale, y, state.snapTop, state.snapBottom + 1);
+}
+
+void Painter::Impl::DeviceRectangle(int left, int top, int right, int bottom) {
+    if (right <= left || bottom <= top)
+        return;
+    // The context is translated to the origin, in logical pixels; a division rather than
+    // a product keeps whole scales exact.
+    const double s = scale.Value();
+    cairo_rectangle(cr, left / s - state.originX, top / s - state.originY, (right - left) / s,
+                    (bottom - top) / s);
+}
+
+void Painter::Impl::LogicalRectangle(int l, int t, int r, int b) {
+    DeviceRectangle(DeviceX(l), DeviceY(t), DeviceX(r + 1), DeviceY(b + 1));
+}
 
 void Painter::Impl::Apply() {
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);
+    // Clip edges on whole device pixels, in the logical units of the context.
+    const double s = scale.Value();
+    auto clipRectangle = [this, s](int l, int t, int r, int b) {
+        const int left = scale.ToDevice(l), top = scale.ToDevice(t);
+        cairo_rectangle(cr, left / s, top / s, (scale.ToDevice(r + 1) - left) / s,
+                        (scale.ToDevice(b + 1) - top) / s);
+    };
     if (ClipEmpty()) {
         cairo_rectangle(cr, 0, 0, 0, 0);
     } else if (state.partCount == 0) {
-        cairo_rectangle(cr, state.clipLeft, state.clipTop, state.clipRight - state.clipLeft + 1,
-                        state.clipBottom - state.clipTop + 1);
+        clipRectangle(state.clipLeft, state.clipTop, state.clipRight, state.clipBottom);
     } else {
         bool any = false;
         for (int i = 0; i < state.partCount; ++i) {
@@ -31,7 +87,7 @@ void Painter::Impl::Apply() {
             const int r = std::min(p.right, state.clipRight);
             const int b = std::min(p.bottom, state.clipBottom);
             if (r >= l && b >= t) {
-                cairo_rectangle(cr, l, t, r - l + 1, b - t + 1);
+                clipRectangle(l, t, r, b);
                 any = true;
             }
         }
@@ -57,8 +113,10 @@ Painter::Painter(Canvas& canvas) : fImpl(std::make_unique<Impl>()) {
     // Everything below is in logical pixels; Cairo turns them into the canvas's pixels,
     // so a 1-pixel line at scale 2 is 2 pixels wide and falls on whole pixels, and text
     // is rasterised at the canvas's resolution.
-    if (canvas.Scale() != 1)
-        cairo_surface_set_device_scale(d.surface, canvas.Scale().Value(), canvas.Scale().Value());
+    d.scale = canvas.Scale();
+    d.deviceToLogical = 1 / d.scale.Value();
+    if (d.scale != 1)
+        cairo_surface_set_device_scale(d.surface, d.scale.Value(), d.scale.Value());
     d.cr = cairo_create(d.surface);
     cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_NONE);
     d.state.clipRight = canvas.LogicalWidth() - 1;
@@ -191,6 +249,26 @@ void Painter::SetSmoothing(bool on) {
 bool Painter::Smoothing() const {
     return fImpl->state.smoothing;
 }
+PixelScale Painter::Scale() const {
+    return fImpl->scale;
+}
+
+Painter::FrameSnap::FrameSnap(Painter& painter, BRect frame) : fPainter(painter) {
+    Impl::State& s = painter.fImpl->state;
+    fWas = s.snapping;
+    fLeft = s.snapLeft, fTop = s.snapTop, fRight = s.snapRight, fBottom = s.snapBottom;
+    s.snapping = frame.IsValid();
+    s.snapLeft = Snap(frame.left) + s.originX;
+    s.snapTop = Snap(frame.top) + s.originY;
+    s.snapRight = Snap(frame.right) + s.originX;
+    s.snapBottom = Snap(frame.bottom) + s.originY;
+}
+
+Painter::FrameSnap::~FrameSnap() {
+    Impl::State& s = fPainter.fImpl->state;
+    s.snapping = fWas;
+    s.snapLeft = fLeft, s.snapTop = fTop, s.snapRight = fRight, s.snapBottom = fBottom;
+}
 
 void Painter::FillRect(BRect rect) {
     FillRect(rect, fImpl->state.high);
@@ -204,7 +282,8 @@ void Painter::FillRect(BRect rect, rgb_color color) {
         return;
     cairo_t* cr = fImpl->cr;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_rectangle(cr, l, t, r - l + 1, b - t + 1);
+    const int ox = fImpl->state.originX, oy = fImpl->state.originY;
+    fImpl->LogicalRectangle(l + ox, t + oy, r + ox, b + oy);
     fImpl->SetSource(color);
     cairo_fill(cr);
 }
@@ -221,15 +300,22 @@ void Painter::StrokeRect(BRect rect, rgb_color color) {
         return;
     cairo_t* cr = fImpl->cr;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    // Four rectangles that do not overlap, so a translucent colour covers each pixel once.
-    cairo_rectangle(cr, l, t, r - l + 1, 1);
-    if (b > t)
-        cairo_rectangle(cr, l, b, r - l + 1, 1);
-    if (b - t > 1) {
-        cairo_rectangle(cr, l, t + 1, 1, b - t - 1);
-        if (r > l)
-            cairo_rectangle(cr, r, t + 1, 1, b - t - 1);
-    }
+    Impl& d = *fImpl;
+    l += d.state.originX, r += d.state.originX, t += d.state.originY, b += d.state.originY;
+    // Each side a line wide, the far ones reaching to the far edge. Four rectangles that
+    // do not overlap, so a translucent colour covers each pixel once.
+    const int line = d.scale.Whole();
+    const int left = d.DeviceX(l), right = d.DeviceX(r + 1);
+    const int top = d.DeviceY(t), bottom = d.DeviceY(b + 1);
+    const int topEnd = std::min(std::max(d.DeviceY(t + 1), top + line), bottom);
+    const int bottomStart =
+        b > t ? std::max(std::min(d.DeviceY(b), bottom - line), topEnd) : bottom;
+    const int leftEnd = std::min(std::max(d.DeviceX(l + 1), left + line), right);
+    const int rightStart = r > l ? std::max(std::min(d.DeviceX(r), right - line), leftEnd) : right;
+    d.DeviceRectangle(left, top, right, topEnd);
+    d.DeviceRectangle(left, bottomStart, right, bottom);
+    d.DeviceRectangle(left, topEnd, leftEnd, bottomStart);
+    d.DeviceRectangle(rightStart, topEnd, right, bottomStart);
     fImpl->SetSource(color);
     cairo_fill(cr);
 }
@@ -248,17 +334,30 @@ void Painter::StrokeLine(BPoint from, BPoint to, rgb_color color) {
                          float(std::max(y0, y1)))))
         return;
     cairo_t* cr = fImpl->cr;
+    Impl& d = *fImpl;
     fImpl->SetSource(color);
+    // The pixels of logical pixel (x, y) (local), at least a line wide each way.
+    auto dot = [&d](int x, int y, bool alongX, bool alongY) {
+        const int line = d.scale.Whole();
+        x += d.state.originX, y += d.state.originY;
+        const int left = d.DeviceX(x), top = d.DeviceY(y);
+        const int right = alongX ? d.DeviceX(x + 1) : std::max(d.DeviceX(x + 1), left + line);
+        const int bottom = alongY ? d.DeviceY(y + 1) : std::max(d.DeviceY(y + 1), top + line);
+        return std::array<int, 4>{left, top, right, bottom};
+    };
     if (x0 == x1 || y0 == y1) {
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-        cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0) + 1,
-                        std::abs(y1 - y0) + 1);
+        // Exact along the line, a line wide across it.
+        const bool alongX = x0 != x1, alongY = y0 != y1;
+        const auto from = dot(std::min(x0, x1), std::min(y0, y1), alongX, alongY);
+        const auto to = dot(std::max(x0, x1), std::max(y0, y1), alongX, alongY);
+        d.DeviceRectangle(from[0], from[1], to[2], to[3]);
         cairo_fill(cr);
         return;
     }
     if (fImpl->state.smoothing) {
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_set_line_width(cr, 1);
+        cairo_set_line_width(cr, d.scale.Whole() * d.deviceToLogical);
         cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
         cairo_move_to(cr, x0 + 0.5, y0 + 0.5);
         cairo_line_to(cr, x1 + 0.5, y1 + 0.5);
@@ -271,7 +370,8 @@ void Painter::StrokeLine(BPoint from, BPoint to, rgb_color color) {
     int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
     int err = dx + dy;
     for (;;) {
-        cairo_rectangle(cr, x0, y0, 1, 1);
+        const auto pixel = dot(x0, y0, false, false);
+        d.DeviceRectangle(pixel[0], pixel[1], pixel[2], pixel[3]);
         if (x0 == x1 && y0 == y1)
             break;
         int e2 = 2 * err;
@@ -421,10 +521,20 @@ void Painter::DrawString(std::string_view utf8, BPoint baseline, const FontChoic
             return;
     }
     PangoLayout* layout = engine.LineLayout(font, text);
-    int top = Snap(baseline.y) - pango_layout_get_baseline(layout) / PANGO_SCALE;
     cairo_t* cr = fImpl->cr;
     fImpl->SetSource(color);
-    cairo_move_to(cr, Snap(baseline.x), top);
+    const Impl& d = *fImpl;
+    if (d.scale.IsWhole()) {
+        int top = Snap(baseline.y) - pango_layout_get_baseline(layout) / PANGO_SCALE;
+        cairo_move_to(cr, Snap(baseline.x), top);
+    } else {
+        // The line starts and sits on whole device pixels, where the look's edges are.
+        const int ox = d.state.originX, oy = d.state.originY;
+        const double s = d.scale.Value();
+        cairo_move_to(cr, d.DeviceX(Snap(baseline.x) + ox) / s - ox,
+                      d.DeviceY(Snap(baseline.y) + oy) / s - oy -
+                          double(pango_layout_get_baseline(layout)) / PANGO_SCALE);
+    }
     pango_cairo_show_layout(cr, layout);
     cairo_new_path(cr);
 }

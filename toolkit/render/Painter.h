@@ -23,7 +23,10 @@
 //
 // Coordinates are logical pixels: on a canvas of scale N each covers N × N of its pixels,
 // lines and rectangles stay exact at that resolution, and text is drawn at it, while every
-// measure (FontMetrics, TextLayout) stays what it is at scale 1.
+// measure (FontMetrics, TextLayout) stays what it is at scale 1. At a fractional scale
+// every edge still lies on a whole pixel of the canvas (logical pixel x covers the pixels
+// from Scale().ToDevice(x) on), so nothing is blended across two pixels, and a 1-pixel line
+// is Scale().Whole() pixels wide. A FrameSnap stacks such lines from the edges of a frame.
 //
 // The Canvas must keep its size while a Painter draws on it. A Painter is used by one
 // thread at a time; several painters on different canvases may draw at once.
@@ -60,6 +63,26 @@ public:
     // lines and rectangles stay exact either way.
     void SetSmoothing(bool on);
     bool Smoothing() const;
+    PixelScale Scale() const;
+
+    // While one lives, the lines and edges within a few pixels of the edges of `frame`
+    // (local coordinates, inclusive) stack from its edges by whole lines: the outermost
+    // ring is the first Scale().Whole() canvas pixels inside the frame's edge, the next
+    // ring the next as many, and so on, so that a bevel of several 1-pixel rings looks
+    // alike on every side at any scale. Further in, coordinates map as everywhere. It
+    // changes nothing at a whole scale.
+    class FrameSnap {
+    public:
+        FrameSnap(Painter& painter, BRect frame);
+        ~FrameSnap();
+        FrameSnap(const FrameSnap&) = delete;
+        FrameSnap& operator=(const FrameSnap&) = delete;
+
+    private:
+        Painter& fPainter;
+        bool fWas;
+        int fLeft, fTop, fRight, fBottom;
+    };
 
     // Shapes, in the high colour unless a colour is given.
     void FillRect(BRect rect);

@@ -21,6 +21,10 @@ struct Painter::Impl {
         // When set, the clip is only these parts of the rectangle above.
         int partCount = 0;
         PixelRect parts[kMaxClipRects];
+        // The frame whose edges lines are stacked from (absolute logical pixels,
+        // inclusive); see Painter::SnapToFrame.
+        bool snapping = false;
+        int snapLeft = 0, snapTop = 0, snapRight = -1, snapBottom = -1;
         rgb_color high = make_color(0, 0, 0);
         rgb_color low = make_color(255, 255, 255);
         bool smoothing = false;
@@ -28,6 +32,8 @@ struct Painter::Impl {
 
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
+    PixelScale scale;
+    double deviceToLogical = 1; // 1 / scale
     State state;
     std::vector<State> saved;
 
@@ -36,5 +42,13 @@ struct Painter::Impl {
     }
     // Puts origin and clip into the Cairo context.
     void Apply();
+    // The device edge of absolute logical edge x (or y): on the snapping frame's lines
+    // near its edges, else the nearest device pixel.
+    int DeviceX(int x) const;
+    int DeviceY(int y) const;
+    // Adds to the path the device pixels left..right-1 × top..bottom-1.
+    void DeviceRectangle(int left, int top, int right, int bottom);
+    // Adds the pixels of the absolute logical rectangle l..r × t..b (inclusive).
+    void LogicalRectangle(int l, int t, int r, int b);
     void SetSource(rgb_color c);
 };

@@ -48,6 +48,8 @@ public:
     // The device edge where logical edge `logical` lies: logical × scale, rounded to the
     // nearest whole device pixel (halves up).
     constexpr int ToDevice(int logical) const {
+        if (fUnits == kUnitsPerPixel)
+            return logical;
         return int(FloorDiv(int64_t(logical) * fUnits + kUnitsPerPixel / 2, kUnitsPerPixel));
     }
     // The logical pixel that device pixel `device` belongs to: the x with
