@@ -32,8 +32,8 @@ struct AccessibleNode {
 // The accessible tree of one window. Immutable once handed over, so that another
 // thread can read it without the window's lock. nodes[0] is the window.
 struct AccessibleSnapshot {
-    uint64 window = 0;    // the window's address, as a name
-    BMessenger messenger; // where actions on this tree go
+    uint64 window = 0;       // the window's address, as a name
+    BMessenger messenger;    // where actions on this tree go
     std::string application; // the program's name, as its users know it
     std::vector<AccessibleNode> nodes;
 };

@@ -925,19 +925,26 @@ AtkBridge::~AtkBridge() {
 
 bool AtkBridge::Start() {
     Impl& d = *fImpl;
-    if (pipe2(d.fWake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
     // The bridge library pulls in D-Bus and more; it is loaded only when needed.
     void* library = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return false;
     auto init = reinterpret_cast<int (*)(int*, char***)>(dlsym(library, "atk_bridge_adaptor_init"));
-    d.fCleanup = reinterpret_cast<void (*)()>(dlsym(library, "atk_bridge_adaptor_cleanup"));
-    if (init == nullptr || d.fCleanup == nullptr) {
+    auto cleanup = reinterpret_cast<void (*)()>(dlsym(library, "atk_bridge_adaptor_cleanup"));
+    if (init == nullptr || cleanup == nullptr || !StartInProcess())
+        return false;
+    d.fCleanup = cleanup;
+    if (init(nullptr, nullptr) != 0) {
         d.fCleanup = nullptr;
         return false;
     }
+    return true;
+}
 
+bool AtkBridge::StartInProcess() {
+    Impl& d = *fImpl;
+    if (pipe2(d.fWake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
     gImpl = &d;
     auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = GetRoot;
@@ -964,15 +971,16 @@ bool AtkBridge::Start() {
             return G_SOURCE_CONTINUE;
         },
         &d);
-    if (init(nullptr, nullptr) != 0) {
-        d.fCleanup = nullptr;
-        return false;
-    }
     return true;
 }
 
 void AtkBridge::Run() {
     g_main_loop_run(fImpl->fLoop);
+}
+
+void AtkBridge::RunPending() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
 }
 
 void AtkBridge::Post(std::shared_ptr<const AccessibleSnapshot> snapshot) {

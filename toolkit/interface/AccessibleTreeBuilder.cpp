@@ -96,8 +96,8 @@ private:
         node.hasText = info.hasText;
         node.text = std::move(info.text);
         node.actions = std::move(info.actions);
-        node.extents = Shown(view->Bounds().OffsetByCopy(place.offset), place.visible)
-                           .OffsetByCopy(fOrigin);
+        node.extents =
+            Shown(view->Bounds().OffsetByCopy(place.offset), place.visible).OffsetByCopy(fOrigin);
         fSnapshot.nodes[size_t(parent)].children.push_back(self);
         if (const BView* label = view->AccessibleLabel())
             fTies.push_back({self, KeyOf(label), AccessibleRelation::LabelledBy});

@@ -48,7 +48,6 @@ int LocalParts(const std::vector<BRect>& parts, BPoint offset, BRect* local) {
     return count;
 }
 
-
 } // namespace
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
