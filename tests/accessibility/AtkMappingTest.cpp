@@ -151,7 +151,8 @@ protected:
     bool Saw(const std::string& kind, AtkObject* source, const std::string& detail = {},
              bool on = true) const {
         for (const Event& e : events) {
-            if (e.kind == kind && e.source == source && (detail.empty() || (e.detail == detail && e.on == on)))
+            if (e.kind == kind && e.source == source &&
+                (detail.empty() || (e.detail == detail && e.on == on)))
                 return true;
         }
         return false;

@@ -78,22 +78,23 @@ TEST_P(TypeToFindTest, TypingASymbolFocusesItsButton) {
     EXPECT_EQ(FocusedLabel(), GetParam().focused);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Symbols, TypeToFindTest,
-    ::testing::Values(TypedCase{"h", "H"}, TypedCase{"he", "He"}, TypedCase{"HE", "He"},
-                      TypedCase{"u", "U"}, TypedCase{"uu", "Uun"}, TypedCase{"uub", "Uub"},
-                      TypedCase{"ca", "Ca"}, TypedCase{"c", "C"},
-                      // A letter that ends no symbol starts a new one.
-                      TypedCase{"hx", "Xe"},
-                      // Nothing starts with q: the focus stays where it was.
-                      TypedCase{"q", ""}, TypedCase{"heq", "He"}),
-    [](const ::testing::TestParamInfo<TypedCase>& info) {
-        std::string name;
-        for (const char* c = info.param.typed; *c != '\0'; ++c)
-            name += std::isupper(static_cast<unsigned char>(*c)) ? std::string("Cap") + *c
-                                                                  : std::string(1, *c);
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Symbols, TypeToFindTest,
+                         ::testing::Values(TypedCase{"h", "H"}, TypedCase{"he", "He"},
+                                           TypedCase{"HE", "He"}, TypedCase{"u", "U"},
+                                           TypedCase{"uu", "Uun"}, TypedCase{"uub", "Uub"},
+                                           TypedCase{"ca", "Ca"}, TypedCase{"c", "C"},
+                                           // A letter that ends no symbol starts a new one.
+                                           TypedCase{"hx", "Xe"},
+                                           // Nothing starts with q: the focus stays where it was.
+                                           TypedCase{"q", ""}, TypedCase{"heq", "He"}),
+                         [](const ::testing::TestParamInfo<TypedCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.typed; *c != '\0'; ++c)
+                                 name += std::isupper(static_cast<unsigned char>(*c))
+                                             ? std::string("Cap") + *c
+                                             : std::string(1, *c);
+                             return name;
+                         });
 
 // From a focused button typing goes on among the table's buttons, and Space pushes the
 // button found.
@@ -124,8 +125,8 @@ TEST_F(KeyboardAccessTest, PageKeysTurnThePagesWithoutWrapping) {
     const struct {
         const char* key;
         int32 page;
-    } steps[] = {{"Ctrl+PageUp", 0},   {"Ctrl+PageDown", 1}, {"Ctrl+Tab", 2},
-                 {"Ctrl+PageDown", 3}, {"Ctrl+Tab", 4},      {"Ctrl+PageDown", 4},
+    } steps[] = {{"Ctrl+PageUp", 0},    {"Ctrl+PageDown", 1}, {"Ctrl+Tab", 2},
+                 {"Ctrl+PageDown", 3},  {"Ctrl+Tab", 4},      {"Ctrl+PageDown", 4},
                  {"Ctrl+Shift+Tab", 3}, {"Ctrl+PageUp", 2}};
     Type("he"); // from a button of the table
     for (const auto& step : steps) {
@@ -143,8 +144,8 @@ TEST_F(KeyboardAccessTest, PageKeysTurnThePagesWithoutWrapping) {
 
 // The goal, in seven keys: "He", Space, four times Ctrl+PageDown.
 TEST_F(KeyboardAccessTest, HeliumsNuclearPageInSevenKeys) {
-    for (const char* key : {"h", "e", "Space", "Ctrl+PageDown", "Ctrl+PageDown", "Ctrl+PageDown",
-                            "Ctrl+PageDown"})
+    for (const char* key :
+         {"h", "e", "Space", "Ctrl+PageDown", "Ctrl+PageDown", "Ctrl+PageDown", "Ctrl+PageDown"})
         Key(key);
     EXPECT_EQ(Page(), 4);
     WithWindow([&](WindowPTEC* window) {
