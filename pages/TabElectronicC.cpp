@@ -35,6 +35,10 @@ TabElectronicC::TabElectronicC()
     fOtherLevelsCaption = NewPageText(BRect(480, 31, 578, 51), "other levels (in V):");
     fFirstIonizationEnergyUnit = NewPageText(BRect(676, 2, 697, 21), "V");
     fOtherLevelsScroll = NewTextArea(kOtherLevelsArea, &fOtherLevels);
+    // A unit is said as its field's description; a caption names its text area.
+    fElectricalConductivity->SetAccessibleDescriber(fElectricalConductivityUnit);
+    fFirstIonizationEnergy->SetAccessibleDescriber(fFirstIonizationEnergyUnit);
+    fOtherLevels->SetAccessibleLabel(fOtherLevelsCaption);
     SetViewColor(kDataPageColor);
 }
 

@@ -29,6 +29,8 @@ TabGeneralC::TabGeneralC()
     fGroupNumber = NewDataField(kGroupNumber);
     fInformationCaption = NewPageText(BRect(350, 2, 524, 17), "additional information:");
     fDescriptionScroll = NewTextArea(kDescriptionArea, &fDescription);
+    // The caption names the text area.
+    fDescription->SetAccessibleLabel(fInformationCaption);
     SetViewColor(kDataPageColor);
 }
 

@@ -28,6 +28,11 @@ TabNuclearC::TabNuclearC()
     fCovalentRadius = NewDataField(kCovalentRadius);
     fCovalentRadiusUnit = NewPageText(BRect(180, 82, 214, 101), "Å");
     fIsotopesScroll = NewTextArea(kIsotopesArea, &fIsotopes);
+    // A unit is said as its field's description; a caption names its text area.
+    fAtomicVolume->SetAccessibleDescriber(fAtomicVolumeUnit);
+    fAtomicRadius->SetAccessibleDescriber(fAtomicRadiusUnit);
+    fCovalentRadius->SetAccessibleDescriber(fCovalentRadiusUnit);
+    fIsotopes->SetAccessibleLabel(fIsotopesCaption);
     SetViewColor(kDataPageColor);
 }
 

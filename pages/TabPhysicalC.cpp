@@ -33,6 +33,10 @@ TabPhysicalC::TabPhysicalC()
     fNormalDensityUnit = NewPageText(BRect(209, 95, 259, 114), "g/cm³");
     fMassUnitNote =
         NewPageText(BRect(380, 95, 700, 114), "* = IUPAC unit : 1/12 of the 12C Atom Mass");
+    // A unit is said as its field's description; a caption names its text area.
+    fIsotopeMass->SetAccessibleDescriber(fIsotopeMassUnit);
+    fThermalConductivity->SetAccessibleDescriber(fThermalConductivityUnit);
+    fNormalDensity->SetAccessibleDescriber(fNormalDensityUnit);
     SetViewColor(kDataPageColor);
 }
 

@@ -31,6 +31,12 @@ TabThermodynamicalC::TabThermodynamicalC()
     fHeatOfFusionUnit = NewPageText(BRect(388, 29, 433, 48), "KJ/mol");
     fSpecificHeatCapacity = NewDataField(kSpecificHeatCapacity);
     fSpecificHeatCapacityUnit = NewPageText(BRect(388, 56, 478, 75), "J/g*K   (at 300K)");
+    // A unit is said as its field's description; a caption names its text area.
+    fMeltingPoint->SetAccessibleDescriber(fMeltingPointUnit);
+    fBoilingPoint->SetAccessibleDescriber(fBoilingPointUnit);
+    fHeatOfVaporization->SetAccessibleDescriber(fHeatOfVaporizationUnit);
+    fHeatOfFusion->SetAccessibleDescriber(fHeatOfFusionUnit);
+    fSpecificHeatCapacity->SetAccessibleDescriber(fSpecificHeatCapacityUnit);
     SetViewColor(kDataPageColor);
 }
 

@@ -1,5 +1,6 @@
 #include "panel/PSEBoxC.h"
 
+#include "elements/ElementName.h"
 #include "elements/SelectionCode.h"
 #include "kit/VEKInvokeAlert.h"
 #include "kit/VEKTips.h"
@@ -9,6 +10,7 @@
 #include "toolkit/interface/BStringView.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -109,6 +111,11 @@ PSEBoxC::PSEBoxC()
                                           message, kChildResizingMode, kChildFlags);
             fElementButtons[ordinal - 1] = button;
             button->SetHighColor(kElementLabelColor);
+            // The label is the symbol; a reader says which element it stands for.
+            if (const ElementName* element = FindElementName(*symbol))
+                button->SetAccessibleDescription(
+                    (std::string(element->name) + ", element " + std::to_string(element->number))
+                        .c_str());
             ++symbol;
             ++ordinal;
         }

@@ -243,12 +243,16 @@ TEST_F(AccessibleTreeTest, AboutOpensAnAlertThatReadsItsTextAndThanksAnswersIt) 
     EXPECT_EQ(window.role, AccessibleRole::Alert);
     EXPECT_TRUE(window.states & kAccessibleModal);
     EXPECT_EQ(window.name.rfind("Atomarium - an interactive periodic table", 0), 0u) << window.name;
+    // The untitled alert is named by its text, said once: not again as its description.
     const AccessibleNode* text = Find(*alertTree, AccessibleRole::Text);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text.text, window.description);
+    EXPECT_EQ(text->text.text, window.name);
+    EXPECT_EQ(window.description, "");
+    // It opens with its default button focused, so Space or Enter answers it at once.
     const AccessibleNode* thanks = Find(*alertTree, AccessibleRole::PushButton, "Thanks...");
     ASSERT_NE(thanks, nullptr);
     EXPECT_TRUE(thanks->states & kAccessibleDefault);
+    EXPECT_TRUE(thanks->states & kAccessibleFocused);
 
     Act(*alertTree, *thanks, "click");
     EXPECT_EQ(ShownAlert(), nullptr);

@@ -62,6 +62,32 @@ class Xvfb:
         self.process.wait()
 
 
+class WindowManager:
+    """openbox on `display`, with the settings of its own in the test's home; None from
+    start() when it is not installed."""
+
+    @staticmethod
+    def start(display):
+        if shutil.which("openbox") is None:
+            return None
+        return WindowManager(display)
+
+    def __init__(self, display):
+        env = dict(os.environ, DISPLAY=display)
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def managing():
+            out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                 capture_output=True, text=True).stdout
+            return "window id" in out
+        wait_until(managing, what="openbox to manage the screen")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
 def session_bus():
     from gi.repository import Gio
     return Gio.bus_get_sync(Gio.BusType.SESSION, None)

@@ -306,6 +306,87 @@ class PublishedProgram(unittest.TestCase):
                            what="the entry to take the focus")
 
 
+class KeyboardUnderWindowManager(unittest.TestCase):
+    """The way to helium's Nuclear page by keys alone, as a screen reader follows it,
+    on an X server of its own under openbox."""
+
+    def setUp(self):
+        # The buses stay on the shared desktop's X server, which outlives this test;
+        # the program and its window manager have a server of their own.
+        Desktop.up()
+        self.xvfb = session.Xvfb()
+        self.addCleanup(self.xvfb.stop)
+        self.wm = session.WindowManager.start(self.xvfb.name)
+        if self.wm is None:
+            self.skipTest("openbox is not installed (scripts/setup installs it)")
+        self.addCleanup(self.wm.stop)
+        session.set_a11y_status(True)
+        global pyatspi
+        import pyatspi
+        self.events = []
+        self.kinds = ["object:state-changed:focused", "object:state-changed:selected"]
+        for kind in self.kinds:
+            pyatspi.Registry.registerEventListener(self.record, kind)
+        self.addCleanup(self.deregister)
+        self.program = start_program(self, self.xvfb.name)
+        self.app = session.wait_until(lambda: session.application_of(self.program.pid),
+                                      what="the program on the desktop")
+        self.frame = session.wait_until(
+            lambda: next((n for n in session.walk(self.app) if session.is_a(n, "frame")), None),
+            what="the main window")
+        session.wait_until(lambda: has_state(self.frame, pyatspi.STATE_ACTIVE),
+                           what="the window manager to activate the window")
+
+    def deregister(self):
+        for kind in self.kinds:
+            pyatspi.Registry.deregisterEventListener(self.record, kind)
+
+    def record(self, event):
+        if event.detail1 == 1:
+            self.events.append((event.type, event.source))
+
+    def announced(self, kind, role, name):
+        """The object of that role and name that has announced `kind` since the last
+        key."""
+        for k, source in self.events:
+            if k == kind and session.is_a(source, role, name):
+                return source
+        return None
+
+    def test_heliums_nuclear_page_in_seven_keys_each_announced(self):
+        env = dict(os.environ, DISPLAY=self.xvfb.name)
+        # Each key, and what a reader must say after it: the object that takes the focus.
+        steps = [("h", "push button", "H"), ("e", "push button", "He"),
+                 ("space", None, None)]
+        steps += [("ctrl+Next", "page tab", page) for page in PAGES[1:]]
+        self.assertEqual(len(steps), 7)
+        for key, role, name in steps:
+            self.events.clear()
+            subprocess.check_call(["xdotool", "key", key], env=env)
+            if role is None:
+                name_field = next(n for n in session.walk(self.frame) if session.is_a(n, "entry", "name:"))
+                session.wait_until(lambda: name_field.queryText().getText(0, -1) == "Helium",
+                                   what="the pushed button to fill the fields")
+                continue
+            focused = session.wait_until(
+                lambda: self.announced("object:state-changed:focused", role, name),
+                what="%s %s to announce the focus" % (role, name))
+            self.assertTrue(has_state(focused, pyatspi.STATE_FOCUSED), name)
+            if role == "push button":
+                self.assertEqual(focused.description,
+                                 {"H": "Hydrogen, element 1", "He": "Helium, element 2"}[name])
+            else:
+                session.wait_until(
+                    lambda: self.announced("object:state-changed:selected", role, name),
+                    what="the %s tab to announce its selection" % name)
+        nuclear = next(n for n in session.walk(self.frame) if session.is_a(n, "page tab", "Nuclear"))
+        radius = session.wait_until(
+            lambda: next((n for n in session.walk(nuclear) if session.is_a(n, "entry", "atomic radius:")), None),
+            what="the Nuclear page's fields")
+        self.assertEqual(radius.queryText().getText(0, -1), "0.49")
+        self.assertEqual(radius.description, "Å (Angstom)")
+
+
 class SilentProgram(unittest.TestCase):
     def test_nothing_is_published_and_no_thread_stays_while_nobody_listens(self):
         from gi.repository import Gio

@@ -83,4 +83,15 @@ struct AccessibleInfo {
     // The item under which the child views stand (the selected tab holds the page);
     // -1: under the view itself.
     int32 childrenItem = -1;
+    // The item that holds the focus when the view has it (the selected tab); -1: the
+    // view itself.
+    int32 focusItem = -1;
+};
+
+// How one object of a tree stands to another.
+enum class AccessibleRelation : uint8 {
+    LabelledBy,     // its name comes from the other, a label
+    LabelFor,       // it is the label of the other
+    DescribedBy,    // its description comes from the other
+    DescriptionFor, // it is the description of the other
 };

@@ -3,6 +3,8 @@
 #include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessenger.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 // One object of a window's accessible tree, as it was when the window last drew.
@@ -20,13 +22,18 @@ struct AccessibleNode {
     bool hasText = false;
     AccessibleText text;
     std::vector<std::string> actions;
-    BRect extents; // in screen coordinates, inclusive as every BRect
+    // What of it shows, in screen coordinates, inclusive as every BRect; where nothing
+    // does, where it would be.
+    BRect extents;
+    // Other nodes of the snapshot (indices) and how this one stands to them.
+    std::vector<std::pair<AccessibleRelation, int32>> relations;
 };
 
 // The accessible tree of one window. Immutable once handed over, so that another
 // thread can read it without the window's lock. nodes[0] is the window.
 struct AccessibleSnapshot {
-    uint64 window = 0;    // the window's address, as a name
-    BMessenger messenger; // where actions on this tree go
+    uint64 window = 0;       // the window's address, as a name
+    BMessenger messenger;    // where actions on this tree go
+    std::string application; // the program's name, as its users know it
     std::vector<AccessibleNode> nodes;
 };

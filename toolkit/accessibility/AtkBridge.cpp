@@ -27,7 +27,11 @@ namespace {
 
 using NodeKey = std::pair<uint64, int32>;
 
-struct AtomariumAccessible {
+// The toolkit's own name, as ATK's clients see it; the program's name comes with the
+// windows' trees.
+constexpr const char* kToolkitName = "Kits";
+
+struct KitsAccessible {
     AtkObject parent;
     AtkBridge::Impl* bridge;
     uint64 window; // 0 for the application
@@ -35,7 +39,7 @@ struct AtomariumAccessible {
     int32 item;
 };
 
-struct AtomariumAccessibleClass {
+struct KitsAccessibleClass {
     AtkObjectClass parent;
 };
 
@@ -44,8 +48,8 @@ GType ActionType();
 GType TextType();
 GType WindowType();
 
-AtomariumAccessible* Self(gpointer object) {
-    return reinterpret_cast<AtomariumAccessible*>(object);
+KitsAccessible* Self(gpointer object) {
+    return reinterpret_cast<KitsAccessible*>(object);
 }
 
 AtkRole AtkRoleFor(AccessibleRole role) {
@@ -153,7 +157,7 @@ struct AtkBridge::Impl {
     void (*fCleanup)() = nullptr;
     guint fWakeSource = 0;
 
-    const AccessibleNode* Node(const AtomariumAccessible* a) const {
+    const AccessibleNode* Node(const KitsAccessible* a) const {
         auto w = fWindows.find(a->window);
         if (w == fWindows.end())
             return nullptr;
@@ -161,7 +165,7 @@ struct AtkBridge::Impl {
         return i != w->second.index.end() ? &w->second.snapshot->nodes[i->second] : nullptr;
     }
 
-    const AccessibleSnapshot* Snapshot(const AtomariumAccessible* a) const {
+    const AccessibleSnapshot* Snapshot(const KitsAccessible* a) const {
         auto w = fWindows.find(a->window);
         return w != fWindows.end() ? w->second.snapshot.get() : nullptr;
     }
@@ -200,7 +204,7 @@ struct AtkBridge::Impl {
     }
 
     // Sends an action to the window that owns the node.
-    bool SendAction(const AtomariumAccessible* a, const char* action, int32 from = 0,
+    bool SendAction(const KitsAccessible* a, const char* action, int32 from = 0,
                     int32 to = 0) const {
         const AccessibleSnapshot* snapshot = Snapshot(a);
         if (snapshot == nullptr || Node(a) == nullptr)
@@ -229,7 +233,7 @@ AtkBridge::Impl* gImpl = nullptr; // the bridge thread's, for AtkUtil's hooks
 // AtkObject.
 
 const gchar* GetName(AtkObject* object) {
-    AtomariumAccessible* a = Self(object);
+    KitsAccessible* a = Self(object);
     if (a->window == 0)
         return a->bridge->fApplicationName.c_str();
     const AccessibleNode* node = a->bridge->Node(a);
@@ -237,13 +241,13 @@ const gchar* GetName(AtkObject* object) {
 }
 
 const gchar* GetDescription(AtkObject* object) {
-    AtomariumAccessible* a = Self(object);
+    KitsAccessible* a = Self(object);
     const AccessibleNode* node = a->window != 0 ? a->bridge->Node(a) : nullptr;
     return node != nullptr ? node->description.c_str() : "";
 }
 
 gint GetNChildren(AtkObject* object) {
-    AtomariumAccessible* a = Self(object);
+    KitsAccessible* a = Self(object);
     if (a->window == 0)
         return gint(a->bridge->fOrder.size());
     const AccessibleNode* node = a->bridge->Node(a);
@@ -251,7 +255,7 @@ gint GetNChildren(AtkObject* object) {
 }
 
 AtkObject* RefChild(AtkObject* object, gint i) {
-    AtomariumAccessible* a = Self(object);
+    KitsAccessible* a = Self(object);
     AtkObject* child = nullptr;
     if (a->window == 0) {
         if (i >= 0 && size_t(i) < a->bridge->fOrder.size())
@@ -266,7 +270,7 @@ AtkObject* RefChild(AtkObject* object, gint i) {
 }
 
 AtkObject* GetParent(AtkObject* object) {
-    AtomariumAccessible* a = Self(object);
+    KitsAccessible* a = Self(object);
     if (a->window == 0)
         return nullptr;
     const AccessibleNode* node = a->bridge->Node(a);
@@ -278,7 +282,7 @@ AtkObject* GetParent(AtkObject* object) {
 }
 
 gint GetIndexInParent(AtkObject* object) {
-    AtomariumAccessible* a = Self(object);
+    KitsAccessible* a = Self(object);
     if (a->window == 0)
         return -1;
     const AccessibleNode* node = a->bridge->Node(a);
@@ -297,7 +301,7 @@ gint GetIndexInParent(AtkObject* object) {
 }
 
 AtkRole GetRole(AtkObject* object) {
-    AtomariumAccessible* a = Self(object);
+    KitsAccessible* a = Self(object);
     if (a->window == 0)
         return ATK_ROLE_APPLICATION;
     const AccessibleNode* node = a->bridge->Node(a);
@@ -305,7 +309,7 @@ AtkRole GetRole(AtkObject* object) {
 }
 
 AtkStateSet* RefStateSet(AtkObject* object) {
-    AtomariumAccessible* a = Self(object);
+    KitsAccessible* a = Self(object);
     AtkStateSet* set = atk_state_set_new();
     if (a->window == 0)
         return set;
@@ -325,8 +329,37 @@ AtkAttributeSet* GetAttributes(AtkObject* object) {
     (void)object;
     auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
     attribute->name = g_strdup("toolkit");
-    attribute->value = g_strdup("Atomarium");
+    attribute->value = g_strdup(kToolkitName);
     return g_slist_append(nullptr, attribute);
+}
+
+AtkRelationType AtkRelationFor(AccessibleRelation relation) {
+    switch (relation) {
+    case AccessibleRelation::LabelledBy:
+        return ATK_RELATION_LABELLED_BY;
+    case AccessibleRelation::LabelFor:
+        return ATK_RELATION_LABEL_FOR;
+    case AccessibleRelation::DescribedBy:
+        return ATK_RELATION_DESCRIBED_BY;
+    case AccessibleRelation::DescriptionFor:
+        return ATK_RELATION_DESCRIPTION_FOR;
+    }
+    return ATK_RELATION_NULL;
+}
+
+AtkRelationSet* RefRelationSet(AtkObject* object) {
+    AtkRelationSet* set = atk_relation_set_new();
+    KitsAccessible* a = Self(object);
+    const AccessibleNode* node = a->window != 0 ? a->bridge->Node(a) : nullptr;
+    if (node == nullptr)
+        return set;
+    const AccessibleSnapshot* snapshot = a->bridge->Snapshot(a);
+    for (const auto& [relation, index] : node->relations) {
+        AtkObject* target = a->bridge->ObjectFor(a->window, snapshot->nodes[size_t(index)]);
+        if (target != nullptr)
+            atk_relation_set_add_relation_by_type(set, AtkRelationFor(relation), target);
+    }
+    return set;
 }
 
 void ClassInit(gpointer klass, gpointer) {
@@ -340,6 +373,7 @@ void ClassInit(gpointer klass, gpointer) {
     c->get_role = GetRole;
     c->ref_state_set = RefStateSet;
     c->get_attributes = GetAttributes;
+    c->ref_relation_set = RefRelationSet;
 }
 
 // ---------------------------------------------------------------------------------
@@ -347,7 +381,7 @@ void ClassInit(gpointer klass, gpointer) {
 
 void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
                 AtkCoordType coords) {
-    AtomariumAccessible* a = Self(component);
+    KitsAccessible* a = Self(component);
     *x = *y = *width = *height = 0;
     const AccessibleNode* node = a->window != 0 ? a->bridge->Node(a) : nullptr;
     if (node == nullptr)
@@ -365,7 +399,7 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
 }
 
 gboolean GrabFocus(AtkComponent* component) {
-    AtomariumAccessible* a = Self(component);
+    KitsAccessible* a = Self(component);
     const AccessibleNode* node = a->window != 0 ? a->bridge->Node(a) : nullptr;
     if (node == nullptr || (node->states & kAccessibleFocusable) == 0)
         return FALSE;
@@ -373,7 +407,7 @@ gboolean GrabFocus(AtkComponent* component) {
 }
 
 AtkLayer GetLayer(AtkComponent* component) {
-    AtomariumAccessible* a = Self(component);
+    KitsAccessible* a = Self(component);
     const AccessibleNode* node = a->window != 0 ? a->bridge->Node(a) : nullptr;
     return node != nullptr && node->parent < 0 ? ATK_LAYER_WINDOW : ATK_LAYER_WIDGET;
 }
@@ -389,7 +423,7 @@ void ComponentInit(gpointer iface, gpointer) {
 // AtkAction.
 
 const std::string* ActionName(AtkAction* action, gint i) {
-    AtomariumAccessible* a = Self(action);
+    KitsAccessible* a = Self(action);
     const AccessibleNode* node = a->bridge->Node(a);
     if (node == nullptr || i < 0 || size_t(i) >= node->actions.size())
         return nullptr;
@@ -402,7 +436,7 @@ gboolean DoAction(AtkAction* action, gint i) {
 }
 
 gint GetNActions(AtkAction* action) {
-    AtomariumAccessible* a = Self(action);
+    KitsAccessible* a = Self(action);
     const AccessibleNode* node = a->bridge->Node(a);
     return node != nullptr ? gint(node->actions.size()) : 0;
 }
@@ -438,7 +472,7 @@ void ActionInit(gpointer iface, gpointer) {
 // AtkText.
 
 const AccessibleNode* TextNode(AtkText* text) {
-    AtomariumAccessible* a = Self(text);
+    KitsAccessible* a = Self(text);
     const AccessibleNode* node = a->bridge->Node(a);
     return node != nullptr && node->hasText ? node : nullptr;
 }
@@ -574,9 +608,9 @@ void WindowInit(gpointer, gpointer) {}
 
 GType RegisterType(GType parent, const char* name, GClassInitFunc classInit) {
     GTypeInfo info{};
-    info.class_size = sizeof(AtomariumAccessibleClass);
+    info.class_size = sizeof(KitsAccessibleClass);
     info.class_init = classInit;
-    info.instance_size = sizeof(AtomariumAccessible);
+    info.instance_size = sizeof(KitsAccessible);
     return g_type_register_static(parent, name, &info, GTypeFlags(0));
 }
 
@@ -590,7 +624,7 @@ void AddInterface(GType type, GType iface, GInterfaceInitFunc init) {
 GType AccessibleType() {
     static GType type = 0;
     if (type == 0) {
-        type = RegisterType(ATK_TYPE_OBJECT, "AtomariumAccessible", ClassInit);
+        type = RegisterType(ATK_TYPE_OBJECT, "KitsAccessible", ClassInit);
         AddInterface(type, ATK_TYPE_COMPONENT, ComponentInit);
     }
     return type;
@@ -599,7 +633,7 @@ GType AccessibleType() {
 GType ActionType() {
     static GType type = 0;
     if (type == 0) {
-        type = RegisterType(AccessibleType(), "AtomariumAccessibleAction", nullptr);
+        type = RegisterType(AccessibleType(), "KitsAccessibleAction", nullptr);
         AddInterface(type, ATK_TYPE_ACTION, ActionInit);
     }
     return type;
@@ -608,7 +642,7 @@ GType ActionType() {
 GType TextType() {
     static GType type = 0;
     if (type == 0) {
-        type = RegisterType(AccessibleType(), "AtomariumAccessibleText", nullptr);
+        type = RegisterType(AccessibleType(), "KitsAccessibleText", nullptr);
         AddInterface(type, ATK_TYPE_TEXT, TextInit);
     }
     return type;
@@ -617,7 +651,7 @@ GType TextType() {
 GType WindowType() {
     static GType type = 0;
     if (type == 0) {
-        type = RegisterType(AccessibleType(), "AtomariumAccessibleWindow", nullptr);
+        type = RegisterType(AccessibleType(), "KitsAccessibleWindow", nullptr);
         AddInterface(type, ATK_TYPE_WINDOW, WindowInit);
     }
     return type;
@@ -638,7 +672,7 @@ AtkObject* GetRoot() {
 }
 
 const gchar* GetToolkitName() {
-    return "Atomarium";
+    return kToolkitName;
 }
 
 const gchar* GetToolkitVersion() {
@@ -725,6 +759,10 @@ void AtkBridge::Impl::Apply(std::shared_ptr<const AccessibleSnapshot> snapshot) 
     const uint64 key = snapshot->window;
     if (snapshot->nodes.empty())
         return;
+    if (!snapshot->application.empty() && snapshot->application != fApplicationName) {
+        fApplicationName = snapshot->application;
+        g_object_notify(G_OBJECT(fRoot), "accessible-name");
+    }
     Window& w = fWindows[key];
     std::shared_ptr<const AccessibleSnapshot> old = std::move(w.snapshot);
     const std::map<NodeKey, int32> oldIndex = std::move(w.index);
@@ -887,23 +925,26 @@ AtkBridge::~AtkBridge() {
 
 bool AtkBridge::Start() {
     Impl& d = *fImpl;
-    if (pipe2(d.fWake, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
     // The bridge library pulls in D-Bus and more; it is loaded only when needed.
     void* library = dlopen("libatk-bridge-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
         return false;
     auto init = reinterpret_cast<int (*)(int*, char***)>(dlsym(library, "atk_bridge_adaptor_init"));
-    d.fCleanup = reinterpret_cast<void (*)()>(dlsym(library, "atk_bridge_adaptor_cleanup"));
-    if (init == nullptr || d.fCleanup == nullptr) {
+    auto cleanup = reinterpret_cast<void (*)()>(dlsym(library, "atk_bridge_adaptor_cleanup"));
+    if (init == nullptr || cleanup == nullptr || !StartInProcess())
+        return false;
+    d.fCleanup = cleanup;
+    if (init(nullptr, nullptr) != 0) {
         d.fCleanup = nullptr;
         return false;
     }
+    return true;
+}
 
-    const char* program = program_invocation_short_name;
-    d.fApplicationName = program != nullptr && program[0] != '\0' ? program : "application";
-    d.fApplicationName[0] = char(g_ascii_toupper(d.fApplicationName[0]));
-
+bool AtkBridge::StartInProcess() {
+    Impl& d = *fImpl;
+    if (pipe2(d.fWake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
     gImpl = &d;
     auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
     util->get_root = GetRoot;
@@ -930,15 +971,16 @@ bool AtkBridge::Start() {
             return G_SOURCE_CONTINUE;
         },
         &d);
-    if (init(nullptr, nullptr) != 0) {
-        d.fCleanup = nullptr;
-        return false;
-    }
     return true;
 }
 
 void AtkBridge::Run() {
     g_main_loop_run(fImpl->fLoop);
+}
+
+void AtkBridge::RunPending() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
 }
 
 void AtkBridge::Post(std::shared_ptr<const AccessibleSnapshot> snapshot) {

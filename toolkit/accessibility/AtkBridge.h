@@ -19,8 +19,14 @@ public:
     // Sets up ATK and connects to the accessibility bus; false when the bridge library
     // cannot be loaded or the bus cannot be reached.
     bool Start();
+    // Sets up ATK alone, with no bus: the objects answer in this process only, for
+    // checking the mapping from trees to ATK without a desktop.
+    bool StartInProcess();
     // Runs the main loop until Stop.
     void Run();
+    // Does what is pending (trees posted, windows gone) on the calling thread and
+    // returns; for a bridge started in-process, whose thread is the caller's.
+    void RunPending();
 
     // From any thread: a window's newer tree, a window that has gone, the end.
     void Post(std::shared_ptr<const AccessibleSnapshot> snapshot);

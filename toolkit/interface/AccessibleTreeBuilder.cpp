@@ -1,6 +1,7 @@
 #include "toolkit/interface/AccessibleTreeBuilder.h"
 
 #include "toolkit/accessibility/Accessibility.h"
+#include "toolkit/app/BApplication.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/BTextControl.h"
@@ -9,7 +10,11 @@
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/interface/ViewWalker.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -19,6 +24,23 @@ namespace {
 bool Publishable(BWindow* window) {
     Display* display = window->DisplayWindowId() != 0 ? Display::Current() : nullptr;
     return display != nullptr && display->ShowsWindowsToUser() && Accessibility::Wanted(window);
+}
+
+// The program's name as its users know it: the last word of the application's
+// signature ("application/x-vnd.vendor-Program" gives "Program"), its first letter
+// made upper case; the command's name without an application object.
+std::string ApplicationName() {
+    std::string name;
+    if (be_app != nullptr) {
+        const std::string signature = be_app->Signature();
+        const size_t word = signature.find_last_of("/.-_");
+        name = word == std::string::npos ? signature : signature.substr(word + 1);
+    }
+    if (name.empty() && program_invocation_short_name != nullptr)
+        name = program_invocation_short_name;
+    if (!name.empty())
+        name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
 }
 
 uint64 KeyOf(const void* object) {
@@ -53,7 +75,6 @@ private:
         if (info.ignored)
             return ViewWalker::Next::SkipChildren;
         const int32 parent = place.depth == 0 ? 0 : fChildParent[size_t(place.depth - 1)];
-        const BPoint toScreen = place.offset + fOrigin;
         const int32 self = int32(fSnapshot.nodes.size());
         AccessibleNode& node = fSnapshot.nodes.emplace_back();
         node.view = KeyOf(view);
@@ -61,18 +82,27 @@ private:
         node.role = info.role;
         node.name = std::move(info.name);
         node.description = std::move(info.description);
+        if (view->AccessibleDescription()[0] != '\0')
+            node.description = view->AccessibleDescription();
         node.states = info.states | kAccessibleVisible;
         if (fShown && place.visible.IsValid())
             node.states |= kAccessibleShowing;
         if ((view->Flags() & B_NAVIGABLE) != 0)
             node.states |= kAccessibleFocusable;
-        if (fActive && (view == fFocus || (info.childrenArePrivate && IsWithin(fFocus, view))))
+        const bool focused =
+            fActive && (view == fFocus || (info.childrenArePrivate && IsWithin(fFocus, view)));
+        if (focused && info.focusItem < 0)
             node.states |= kAccessibleFocused;
         node.hasText = info.hasText;
         node.text = std::move(info.text);
         node.actions = std::move(info.actions);
-        node.extents = view->Bounds().OffsetByCopy(toScreen);
+        node.extents =
+            Shown(view->Bounds().OffsetByCopy(place.offset), place.visible).OffsetByCopy(fOrigin);
         fSnapshot.nodes[size_t(parent)].children.push_back(self);
+        if (const BView* label = view->AccessibleLabel())
+            fTies.push_back({self, KeyOf(label), AccessibleRelation::LabelledBy});
+        if (const BView* describer = view->AccessibleDescriber())
+            fTies.push_back({self, KeyOf(describer), AccessibleRelation::DescribedBy});
 
         int32 childParent = self;
         for (size_t i = 0; i < info.items.size(); ++i) {
@@ -87,8 +117,11 @@ private:
             part.states = item.states | kAccessibleVisible;
             if (fShown && (item.frame.OffsetByCopy(place.offset) & place.visible).IsValid())
                 part.states |= kAccessibleShowing;
+            if (focused && int32(i) == info.focusItem)
+                part.states |= kAccessibleFocused;
             part.actions = std::move(item.actions);
-            part.extents = item.frame.OffsetByCopy(toScreen);
+            part.extents =
+                Shown(item.frame.OffsetByCopy(place.offset), place.visible).OffsetByCopy(fOrigin);
             fSnapshot.nodes[size_t(self)].children.push_back(index);
             if (int32(i) == info.childrenItem)
                 childParent = index;
@@ -100,7 +133,49 @@ private:
         return ViewWalker::Next::Children;
     }
 
+    // What shows of `rect` (window coordinates), or all of it when nothing does.
+    static BRect Shown(BRect rect, BRect visible) {
+        const BRect shown = rect & visible;
+        return shown.IsValid() ? shown : rect;
+    }
+
+public:
+    // Ties each view to the view that labels or describes it, both ways, once the
+    // whole window is walked: a tie to a view outside the tree is dropped. A node
+    // with no name (or description) of its own takes its label's name (or its
+    // describer's text).
+    void Tie() {
+        std::map<uint64, int32> views;
+        for (size_t i = 0; i < fSnapshot.nodes.size(); ++i) {
+            if (fSnapshot.nodes[i].item < 0)
+                views.emplace(fSnapshot.nodes[i].view, int32(i));
+        }
+        for (const PendingTie& tie : fTies) {
+            auto other = views.find(tie.other);
+            if (other == views.end() || other->second == tie.node)
+                continue;
+            AccessibleNode& node = fSnapshot.nodes[size_t(tie.node)];
+            AccessibleNode& source = fSnapshot.nodes[size_t(other->second)];
+            const bool label = tie.relation == AccessibleRelation::LabelledBy;
+            node.relations.emplace_back(tie.relation, other->second);
+            source.relations.emplace_back(label ? AccessibleRelation::LabelFor
+                                                : AccessibleRelation::DescriptionFor,
+                                          tie.node);
+            std::string& own = label ? node.name : node.description;
+            if (own.empty())
+                own = source.hasText ? source.text.text : source.name;
+        }
+    }
+
+private:
+    struct PendingTie {
+        int32 node;
+        uint64 other;
+        AccessibleRelation relation;
+    };
+
     AccessibleSnapshot& fSnapshot;
+    std::vector<PendingTie> fTies;
     const BView* fFocus;
     bool fShown;
     bool fActive;
@@ -143,6 +218,8 @@ std::shared_ptr<AccessibleSnapshot> AccessibleTreeBuilder::Build(const BWindow& 
     TreeWalk walk(window, *snapshot);
     for (int32 i = 0; i < window.CountChildren(); ++i)
         walk.Add(window.ChildAt(i));
+    walk.Tie();
+    snapshot->application = ApplicationName();
     return snapshot;
 }
 

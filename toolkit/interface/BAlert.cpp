@@ -201,6 +201,7 @@ int32 BAlert::Go() {
     auto answer = std::make_shared<Answer>();
     if (Lock()) {
         fAnswer = answer;
+        FocusDefaultButton();
         Show();
         HoldQuit();
         Unlock();
@@ -227,6 +228,7 @@ status_t BAlert::Go(BInvoker* invoker) {
     if (!Lock())
         return B_ERROR;
     fInvoker.reset(invoker);
+    FocusDefaultButton();
     Show();
     HoldQuit();
     Unlock();
@@ -316,12 +318,20 @@ void BAlert::Background::Draw(BRect updateRect) {
     painter->StrokeRect(Bounds(), ClassicLook::Table().outline);
 }
 
-// An alert is read out by its text when it has no title.
+// An alert is read out by its text when it has no title, and by its title and then its
+// text when it has one: the text is said once either way.
 void BAlert::GetAccessibleInfo(AccessibleInfo* info) const {
     BWindow::GetAccessibleInfo(info);
     info->role = AccessibleRole::Alert;
     const char* text = fTextView != nullptr ? fTextView->Text() : "";
-    info->description = text;
     if (info->name.empty())
         info->name = text;
+    else
+        info->description = text;
+}
+
+void BAlert::FocusDefaultButton() {
+    // The last button is the default one; Space and Enter push it from the start.
+    if (fButtonCount > 0 && fButtons[fButtonCount - 1] != nullptr)
+        fButtons[fButtonCount - 1]->MakeFocus(true);
 }

@@ -43,6 +43,7 @@ private:
     struct Answer;
 
     void LayOut(const char* text);
+    void FocusDefaultButton();
     void Finish(int32 index);
     // The button that Escape and a system quit push: -1 without buttons.
     int32 CancelIndex() const;

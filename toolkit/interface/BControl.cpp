@@ -29,6 +29,10 @@ void BControl::MakeFocus(bool focus) {
     Invalidate();
 }
 
+bool BControl::DrawsFocusMarkFor(const BView* view) const {
+    return view == this || view->Parent() == this;
+}
+
 void BControl::KeyDown(const char* bytes, int32 numBytes) {
     if (numBytes == 1 && (bytes[0] == B_SPACE || bytes[0] == B_ENTER) && IsEnabled()) {
         SetValue(Value() == B_CONTROL_OFF ? B_CONTROL_ON : B_CONTROL_OFF);

@@ -29,6 +29,10 @@ public:
     // "source" and "be:value" added.
     status_t Invoke(BMessage* message = nullptr) override;
 
+protected:
+    // A control shows its focus itself, and that of its parts (an entry's text view).
+    bool DrawsFocusMarkFor(const BView* view) const override;
+
 private:
     std::string fLabel;
     int32 fValue = B_CONTROL_OFF;

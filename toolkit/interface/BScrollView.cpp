@@ -3,6 +3,8 @@
 #include "toolkit/accessibility/AccessibleInfo.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/interface/BScrollBar.h"
+#include "toolkit/interface/BWindow.h"
+#include "toolkit/interface/KeyScrolling.h"
 #include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/Painter.h"
 
@@ -106,14 +108,27 @@ void BScrollView::MessageReceived(BMessage* message) {
     BView::MessageReceived(message);
 }
 
+void BScrollView::KeyDown(const char* bytes, int32 numBytes) {
+    BScrollBar* bar = fVertical != nullptr ? fVertical : fHorizontal;
+    BMessage* current = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    const uint32 modifiers = current != nullptr ? uint32(current->GetInt32("modifiers")) : 0;
+    if (KeyScrolling::Scroll(bar, bytes, numBytes, modifiers))
+        return;
+    BView::KeyDown(bytes, numBytes);
+}
+
+bool BScrollView::DrawsFocusMarkFor(const BView* view) const {
+    return view == this || (view != nullptr && view == fTarget);
+}
+
 void BScrollView::Draw(BRect updateRect) {
     (void)updateRect;
     Painter* painter = RenderPainter();
     if (painter == nullptr)
         return;
-    // No focus ring: the target does not tell its parent when it gains or loses the
-    // focus, so a ring would go stale.
-    ClassicLook::DrawScrollViewBorder(*painter, Bounds(), fBorder, false);
+    // A focus change of the target invalidates this view too (see BView::MakeFocus).
+    const bool focused = IsFocus() || (fTarget != nullptr && fTarget->IsFocus());
+    ClassicLook::DrawScrollViewBorder(*painter, Bounds(), fBorder, focused);
 }
 
 void BScrollView::GetAccessibleInfo(AccessibleInfo* info) const {

@@ -15,6 +15,9 @@ public:
     ~BScrollView() override;
 
     void Draw(BRect updateRect) override;
+    // With the focus, the arrows up and down, the page keys, Home and End (with or
+    // without Ctrl) scroll the target.
+    void KeyDown(const char* bytes, int32 numBytes) override;
     void MessageReceived(BMessage* message) override;
     void GetAccessibleInfo(AccessibleInfo* info) const override;
 
@@ -25,6 +28,10 @@ public:
 
     // The width of each border style's frame, in pixels on every side.
     static float BorderSize(border_style border);
+
+protected:
+    // The border shows the focus, the scroll view's own or its target's.
+    bool DrawsFocusMarkFor(const BView* view) const override;
 
 private:
     static BRect FrameAround(BView* target, bool horizontal, bool vertical, border_style border);

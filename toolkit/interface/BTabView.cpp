@@ -150,16 +150,24 @@ void BTabView::MouseDown(BPoint where) {
 
 void BTabView::KeyDown(const char* bytes, int32 numBytes) {
     if (numBytes == 1 && (bytes[0] == B_LEFT_ARROW || bytes[0] == B_RIGHT_ARROW)) {
-        int32 step = bytes[0] == B_LEFT_ARROW ? -1 : 1;
-        for (int32 i = fSelection + step; i >= 0 && i < CountTabs(); i += step) {
-            if (fTabs[i]->IsEnabled()) {
-                Select(i);
-                break;
-            }
-        }
+        SelectNeighbour(bytes[0] == B_LEFT_ARROW ? -1 : 1);
         return;
     }
     BView::KeyDown(bytes, numBytes);
+}
+
+bool BTabView::SelectNeighbour(int32 step) {
+    for (int32 i = fSelection + step; i >= 0 && i < CountTabs(); i += step) {
+        if (fTabs[i]->IsEnabled()) {
+            Select(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BTabView::DrawsFocusMarkFor(const BView* view) const {
+    return view == this; // the selected tab's label is underlined
 }
 
 void BTabView::MakeFocus(bool focus) {
@@ -224,6 +232,8 @@ void BTabView::GetAccessibleInfo(AccessibleInfo* info) const {
         info->items.push_back(std::move(tab));
     }
     info->childrenItem = fSelection;
+    // The focus is on the tab shown, so that a reader says which page comes.
+    info->focusItem = fSelection;
 }
 
 void BTabView::AccessibleAction(int32 item, const char* action) {

@@ -45,7 +45,15 @@ public:
     using BView::SetViewColor;
     button_width TabWidth() const;
 
+protected:
+    bool DrawsFocusMarkFor(const BView* view) const override;
+
 private:
+    friend class BWindow;
+
+    // Selects the nearest enabled tab `step` tabs on (back when negative), without
+    // wrapping; false when there is none.
+    bool SelectNeighbour(int32 step);
     BRect ContainerFrame() const;
     std::vector<std::string> Labels() const;
 

@@ -7,6 +7,7 @@
 #include "toolkit/interface/BScrollBar.h"
 #include "toolkit/interface/BScrollView.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/interface/KeyScrolling.h"
 #include "toolkit/interface/KeyShortcut.h"
 #include "toolkit/interface/TextEntryHost.h"
 #include "toolkit/render/LookTable.h"
@@ -355,6 +356,13 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
     // say) may be longer than one byte.
     BWindow* window = Window();
     const char shortcut = ShortcutCharacter(window != nullptr ? window->CurrentMessage() : nullptr);
+    // A text only to be read scrolls by the keys that would move an editing caret.
+    if (!d.editable) {
+        auto* scrollView = dynamic_cast<BScrollView*>(Parent());
+        if (scrollView != nullptr && scrollView->Target() == this &&
+            KeyScrolling::Scroll(scrollView->ScrollBar(B_VERTICAL), bytes, numBytes, modifiers))
+            return;
+    }
     const EditKey key = EditCommandFor(bytes, numBytes, shortcut, modifiers);
     const bool movable = d.selectable || d.editable;
     const bool extend = key.extend && d.selectable;

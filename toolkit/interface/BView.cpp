@@ -5,6 +5,7 @@
 #include "toolkit/interface/AccessibleTreeBuilder.h"
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/interface/ViewWalker.h"
+#include "toolkit/render/ClassicLook.h"
 #include "toolkit/render/FontChoice.h"
 #include "toolkit/render/Painter.h"
 
@@ -35,6 +36,16 @@ float EdgeShift(uint32 nibble, float delta) {
     default: // top, left or none: the edge stays
         return 0;
     }
+}
+
+// The dirty parts, from the window's coordinates into those of a view drawn at `offset`.
+int LocalParts(const std::vector<BRect>& parts, BPoint offset, BRect* local) {
+    int count = 0;
+    for (const BRect& part : parts) {
+        if (count < Painter::kMaxClipRects)
+            local[count++] = part.OffsetByCopy(BPoint() - offset);
+    }
+    return count;
 }
 
 } // namespace
@@ -118,8 +129,37 @@ void BView::MakeFocus(bool focus) {
     } else if (fWindow->fFocus == this) {
         fWindow->fFocus = nullptr;
     }
-    if (fWindow != nullptr)
-        AccessibleTreeBuilder::PublishSoon(fWindow);
+    if (fWindow == nullptr)
+        return;
+    // Whoever shows the mark draws it again (or takes it away).
+    BView* owner = FocusMarkOwner();
+    (owner != nullptr ? owner : this)->Invalidate();
+    AccessibleTreeBuilder::PublishSoon(fWindow);
+}
+
+bool BView::DrawsFocusMarkFor(const BView*) const {
+    return false;
+}
+
+BView* BView::FocusMarkOwner() const {
+    if (DrawsFocusMarkFor(this))
+        return const_cast<BView*>(this);
+    if (fParent != nullptr && fParent->DrawsFocusMarkFor(this))
+        return fParent;
+    return nullptr;
+}
+
+void BView::PaintFocusMark(Painter& painter, BPoint offset, const std::vector<BRect>& parts,
+                           BRect visible) {
+    BRect local[Painter::kMaxClipRects];
+    const int count = LocalParts(parts, offset, local);
+    painter.PushState();
+    painter.SetOrigin(offset);
+    painter.ClipToRects(local, count);
+    // Around what shows of the view, so that a view larger than its window is marked
+    // along the window's edges.
+    ClassicLook::DrawFocusMark(painter, visible.OffsetByCopy(BPoint() - offset));
+    painter.PopState();
 }
 
 void BView::MessageReceived(BMessage* message) {
@@ -744,11 +784,7 @@ void BView::Paint(Painter& painter, BPoint offset, const std::vector<BRect>& par
         update = update | part;
     update.OffsetBy(BPoint() - offset);
     BRect local[Painter::kMaxClipRects];
-    int count = 0;
-    for (const BRect& part : parts) {
-        if (count < Painter::kMaxClipRects)
-            local[count++] = part.OffsetByCopy(BPoint() - offset);
-    }
+    const int count = LocalParts(parts, offset, local);
 
     painter.PushState();
     painter.SetOrigin(offset);
@@ -809,6 +845,30 @@ void BView::GetAccessibleInfo(AccessibleInfo* info) const {
 }
 
 void BView::AccessibleAction(int32, const char*) {}
+
+void BView::SetAccessibleDescription(const char* description) {
+    fAccessibleDescription = description != nullptr ? description : "";
+}
+
+const char* BView::AccessibleDescription() const {
+    return fAccessibleDescription.c_str();
+}
+
+void BView::SetAccessibleLabel(const BView* label) {
+    fAccessibleLabel = label;
+}
+
+const BView* BView::AccessibleLabel() const {
+    return fAccessibleLabel;
+}
+
+void BView::SetAccessibleDescriber(const BView* describer) {
+    fAccessibleDescriber = describer;
+}
+
+const BView* BView::AccessibleDescriber() const {
+    return fAccessibleDescriber;
+}
 
 bool BView::TextInputCaret(BRect*) const {
     return false;

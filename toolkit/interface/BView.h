@@ -7,6 +7,7 @@
 #include "toolkit/support/InterfaceDefs.h"
 #include "toolkit/support/rgb_color.h"
 
+#include <string>
 #include <vector>
 
 struct AccessibleInfo;
@@ -150,6 +151,16 @@ public:
     // view or one of its items (-1: the view itself) names, as the user's gesture would.
     virtual void GetAccessibleInfo(AccessibleInfo* info) const;
     virtual void AccessibleAction(int32 item, const char* action);
+    // What the application adds to that description: a text that tells more than the
+    // name (a button's full meaning), the view that labels this one (its name, when
+    // the view has none of its own) and the view that describes it (its description,
+    // when none is set). The two views are tied both ways while both are in the window.
+    void SetAccessibleDescription(const char* description);
+    const char* AccessibleDescription() const;
+    void SetAccessibleLabel(const BView* label);
+    const BView* AccessibleLabel() const;
+    void SetAccessibleDescriber(const BView* describer);
+    const BView* AccessibleDescriber() const;
 
     // Whether the view takes typed text from an input method and, if so, where its caret
     // is, in window coordinates: the window tells the display, which puts the input
@@ -157,6 +168,12 @@ public:
     virtual bool TextInputCaret(BRect* caret) const;
 
 protected:
+    // Whether this view shows the keyboard focus of `view` (itself, or a child that is a
+    // part of it) in its own look. The window draws the toolkit's focus mark around a
+    // focus view for which neither the view nor its parent does, so the focus is never
+    // invisible. The default shows none.
+    virtual bool DrawsFocusMarkFor(const BView* view) const;
+
     // The painter of the update in progress: it draws in this view's coordinates, clipped
     // to the part of the view being redrawn. Valid only inside Draw and DrawAfterChildren
     // (null elsewhere), for subclasses that paint with the render layer's own calls.
@@ -196,6 +213,11 @@ private:
     void Paint(Painter& painter, BPoint offset, const std::vector<BRect>& parts,
                bool afterChildren);
     bool DrawsAfterChildren() const;
+    // The view that shows this view's focus: itself or its parent when either draws it,
+    // else null (the window's mark is drawn).
+    BView* FocusMarkOwner() const;
+    void PaintFocusMark(Painter& painter, BPoint offset, const std::vector<BRect>& parts,
+                        BRect visible);
     void PreparePainter(Painter& painter) const;
 
     BRect fFrame;   // in the parent's coordinates
@@ -216,5 +238,9 @@ private:
     uint32 fMouseEventMask = 0; // until the next mouse-up
     bool fHidden = false;
     bool fTopView = false;
+    std::string fAccessibleDescription;
+    // Names only, compared with the views of the window's tree: never followed.
+    const BView* fAccessibleLabel = nullptr;
+    const BView* fAccessibleDescriber = nullptr;
     Painter* fPainter = nullptr;
 };

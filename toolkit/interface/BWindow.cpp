@@ -7,6 +7,9 @@
 #include "toolkit/app/SystemQuit.h"
 #include "toolkit/display/Display.h"
 #include "toolkit/interface/AccessibleTreeBuilder.h"
+#include "toolkit/interface/BButton.h"
+#include "toolkit/interface/BTabView.h"
+#include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/DirtyRegion.h"
 #include "toolkit/interface/FocusNavigator.h"
@@ -15,11 +18,13 @@
 #include "toolkit/interface/PointerRouter.h"
 #include "toolkit/interface/ViewWalker.h"
 #include "toolkit/interface/WindowEventSink.h"
+#include "toolkit/kernel/SystemTime.h"
 #include "toolkit/kernel/Thread.h"
 #include "toolkit/render/Canvas.h"
 #include "toolkit/render/Painter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -346,7 +351,8 @@ void BWindow::DeliverToView(BView* view, BMessage* message) {
 }
 
 void BWindow::HandleKey(BMessage* message) {
-    if (message->what == B_KEY_DOWN && HandleShortcut(message))
+    if (message->what == B_KEY_DOWN &&
+        (HandleShortcut(message) || HandlePageKey(message) || HandleTypeToFind(message)))
         return;
     if (fFocus != nullptr) {
         DeliverToView(fFocus, message);
@@ -377,6 +383,81 @@ bool BWindow::HandleShortcut(BMessage* message) {
     default:
         return false;
     }
+}
+
+bool BWindow::HandlePageKey(BMessage* message) {
+    const uint32 modifiers = uint32(message->GetInt32("modifiers"));
+    if ((modifiers & B_CONTROL_KEY) == 0 || (modifiers & B_OPTION_KEY) != 0)
+        return false;
+    const char* bytes = message->GetString("bytes", "");
+    if (bytes[0] == '\0' || bytes[1] != '\0')
+        return false;
+    int32 step = 0;
+    if (bytes[0] == B_PAGE_DOWN)
+        step = 1;
+    else if (bytes[0] == B_PAGE_UP)
+        step = -1;
+    else if (bytes[0] == B_TAB)
+        step = (modifiers & B_SHIFT_KEY) != 0 ? -1 : 1;
+    if (step == 0)
+        return false;
+    // The tab view that holds the focus, else the window's first.
+    BTabView* tabs = nullptr;
+    for (BView* v = fFocus; v != nullptr && tabs == nullptr; v = v->Parent())
+        tabs = dynamic_cast<BTabView*>(v);
+    if (tabs == nullptr && fTopView != nullptr) {
+        ViewWalker::Walk(fTopView.get(), [&tabs](const ViewWalker::Place& place) {
+            tabs = dynamic_cast<BTabView*>(place.view);
+            return tabs != nullptr ? ViewWalker::Next::Stop : ViewWalker::Next::Children;
+        });
+    }
+    if (tabs == nullptr)
+        return false;
+    // The tab view takes the focus, so that the page tab now selected is what a screen
+    // reader announces.
+    tabs->SelectNeighbour(step);
+    if (tabs->Window() == this)
+        tabs->MakeFocus(true);
+    return true;
+}
+
+bool BWindow::HandleTypeToFind(BMessage* message) {
+    const uint32 modifiers = uint32(message->GetInt32("modifiers"));
+    const char* bytes = message->GetString("bytes", "");
+    const char typed = bytes[0];
+    if ((modifiers & (B_COMMAND_KEY | B_CONTROL_KEY | B_OPTION_KEY)) != 0 || bytes[1] != '\0' ||
+        !std::isalnum(static_cast<unsigned char>(typed)))
+        return false;
+    // Text views keep their letters, and so does every control but a button.
+    BView* scope = fTopView.get();
+    if (fFocus != nullptr) {
+        BRect caret;
+        if (fFocus->TextInputCaret(&caret) || dynamic_cast<BTextView*>(fFocus) != nullptr)
+            return false;
+        if (dynamic_cast<BButton*>(fFocus) != nullptr)
+            scope = fFocus->Parent();
+        else if (dynamic_cast<BControl*>(fFocus) != nullptr)
+            return false;
+    }
+    int64 when = 0;
+    if (message->FindInt64("when", &when) != B_OK)
+        when = system_time();
+    if (when - fTypedAt >= kTypeToFindPause)
+        fTyped.clear();
+    fTypedAt = when;
+    fTyped += char(std::tolower(static_cast<unsigned char>(typed)));
+    BView* found = FocusNavigator::ButtonLabelled(scope, fTyped);
+    if (found == nullptr && fTyped.size() > 1) {
+        // A letter that ends no label may start one.
+        fTyped.assign(1, char(std::tolower(static_cast<unsigned char>(typed))));
+        found = FocusNavigator::ButtonLabelled(scope, fTyped);
+    }
+    if (found == nullptr) {
+        fTyped.clear();
+        return false;
+    }
+    found->MakeFocus(true);
+    return true;
 }
 
 void BWindow::HandleTextInput(BMessage* message) {
@@ -756,6 +837,7 @@ void BWindow::DrawDirty() {
         frame.stride = canvas.Stride();
         frame.scale = canvas.Scale();
         Painter painter(canvas);
+        BView* marked = fFocus != nullptr && fFocus->FocusMarkOwner() == nullptr ? fFocus : nullptr;
         std::vector<BRect> parts;
         auto share = [&region, &parts](const ViewWalker::Place& place) {
             parts.clear();
@@ -774,6 +856,9 @@ void BWindow::DrawDirty() {
             [&](const ViewWalker::Place& place) {
                 if (place.view->DrawsAfterChildren() && share(place))
                     place.view->Paint(painter, place.offset, parts, true);
+                // The mark goes over the children, which would hide most of it.
+                if (place.view == marked && share(place))
+                    place.view->PaintFocusMark(painter, place.offset, parts, place.visible);
             });
     }
     ++fUpdateCount;

@@ -131,6 +131,15 @@ private:
     // Ctrl+Q asks the application to quit, Ctrl+W closes the window as its close
     // button does; true when the key was one of them.
     bool HandleShortcut(BMessage* message);
+    // Ctrl+PageDown and Ctrl+Tab show the next page of the tab view that holds the
+    // focus (else the window's first), Ctrl+PageUp and Ctrl+Shift+Tab the one before,
+    // without wrapping; the tab view takes the focus.
+    bool HandlePageKey(BMessage* message);
+    // Letters and digits typed outside text and controls other than buttons move the
+    // focus to the button whose label they spell (case aside), among the focus
+    // button's siblings or, with no button focused, in the whole window. Letters less
+    // than kTypeToFindPause apart spell one label.
+    bool HandleTypeToFind(BMessage* message);
     void HandleActivation(bool active);
     // An input method's text, from the display, for the focus view.
     void HandleTextInput(BMessage* message);
@@ -163,6 +172,9 @@ private:
 
     std::unique_ptr<BView> fTopView;
     BView* fFocus = nullptr;
+    static constexpr bigtime_t kTypeToFindPause = 1000000;
+    std::string fTyped; // what type-to-find has spelt so far, lower case
+    bigtime_t fTypedAt = 0;
     std::unique_ptr<PointerRouter> fRouter;
     // Lists of views that hooks are being called on; a view that leaves is cleared
     // from them before its turn comes.

@@ -1,11 +1,13 @@
 #include "toolkit/interface/FocusNavigator.h"
 
+#include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BControl.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/ViewWalker.h"
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -98,6 +100,29 @@ BView* FocusNavigator::Beside(BView* focus, Direction direction) {
         }
     }
     return best;
+}
+
+BView* FocusNavigator::ButtonLabelled(BView* scope, const std::string& typed) {
+    if (scope == nullptr || typed.empty())
+        return nullptr;
+    BView* exact = nullptr;
+    BView* starting = nullptr;
+    ViewWalker::Walk(scope, [&](const ViewWalker::Place& place) {
+        auto* button = dynamic_cast<BButton*>(place.view);
+        if (button == nullptr || (button->Flags() & B_NAVIGABLE) == 0 || !button->IsEnabled())
+            return ViewWalker::Next::Children;
+        std::string label = button->Label() != nullptr ? button->Label() : "";
+        for (char& c : label)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (label == typed) {
+            exact = button;
+            return ViewWalker::Next::Stop;
+        }
+        if (starting == nullptr && label.compare(0, typed.size(), typed) == 0)
+            starting = button;
+        return ViewWalker::Next::Children;
+    });
+    return exact != nullptr ? exact : starting;
 }
 
 bool FocusNavigator::DirectionFor(uint8 byte, Direction* direction) {

@@ -2,6 +2,8 @@
 
 #include "toolkit/support/SupportDefs.h"
 
+#include <string>
+
 class BView;
 
 // Private to the window layer. Decides where the keyboard focus goes next: Tab and
@@ -21,6 +23,11 @@ public:
     // view's: its row for Left and Right, its column for Up and Down. Null when there is
     // none; the search never wraps.
     static BView* Beside(BView* focus, Direction direction);
+
+    // The visible, enabled, navigable button below `scope` whose label is `typed`
+    // (lower case; the label's case aside), else the first whose label starts with it,
+    // in hierarchy order. Null when none does.
+    static BView* ButtonLabelled(BView* scope, const std::string& typed);
 
     // The arrow key that `byte` names, if it is one.
     static bool DirectionFor(uint8 byte, Direction* direction);

@@ -45,6 +45,11 @@ void ClassicLook::DrawPanel(Painter& painter, BRect frame, rgb_color color) {
     painter.FillRect(frame, color);
 }
 
+void ClassicLook::DrawFocusMark(Painter& painter, BRect frame) {
+    if (frame.IsValid())
+        painter.StrokeRect(frame, T().navigation);
+}
+
 // Buttons.
 
 bool ClassicLook::UsesTonedFace(rgb_color labelColor) {

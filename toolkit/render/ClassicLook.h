@@ -27,6 +27,10 @@ public:
     static void DrawPanel(Painter& painter, BRect frame);
     static void DrawPanel(Painter& painter, BRect frame, rgb_color color);
 
+    // The keyboard focus of a view that shows none of its own: a frame of the
+    // navigation colour along the inside of `frame`.
+    static void DrawFocusMark(Painter& painter, BRect frame);
+
     // Push buttons.
     struct ButtonState {
         std::string_view label;
