@@ -22,8 +22,10 @@ function(atomarium_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     atomarium_defaults(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # The program's font cache goes to the build tree, not to the user's cache.
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
+                         ENVIRONMENT "XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/tests/cache")
 endfunction()
 
 # Adds every folder below DIR that has a CMakeLists.txt, so that a new layer or test
