@@ -6,14 +6,142 @@ Run a script through `run_isolated()` first: it re-runs the script under
 user's session bus, accessibility bus or X server.
 """
 
+import atexit
+import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 _INSIDE = "ATOMARIUM_A11Y_TEST_SESSION"
+_PR_SET_PDEATHSIG = 1
+_PR_SET_CHILD_SUBREAPER = 36
+_SETPRIV = "/usr/bin/setpriv"
+
+
+def _prctl(option, value):
+    return ctypes.CDLL(None, use_errno=True).prctl(option, value, 0, 0, 0) == 0
+
+
+def _with_parent(argv):
+    """The command line that runs `argv` so that it ends when this process does, by a
+    parent-death signal set before the program starts (util-linux's setpriv sets it and
+    execs; this process has threads by then, so it sets nothing between fork and exec
+    itself)."""
+    if os.access(_SETPRIV, os.X_OK):
+        return [_SETPRIV, "--pdeathsig", "TERM", "--"] + argv
+    return argv
+
+
+def _descendants():
+    """The pids of this process's descendants."""
+    children = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        fields = stat[stat.rfind(")") + 2:].split()
+        if fields[0] != "Z":
+            children.setdefault(int(fields[1]), []).append(int(name))
+    found, todo = [], list(children.get(os.getpid(), []))
+    while todo:
+        pid = todo.pop()
+        found.append(pid)
+        todo.extend(children.get(pid, []))
+    return found
+
+
+def _end_descendants():
+    """Ends everything below this process, politely first. A process that comes up
+    meanwhile (a server its test was starting) is asked too."""
+    for sig, wait in ((signal.SIGTERM, 3.0), (signal.SIGKILL, 3.0)):
+        asked = set()
+        deadline = time.monotonic() + wait
+        while (left := set(_descendants())) and time.monotonic() < deadline:
+            for pid in left - asked:
+                try:
+                    os.kill(pid, sig)
+                except OSError:
+                    pass
+            asked |= left
+            _reap()
+            time.sleep(0.02)
+    _reap()
+
+
+def _reap():
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            return
+        if pid == 0:
+            return
+
+
+def _guard(argv, env, directory):
+    """Runs the session in a child that owns everything the session starts and ends
+    it all when the session ends, or when this process ends first, however it ends (a
+    test runner's SIGKILL on a timeout included): the session bus, the accessibility
+    bus and its launcher, and the servers a test left. The session's directory goes
+    with them."""
+    parent = os.getpid()
+    guard = os.fork()
+    if guard != 0:
+        # A signal to the test reaches the guard through its parent-death signal.
+        _, status = os.waitpid(guard, 0)
+        return os.waitstatus_to_exitcode(status)
+    try:
+        # A group of its own, so that a signal to the test's group (a timeout's SIGKILL)
+        # ends the test alone and leaves the guard to end the rest cleanly.
+        os.setpgid(0, 0)
+        _prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
+        if os.getppid() != parent:
+            os._exit(1)
+        # Orphans of the session (a daemon that forked away, a server whose parent
+        # died) become this process's children rather than init's.
+        _prctl(_PR_SET_CHILD_SUBREAPER, 1)
+        session = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL)
+
+        def stop(_sig, _frame):
+            raise SystemExit(1)
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            signal.signal(sig, stop)
+        status = session.wait()
+        status = status if status >= 0 else 128 - status
+    except BaseException:
+        status = 1
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, signal.SIG_IGN)
+    _end_descendants()
+    shutil.rmtree(directory, ignore_errors=True)
+    os._exit(status)
+
+
+class _Started:
+    """The servers a test script started; they are stopped when it ends, at the end of
+    its run or on a signal."""
+    servers = []
+
+    @classmethod
+    def add(cls, server):
+        if not cls.servers:
+            atexit.register(cls.stop_all)
+            for sig in (signal.SIGTERM, signal.SIGHUP):
+                signal.signal(sig, lambda s, _f: sys.exit(128 + s))
+        cls.servers.append(server)
+
+    @classmethod
+    def stop_all(cls):
+        while cls.servers:
+            cls.servers.pop().stop()
 
 
 def run_isolated():
@@ -31,8 +159,7 @@ def run_isolated():
                 "XDG_CACHE_HOME": os.path.join(runtime, "cache"),
                 "GSETTINGS_BACKEND": "memory"})
     try:
-        status = subprocess.call(["dbus-run-session", "--", sys.executable] + sys.argv, env=env,
-                                 stdin=subprocess.DEVNULL)
+        status = _guard(["dbus-run-session", "--", sys.executable] + sys.argv, env, runtime)
     finally:
         shutil.rmtree(runtime, ignore_errors=True)
     sys.exit(status)
@@ -44,10 +171,11 @@ class Xvfb:
     def __init__(self):
         read, write = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-noreset",
-             "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+            _with_parent(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
+                          "-noreset", "-nolisten", "tcp"]),
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
+        _Started.add(self)
         number = b""
         with os.fdopen(read, "rb") as pipe:
             while not number.endswith(b"\n"):
@@ -58,8 +186,11 @@ class Xvfb:
         self.name = ":" + number.decode().strip()
 
     def stop(self):
-        self.process.terminate()
-        self.process.wait()
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait()
+        if self in _Started.servers:
+            _Started.servers.remove(self)
 
 
 class WindowManager:
@@ -152,7 +283,7 @@ class Program:
         env["DISPLAY"] = display
         env.update(extra_env or {})
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(_with_parent(argv), env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.log, stderr=subprocess.STDOUT)
         self.pid = self.process.pid
 

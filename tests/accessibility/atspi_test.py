@@ -49,6 +49,16 @@ class Desktop:
             session.set_activation_environment({"DISPLAY": cls.xvfb.name})
         return cls.xvfb
 
+    @classmethod
+    def down(cls):
+        if cls.xvfb is not None:
+            cls.xvfb.stop()
+            cls.xvfb = None
+
+
+def tearDownModule():
+    Desktop.down()
+
 
 class PublishedProgram(unittest.TestCase):
     def setUp(self):

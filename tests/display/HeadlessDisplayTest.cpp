@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -366,6 +367,7 @@ TEST_F(HeadlessDisplayTest, ScreenImagePutsFramesAtTheirInclusiveFrames) {
     char signature[8] = {};
     png.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    std::remove(path.c_str());
     EXPECT_FALSE(screen.WritePng("/nonexistent-dir/x.png", &error));
     EXPECT_NE(error.find("/nonexistent-dir/x.png"), std::string::npos);
 }

@@ -38,7 +38,10 @@ bool XvfbServer::Start(int width, int height, std::string* error, int depth,
         return false;
     }
     if (pid == 0) {
-        // If the test dies, the server goes with it rather than lingering.
+        // A group of its own, so that a signal to the test's group (Ctrl-C, a timeout's
+        // kill) leaves the server to shut down cleanly: if the test dies, the server goes
+        // with it, through its parent-death signal, rather than lingering.
+        setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent)
             _exit(1);
@@ -58,6 +61,7 @@ bool XvfbServer::Start(int width, int height, std::string* error, int depth,
         _exit(127);
     }
     close(fds[1]);
+    setpgid(pid, pid);
     fPid = pid;
 
     // The server writes its display number once it accepts connections.
@@ -90,6 +94,7 @@ bool XvfbServer::Start(int width, int height, std::string* error, int depth,
 void XvfbServer::Stop() {
     if (fPid <= 0)
         return;
+    kill(-fPid, SIGTERM);
     kill(fPid, SIGTERM);
     int status = 0;
     waitpid(fPid, &status, 0);

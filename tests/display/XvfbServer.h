@@ -5,8 +5,8 @@
 #include <vector>
 
 // An Xvfb server of the test's own: it picks a free display number itself (-displayfd),
-// is stopped by its pid when the object goes, and dies with the test process if that
-// ends first.
+// runs in a process group of its own, is stopped when the object goes, and is stopped
+// with the test process if that ends first, however it ends.
 class XvfbServer {
 public:
     XvfbServer() = default;

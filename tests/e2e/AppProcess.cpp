@@ -34,7 +34,7 @@ AppProcess::~AppProcess() {
 
 bool AppProcess::Start(const std::string& path, const std::vector<std::string>& settings,
                        const std::string& logPath, std::string* error,
-                       const std::vector<std::string>& arguments) {
+                       const std::vector<std::string>& arguments, const std::string& errorLogPath) {
     // Everything the child needs is prepared here: between fork and exec it only calls
     // functions that are safe there.
     std::vector<std::string> environment = Environment(settings);
@@ -53,28 +53,44 @@ bool AppProcess::Start(const std::string& path, const std::vector<std::string>& 
         *error = "cannot open " + logPath + ": " + std::strerror(errno);
         return false;
     }
+    int errorLog = log;
+    if (!errorLogPath.empty()) {
+        errorLog = open(errorLogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (errorLog < 0) {
+            *error = "cannot open " + errorLogPath + ": " + std::strerror(errno);
+            close(log);
+            return false;
+        }
+    }
     const pid_t parent = getpid();
     fStartTime = std::chrono::steady_clock::now();
     const pid_t pid = fork();
-    if (pid < 0) {
-        *error = std::string("fork failed: ") + std::strerror(errno);
-        close(log);
-        return false;
-    }
     if (pid == 0) {
+        setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(126);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         dup2(log, 1);
-        dup2(log, 2);
+        dup2(errorLog, 2);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(log);
+    if (errorLog != log)
+        close(errorLog);
+    if (pid < 0) {
+        *error = std::string("fork failed: ") + std::strerror(errno);
+        return false;
+    }
+    // Also here, so that the group exists before Kill can be called, whichever of the two
+    // runs first.
+    setpgid(pid, pid);
     fPid = pid;
+    fGroup = pid;
     fLogPath = logPath;
+    fErrorLogPath = errorLogPath;
     return true;
 }
 
@@ -95,6 +111,10 @@ bool AppProcess::WaitForExit(std::chrono::milliseconds timeout, int* status) {
 }
 
 void AppProcess::Kill() {
+    // What it started and left in its group goes too, even once it has ended itself.
+    if (fGroup > 0)
+        kill(-fGroup, SIGKILL);
+    fGroup = -1;
     if (fPid <= 0)
         return;
     kill(fPid, SIGKILL);
@@ -103,9 +123,21 @@ void AppProcess::Kill() {
     fPid = -1;
 }
 
-std::string AppProcess::Log() const {
-    std::ifstream in(fLogPath);
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+} // namespace
+
+std::string AppProcess::Log() const {
+    return ReadAll(fLogPath);
+}
+
+std::string AppProcess::ErrorLog() const {
+    return fErrorLogPath.empty() ? std::string() : ReadAll(fErrorLogPath);
 }

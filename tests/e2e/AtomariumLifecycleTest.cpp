@@ -3,6 +3,7 @@
 
 #include "tests/e2e/AtomariumX11Fixture.h"
 #include "tests/e2e/ProcessTable.h"
+#include "tests/e2e/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -97,19 +98,19 @@ TEST(ScreenDepthTest, EightBitScreenEndsTheProgramWithOneClearLine) {
     XvfbServer server;
     std::string error;
     ASSERT_TRUE(server.Start(1024, 768, &error, 8)) << error;
-    std::string pattern = ::testing::TempDir() + "atomarium-depth-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string dir = ScratchDirectory::Make("atomarium-depth");
+    ASSERT_FALSE(dir.empty());
     AppProcess app;
     ASSERT_TRUE(app.Start(
         ATOMARIUM_PATH, {"DISPLAY=" + server.Name(), "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
-        pattern + "/atomarium.log", &error))
+        dir + "atomarium.log", &error))
         << error;
     int status = 0;
     ASSERT_TRUE(app.WaitForExit(10s, &status)) << "still running on an 8-bit screen";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << app.Log();
     EXPECT_EQ(WEXITSTATUS(status), 1) << app.Log();
     ExpectOneLineSaying(app.Log(), std::regex("\\b8\\b"));
-    std::filesystem::remove_all(pattern);
+    ScratchDirectory::Remove(dir);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "tests/e2e/KeyboardLayout.h"
 #include "tests/e2e/ProcessTable.h"
+#include "tests/e2e/ScratchDirectory.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,9 +30,8 @@ void AtomariumX11Fixture::SetUp() {
         GTEST_SKIP() << "openbox is not installed (scripts/setup installs it)";
     if (!fOptions.layouts.empty() && !KeyboardLayout::Available())
         GTEST_SKIP() << "setxkbmap is not installed (scripts/setup installs it)";
-    std::string pattern = ::testing::TempDir() + "atomarium-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fDir = pattern + "/";
+    fDir = ScratchDirectory::Make("atomarium-e2e");
+    ASSERT_FALSE(fDir.empty());
 
     std::string error;
     const int scale = fOptions.scale;
@@ -82,10 +82,14 @@ void AtomariumX11Fixture::TearDown() {
     fWindowManager.Stop();
     fX.Close();
     fServer.Stop();
-    if (!HasFailure() && !fDir.empty())
-        std::filesystem::remove_all(fDir);
-    else if (!fDir.empty())
+    if (fDir.empty())
+        return;
+    if (!HasFailure()) {
+        ScratchDirectory::Remove(fDir);
+    } else {
+        ScratchDirectory::Keep(fDir);
         std::cout << "pictures and the program's output kept in " << fDir << "\n";
+    }
 }
 
 std::vector<std::string> AtomariumX11Fixture::ProgramSettings() const {

@@ -7,6 +7,7 @@
 #include "tests/e2e/ClipboardReader.h"
 #include "tests/e2e/KeyboardLayout.h"
 #include "tests/e2e/NumberedText.h"
+#include "tests/e2e/ScratchDirectory.h"
 #include "tests/e2e/WindowManagerProcess.h"
 
 #include <gtest/gtest.h>
@@ -41,15 +42,14 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
         std::string error;
         ASSERT_TRUE(fServer.Start(1024, 768, &error)) << error;
-        std::string pattern = ::testing::TempDir() + "atomarium-tools-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        fDir = pattern + "/";
+        fDir = ScratchDirectory::Make("atomarium-tools");
+        ASSERT_FALSE(fDir.empty());
     }
 
     void TearDown() override {
         fServer.Stop();
         if (!fDir.empty())
-            std::filesystem::remove_all(fDir);
+            ScratchDirectory::Remove(fDir);
     }
 };
 

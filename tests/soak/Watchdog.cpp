@@ -1,6 +1,8 @@
 #include "tests/soak/Watchdog.h"
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,6 +74,8 @@ void Watchdog::DumpStacks() {
     if (HaveGdb()) {
         const pid_t child = fork();
         if (child == 0) {
+            // A run killed while gdb reads it takes gdb along.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
             dup2(2, 1);
             execl("/usr/bin/gdb", "gdb", "-nx", "-batch", "-p", pid.c_str(), "-ex",
                   "thread apply all bt 30", static_cast<char*>(nullptr));

@@ -1,5 +1,6 @@
 #include "tests/wayland/CompositorTest.h"
 
+#include "tests/e2e/ScratchDirectory.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -25,18 +26,19 @@ bool CompositorTest::NextDumpedPointer(std::istream& dumps, int* x, int* y) {
 }
 
 void CompositorTest::MakeDirectory() {
-    std::string pattern = ::testing::TempDir() + "atomarium-" + CompositorName() + "-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fDir = pattern + "/";
+    fDir = ScratchDirectory::Make(std::string("atomarium-") + CompositorName());
+    ASSERT_FALSE(fDir.empty());
 }
 
 void CompositorTest::KeepOrRemoveDirectory() {
     if (fDir.empty())
         return;
-    if (!HasFailure())
-        std::filesystem::remove_all(fDir);
-    else
+    if (!HasFailure()) {
+        ScratchDirectory::Remove(fDir);
+    } else {
+        ScratchDirectory::Keep(fDir);
         std::cout << "pictures and the programs' output kept in " << fDir << "\n";
+    }
 }
 
 void CompositorTest::WaitForWindow() {

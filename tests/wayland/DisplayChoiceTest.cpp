@@ -4,6 +4,8 @@
 
 #include "tests/display/XvfbServer.h"
 #include "tests/e2e/AppProcess.h"
+#include "tests/e2e/ProcessTable.h"
+#include "tests/e2e/ScratchDirectory.h"
 #include "tests/wayland/WestonCompositor.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,22 +88,36 @@ protected:
     void SetUp() override {
         if (!WestonCompositor::Available() || !XvfbServer::Available())
             GTEST_SKIP() << "weston or Xvfb is not installed (scripts/setup installs them)";
-        std::string pattern = ::testing::TempDir() + "atomarium-choice-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        fDir = pattern + "/";
+        fDir = ScratchDirectory::Make("atomarium-choice");
+        ASSERT_FALSE(fDir.empty());
     }
 
     void TearDown() override {
+        // What the program started on the test's X server goes with it: on Wayland with
+        // DISPLAY set and no session bus, the decorations' library has the D-Bus library
+        // launch a session bus for that display, which forks away from the program.
+        if (fAppStartTicks > 0) {
+            for (int pid : ProcessTable::OnDisplay(fX.Name(), fAppStartTicks)) {
+                std::cout << "ending what the program left running: " << pid << " "
+                          << ProcessTable::CommandLine(pid) << "\n";
+                kill(pid, SIGKILL);
+            }
+        }
         fApp.Kill();
         fWeston.Stop();
         fX.Stop();
-        if (!HasFailure() && !fDir.empty())
-            std::filesystem::remove_all(fDir);
+        if (fDir.empty())
+            return;
+        if (HasFailure())
+            ScratchDirectory::Keep(fDir);
+        else
+            ScratchDirectory::Remove(fDir);
     }
 
     XvfbServer fX;
     WestonCompositor fWeston;
     AppProcess fApp;
+    long long fAppStartTicks = 0;
     std::string fDir;
 };
 
@@ -124,6 +142,7 @@ TEST_P(DisplayChoiceTest, ProgramTakesTheDisplayItsEnvironmentNames) {
                                         : "WAYLAND_DISPLAY=atomarium-nobody-listens");
     settings.push_back(c.xServer ? "DISPLAY=" + fX.Name() : "DISPLAY");
     ASSERT_TRUE(fApp.Start(ATOMARIUM_PATH, settings, fDir + "atomarium.log", &error)) << error;
+    fAppStartTicks = ProcessTable::StartTicks(fApp.Pid());
 
     if (c.expect == Expect::NoDisplay) {
         int status = 0;

@@ -1,5 +1,7 @@
 #include "tests/wayland/SwayCompositor.h"
 
+#include "tests/e2e/ScratchDirectory.h"
+
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -130,14 +132,17 @@ bool SwayCompositor::Available() {
 
 bool SwayCompositor::Start(int width, int height, int scale, const std::string& config,
                            const std::string& logPath, std::string* error) {
-    // A socket's path must fit a socket address, so the directory is short.
-    char pattern[] = "/tmp/atomarium-sway-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    // A socket's path must fit a socket address, so the directory is short. The user
+    // sway runs as when the test is root must reach it, which the test's own temporary
+    // directory may not let it.
+    const bool root = getuid() == 0;
+    fRuntimeDir =
+        ScratchDirectory::Make("atomarium-sway", root ? "/tmp/" : ScratchDirectory::ShortBase());
+    if (fRuntimeDir.empty()) {
         *error = std::string("mkdtemp failed: ") + std::strerror(errno);
         return false;
     }
-    fRuntimeDir = pattern;
-    const bool root = getuid() == 0;
+    fRuntimeDir.pop_back();
     const std::string configPath = fRuntimeDir + "/config";
     {
         std::ofstream out(configPath);
@@ -303,8 +308,7 @@ void SwayCompositor::Stop() {
     fSocket.clear();
     fIpcSocket.clear();
     if (!fRuntimeDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(fRuntimeDir, ignored);
+        ScratchDirectory::Remove(fRuntimeDir);
         fRuntimeDir.clear();
     }
 }

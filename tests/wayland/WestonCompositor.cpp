@@ -1,6 +1,7 @@
 #include "tests/wayland/WestonCompositor.h"
 
 #include "tests/e2e/AppProcess.h"
+#include "tests/e2e/ScratchDirectory.h"
 
 #include <X11/Xlib.h>
 
@@ -41,6 +42,9 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // A group of its own, ended with it, for the clients weston starts itself (its
+        // shell's helper, its keyboard).
+        setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (getppid() != parent)
             _exit(126);
@@ -53,6 +57,8 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
+    if (pid > 0)
+        setpgid(pid, pid);
     return pid;
 }
 
@@ -90,13 +96,12 @@ bool WestonCompositor::Available() {
 bool WestonCompositor::Start(const std::string& xDisplay, int width, int height, int scale,
                              const std::string& shell, const std::string& logPath,
                              std::string* error) {
-    // The socket's path must fit a socket address, so the directory is short.
-    char pattern[] = "/tmp/atomarium-wl-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    fRuntimeDir = ScratchDirectory::Make("atomarium-wl", ScratchDirectory::ShortBase());
+    if (fRuntimeDir.empty()) {
         *error = std::string("mkdtemp failed: ") + std::strerror(errno);
         return false;
     }
-    fRuntimeDir = pattern;
+    fRuntimeDir.pop_back();
     chmod(fRuntimeDir.c_str(), 0700);
     fShotDir = fRuntimeDir + "/shots";
     mkdir(fShotDir.c_str(), 0700);
@@ -106,13 +111,17 @@ bool WestonCompositor::Start(const std::string& xDisplay, int width, int height,
         *error = "cannot open " + logPath;
         return false;
     }
-    fPid = Spawn({kWeston, "--backend=x11-backend.so", "--use-pixman", "--shell=" + shell,
-                  "--no-config", "--idle-time=0", "--debug", "--socket=" + fSocket,
-                  "--width=" + std::to_string(width), "--height=" + std::to_string(height),
-                  "--scale=" + std::to_string(scale)},
-                 {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + fRuntimeDir, "WAYLAND_DISPLAY",
-                  "WAYLAND_SOCKET"},
-                 "", log);
+    fGroup = fPid = Spawn(
+        {kWeston, "--backend=x11-backend.so", "--use-pixman", "--shell=" + shell, "--no-config",
+         "--idle-time=0", "--debug", "--socket=" + fSocket, "--width=" + std::to_string(width),
+         "--height=" + std::to_string(height), "--scale=" + std::to_string(scale)},
+        // Nothing of the user's session: without a bus address of its own, a client
+        // weston starts (its shell's helper) would have a session bus launched for
+        // the X display, one that outlives the test.
+        {"DISPLAY=" + xDisplay, "XDG_RUNTIME_DIR=" + fRuntimeDir, "HOME=" + fRuntimeDir,
+         "XDG_CONFIG_HOME=" + fRuntimeDir, "DBUS_SESSION_BUS_ADDRESS=disabled:", "SESSION_MANAGER",
+         "WAYLAND_DISPLAY", "WAYLAND_SOCKET"},
+        "", log);
     close(log);
     if (fPid < 0) {
         *error = "fork failed";
@@ -157,9 +166,12 @@ void WestonCompositor::Stop() {
         waitpid(fPid, &status, 0);
         fPid = -1;
     }
+    // The clients it started, which might outlive it by a moment.
+    if (fGroup > 0)
+        kill(-fGroup, SIGKILL);
+    fGroup = -1;
     if (!fRuntimeDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(fRuntimeDir, ignored);
+        ScratchDirectory::Remove(fRuntimeDir);
         fRuntimeDir.clear();
     }
 }

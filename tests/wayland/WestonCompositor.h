@@ -10,8 +10,8 @@
 // socket name, as a window in an X server of the test's (its X11 backend, so that
 // xdotool's pointer and keys reach it), with the shell the test names: kiosk-shell, which
 // centres a fixed-size window on the output and draws no title bars, or desktop-shell,
-// which leaves title bars to the client. It is stopped by its pid when the object goes
-// and dies with the test process.
+// which leaves title bars to the client. It runs in a process group of its own with the
+// clients it starts, which goes when the object goes, and it dies with the test process.
 class WestonCompositor {
 public:
     WestonCompositor() = default;
@@ -42,6 +42,7 @@ public:
 
 private:
     pid_t fPid = -1;
+    pid_t fGroup = -1; // weston's process group, with the clients it started
     std::string fRuntimeDir;
     std::string fSocket;
     std::string fShotDir;
