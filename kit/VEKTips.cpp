@@ -20,28 +20,29 @@ constexpr float kTextInset = 3;
 constexpr bigtime_t kUnrollPause = 12000; // microseconds between 2-pixel steps
 constexpr bigtime_t kLockAttempt = 1000;  // how long the animation waits for the lock at once
 
-// Sleeps for `micros` in short naps so that a stop request is seen at once.
-void NapUnlessStopped(const std::atomic<bool>& stop, bigtime_t micros) {
-    const bigtime_t end = system_time() + micros;
+// Waits until `deadline` (a reading of system_time()) unless `stop` is set first, and
+// false when it is. `wake` is released by whoever sets the flag, so a stop ends the
+// wait at once, with no wake-ups before it. Without a semaphore it naps 1 ms at a time.
+bool WaitUnlessStopped(const std::atomic<bool>& stop, sem_id wake, bigtime_t deadline) {
     while (!stop.load()) {
         const bigtime_t now = system_time();
-        if (now >= end)
+        if (now >= deadline)
             break;
-        snooze(std::min<bigtime_t>(1000, end - now));
+        const status_t status = acquire_sem_etc(wake, 1, B_ABSOLUTE_TIMEOUT, deadline);
+        if (status == B_TIMED_OUT)
+            break;
+        if (status != B_OK)
+            snooze(std::min<bigtime_t>(1000, deadline - now));
     }
+    return !stop.load();
 }
 
-// Waits in naps of at most 1 ms, looking at the cancel flag after each; false when the
-// wait ended by a cancel. The end is a deadline rather than a count of naps, because
-// each nap oversleeps a little and 2650 of them would stretch the hint by 200 ms.
+// The end is a deadline rather than a count of naps, so a wait never stretches.
 bool WaitMilliseconds(const TipsRecord& record, int32 milliseconds) {
-    const bigtime_t end = system_time() + bigtime_t(milliseconds) * 1000;
-    for (bigtime_t now = system_time(); now < end; now = system_time()) {
-        snooze(std::min<bigtime_t>(1000, end - now));
-        if (record.cancel.load())
-            return false;
-    }
-    return !record.cancel.load();
+    if (milliseconds <= 0)
+        return !record.cancel.load();
+    return WaitUnlessStopped(record.cancel, record.wake,
+                             system_time() + bigtime_t(milliseconds) * 1000);
 }
 
 } // namespace
@@ -125,6 +126,21 @@ void VEKTips::Activate(bool on) {
     }
 }
 
+// TipsRecord
+
+TipsRecord::TipsRecord()
+    : view(nullptr), label(nullptr), startTime(0), runningTime(0),
+      wake(create_sem(0, "tips wake")) {}
+
+TipsRecord::~TipsRecord() {
+    delete_sem(wake);
+}
+
+void TipsRecord::Cancel() {
+    cancel = true;
+    release_sem(wake);
+}
+
 // VEKTipsEngine
 
 VEKTipsEngine::VEKTipsEngine(const char* label, int32 startTime, int32 runningTime, BView* view)
@@ -135,7 +151,7 @@ VEKTipsEngine::~VEKTipsEngine() {
     if (fRecord != nullptr && fThread >= 0)
         fEarlier.push_back({fRecord, fThread});
     for (const Tip& tip : fEarlier)
-        tip.record->cancel = true;
+        tip.record->Cancel();
     for (const Tip& tip : fEarlier) {
         status_t status;
         wait_for_thread(tip.thread, &status);
@@ -232,8 +248,8 @@ void VEKTipsEngine::Start(BPoint where) {
 void VEKTipsEngine::CancelLatest() {
     if (fRecord == nullptr)
         return;
-    fRecord->cancel = true;
-    // The thread ends within a nap or so. It locks only its pop-up, never the watched
+    fRecord->Cancel();
+    // The thread ends at once. It locks only its pop-up, never the watched
     // view's window, so waiting here with that window locked cannot deadlock.
     if (fThread >= 0) {
         status_t status;
@@ -262,7 +278,7 @@ VEKTipsWindow::VEKTipsWindow(BView* view, BPoint where, const char* text)
           "", B_BORDERED_WINDOW_LOOK, B_FLOATING_SUBSET_WINDOW_FEEL, B_AVOID_FRONT,
           B_CURRENT_WORKSPACE),
       fText(text != nullptr ? text : ""), fAnimationThread(-1), fHeight(0), fWidth(0), fStop(false),
-      fAnimating(false) {
+      fAnimating(false), fWake(create_sem(0, "tips unroll")) {
     if (text == nullptr)
         text = "";
     // Held until the animation thread's id is stored, so that a Quit arriving on the
@@ -305,12 +321,15 @@ VEKTipsWindow::VEKTipsWindow(BView* view, BPoint where, const char* text)
     Unlock();
 }
 
-VEKTipsWindow::~VEKTipsWindow() = default;
+VEKTipsWindow::~VEKTipsWindow() {
+    delete_sem(fWake);
+}
 
 void VEKTipsWindow::Quit() {
     // The animation gives up its lock attempts once stop is set, so waiting for it with
     // the window locked cannot deadlock; the window is deleted only after it has ended.
     fStop = true;
+    release_sem(fWake);
     if (fAnimationThread >= 0) {
         status_t status;
         wait_for_thread(fAnimationThread, &status);
@@ -373,7 +392,7 @@ int32 movewindow_thread(void* data) {
         if (!window->fStop.load())
             window->ResizeTo(window->fWidth, 2.0f * float(k));
         window->Unlock();
-        NapUnlessStopped(window->fStop, kUnrollPause);
+        WaitUnlessStopped(window->fStop, window->fWake, system_time() + kUnrollPause);
     }
     window->fAnimating = false;
     return 0;

@@ -3,6 +3,7 @@
 #include "toolkit/app/BMessageFilter.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/BWindow.h"
+#include "toolkit/kernel/Semaphore.h"
 #include "toolkit/kernel/Thread.h"
 
 #include <atomic>
@@ -47,6 +48,14 @@ private:
 // The record a tooltip thread works from; one per tooltip. The engine and the thread
 // share it, so it lives until both are done with it.
 struct TipsRecord {
+    TipsRecord();
+    ~TipsRecord();
+    TipsRecord(const TipsRecord&) = delete;
+    TipsRecord& operator=(const TipsRecord&) = delete;
+
+    // Sets cancel and ends the thread's wait at once.
+    void Cancel();
+
     BView* view;
     const char* label;
     BPoint where; // screen coordinates
@@ -55,6 +64,7 @@ struct TipsRecord {
     int32 startTime;
     int32 runningTime;
     std::atomic<bool> ended{false}; // the thread has done its last step
+    sem_id wake;                    // released with each cancel, so that a wait ends
 };
 
 class VEKTipsEngine : public BMessageFilter {
@@ -115,6 +125,7 @@ private:
     float fWidth;
     std::atomic<bool> fStop;
     std::atomic<bool> fAnimating;
+    sem_id fWake; // released by Quit, so that the animation's pause ends at once
 };
 
 // `data` is a heap-allocated std::shared_ptr<TipsRecord>, which the thread takes over.
