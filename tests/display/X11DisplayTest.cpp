@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -57,6 +59,25 @@ DisplayFrame PatternFrame(int width, int height, std::shared_ptr<FrameMemory> pi
     frame.pixels = pixels;
     frame.dirty = BRect(0, 0, float(width - 1), float(height - 1));
     return frame;
+}
+
+// The icon file of one size as the desktop should get it: non-premultiplied ARGB, one
+// word a pixel, read with libpng rather than the way the display reads it.
+std::vector<uint32_t> SourceIcon(uint32_t size) {
+    const std::string path =
+        std::string(ATOMARIUM_ICON_DIR) + "/atomarium-" + std::to_string(size) + ".png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_BGRA; // little-endian words of 0xAARRGGBB
+    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+    if (image.width != size || image.height != size ||
+        !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return pixels;
 }
 
 bool HaveTool(const char* name) {
@@ -589,7 +610,38 @@ TEST_F(X11DisplayTest, TitledWindowCarriesWhatADesktopExpects) {
     size_t expectedLength = 0;
     for (uint32_t size : sizes)
         expectedLength += 2 + size_t(size) * size;
-    EXPECT_EQ(icon.size(), expectedLength);
+    ASSERT_EQ(icon.size(), expectedLength);
+
+    // Every pixel is the file's, its soft edges included: the same coverage, and the
+    // same colour once each is weighed by its coverage, as a desktop composites it (the
+    // property's colours are not premultiplied; a translucent pixel's colour may differ
+    // by the rounding its premultiplied decoding brings).
+    for (size_t at = 0; at + 2 <= icon.size(); at += 2 + size_t(icon[at]) * icon[at + 1]) {
+        const uint32_t size = icon[at];
+        const std::vector<uint32_t> source = SourceIcon(size);
+        ASSERT_EQ(source.size(), size_t(size) * size) << "atomarium-" << size << ".png";
+        int soft = 0, wrong = 0;
+        std::string first;
+        for (size_t i = 0; i < source.size(); i++) {
+            const uint32_t want = source[i], got = icon[at + 2 + i];
+            const int alpha = int(want >> 24);
+            soft += alpha > 0 && alpha < 255;
+            bool same = int(got >> 24) == alpha;
+            for (int shift = 0; shift < 24 && same; shift += 8) {
+                const int w = int((want >> shift) & 0xff) * alpha;
+                const int g = int((got >> shift) & 0xff) * alpha;
+                same = std::abs(w - g) <= 255 * 2;
+            }
+            if (!same && wrong++ == 0) {
+                std::ostringstream where;
+                where << "pixel " << i % size << "," << i / size << ": 0x" << std::hex << got
+                      << " for 0x" << want;
+                first = where.str();
+            }
+        }
+        EXPECT_EQ(wrong, 0) << size << " pixels: " << first;
+        EXPECT_GT(soft, 0) << size << " pixels: the file should have soft edges";
+    }
 
     struct sigaction action {};
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {

@@ -272,6 +272,47 @@ TEST_F(TextViewTest, MouseDragSelectsAndShiftClickExtends) {
     EXPECT_EQ(Selected(), "across this");
 }
 
+// A double click selects the word under the pointer and a triple click its line, as
+// Ctrl+C then shows, up to the very first and the very last character of the text and
+// from the blank right of a line's end.
+TEST_F(TextViewTest, DoubleAndTripleClicksSelectWholeWordsAndLinesToTheTextsEdges) {
+    const std::string text = "Hydrogen leads\nthe table of Helium";
+    SetText(text);
+    // The presses of one case must count as one click series however slow the machine.
+    driver->Screen().SetDoubleClickTime(10'000'000);
+    const int32 last = int32(text.size()) - 1;
+    struct Case {
+        const char* what;
+        int32 offset; // the character clicked, or -1 for right of the first line's end
+        int clicks;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"first word, at its first letter", 0, 2, "Hydrogen"},
+        {"last word, at its last letter", last, 2, "Helium"},
+        {"first line", 0, 3, "Hydrogen leads"},
+        {"last line, at its last letter", last, 3, "the table of Helium"},
+        {"first line, right of its end", -1, 3, "Hydrogen leads"},
+    };
+    for (const Case& c : cases) {
+        BPoint at;
+        float h = 0;
+        Locked([&] {
+            at = c.offset >= 0 ? view->PointAt(c.offset, &h) + BPoint(1, 0)
+                               : BPoint(190, view->PointAt(0, &h).y);
+        });
+        at.y += h / 2;
+        // A click far from the text ends the series before.
+        driver->Click(view, BPoint(190, 95));
+        for (int i = 0; i < c.clicks; i++)
+            driver->Click(view, at);
+        Key("Ctrl+C");
+        Idle();
+        EXPECT_EQ(Clipboard(), c.selected) << c.what;
+        EXPECT_EQ(Text(), text) << c.what;
+    }
+}
+
 TEST_F(TextViewTest, UpAndDownKeepTheColumn) {
     SetText("abcdef one\nx\nabcdef two");
     Focus();
