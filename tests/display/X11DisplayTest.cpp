@@ -30,6 +30,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -770,6 +771,65 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
         EXPECT_EQ(down.latin, c.latin) << c.layout << " " << c.keys;
         EXPECT_EQ(down.modifiers, c.modifiers) << c.layout << " " << c.keys;
         seen = downs.size();
+    }
+}
+
+// Without a window manager the display keeps the stacking itself: a window hidden and
+// shown again while others are up comes back above them and takes the keys; hiding the
+// active window gives the keys to the frontmost one left.
+TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
+    EventRecorder *aEvents, *bEvents, *cEvents;
+    const NativeWindowId a = Shown(aEvents, BRect(0, 0, 99, 99), "a");
+    const NativeWindowId b = Shown(bEvents, BRect(30, 0, 129, 99), "b");
+    const NativeWindowId c = Shown(cEvents, BRect(60, 0, 159, 99), "c");
+    const std::map<NativeWindowId, EventRecorder*> events{{a, aEvents}, {b, bEvents}, {c, cEvents}};
+    std::map<xcb_window_t, NativeWindowId> byHandle;
+    for (NativeWindowId id : {a, b, c})
+        byHandle[Handle(id)] = id;
+    // The frontmost of the three that the server shows.
+    auto front = [&] {
+        NativeWindowId top = 0;
+        for (xcb_window_t w : fClient.Stacking())
+            if (byHandle.count(w) && fClient.Viewable(w))
+                top = byHandle[w];
+        return top;
+    };
+
+    struct Step {
+        const char* what;
+        std::vector<std::pair<bool, NativeWindowId>> actions; // shown or hidden
+        NativeWindowId front;
+    };
+    const Step steps[] = {
+        {"the front window hidden", {{false, c}}, b},
+        {"and shown again", {{true, c}}, c},
+        {"the back window hidden and shown", {{false, a}, {true, a}}, a},
+        {"the active one hidden", {{false, a}}, c},
+        {"and shown again while two are up", {{true, a}}, a},
+    };
+    for (const Step& step : steps) {
+        for (auto [show, id] : step.actions) {
+            if (show)
+                fDisplay->ShowWindow(id);
+            else
+                fDisplay->HideWindow(id);
+        }
+        Settle();
+        EXPECT_TRUE(Eventually([&] { return front() == step.front; }))
+            << step.what << ": window " << front() << " is in front, not " << step.front;
+        std::map<NativeWindowId, size_t> before;
+        for (auto [id, recorder] : events)
+            before[id] = recorder->Count(Type::KeyDown);
+        Shell("xdotool key k");
+        EXPECT_TRUE(events.at(step.front)->WaitFor([&](const std::vector<DisplayEvent>& all) {
+            return size_t(std::count_if(all.begin(), all.end(), [](const DisplayEvent& e) {
+                       return e.type == Type::KeyDown;
+                   })) > before[step.front];
+        })) << step.what;
+        Settle();
+        for (auto [id, recorder] : events)
+            EXPECT_EQ(recorder->Count(Type::KeyDown), before[id] + (id == step.front ? 1 : 0))
+                << step.what << ": window " << id;
     }
 }
 
