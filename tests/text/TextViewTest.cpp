@@ -536,6 +536,20 @@ TEST_F(ScrolledTextTest, ArrowStepsALineAndTheTrackAPageKeepingALineInView) {
         << "the bottom line of the page before is the top line after a page";
     EXPECT_NE(differing(stepped, line, paged, 0, line), 0) << "the page moved more than a line";
 
+    // The track above the thumb pages back the same way.
+    BPoint above;
+    Locked([&] {
+        const BRect thumb = bar->ThumbFrame(), up = bar->ArrowFrame(true);
+        ASSERT_GT(thumb.top - 1, up.bottom + 1) << "no track above the thumb";
+        above = BPoint(6, (thumb.top + up.bottom) / 2);
+    });
+    driver->Click(bar, above);
+    Idle();
+    const Canvas back = Pixels(shown);
+    EXPECT_EQ(differing(paged, 0, back, height - line, line), 0)
+        << "the top line of the page before is the bottom line after a page back";
+    EXPECT_EQ(differing(back, 0, stepped, 0, height), 0) << "back where the page started";
+
     // To the end: the last line whole at the bottom of the view.
     float value = -1;
     for (int i = 0; i < 80; ++i) {
@@ -554,6 +568,44 @@ TEST_F(ScrolledTextTest, ArrowStepsALineAndTheTrackAPageKeepingALineInView) {
         EXPECT_GE(last.y, bounds.top);
         EXPECT_LE(last.y + h - 1, bounds.bottom) << "the last line shows whole";
     });
+}
+
+// Page Down moves the caret a page on, and the last line that showed whole before each
+// press still shows whole after it, so that reading goes on from where it stood.
+TEST_F(ScrolledTextTest, PageDownKeepsTheLastWholeLineOfThePageInView) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text.append(i > 0 ? "\nline " : "line ");
+        text.append(std::to_string(i));
+    }
+    Locked([&] { view->SetText(text.c_str()); });
+    Idle();
+    ClickIn(view, BPoint(1, 3)); // the caret at the start of the first line
+    for (int press = 0; press < 3; ++press) {
+        BRect before;
+        int32 lastWhole = -1, caretLine = -1;
+        float line = 0;
+        Locked([&] {
+            before = view->Bounds();
+            line = view->LineHeight(0);
+            caretLine = view->CurrentLine();
+            for (int32 i = 0; i < view->CountLines(); ++i) {
+                const float top = view->TextRect().top + view->TextHeight(0, i) - line;
+                if (top >= before.top && top + line - 1 <= before.bottom)
+                    lastWhole = i;
+            }
+        });
+        ASSERT_GE(lastWhole, 0);
+        Key("PageDown");
+        Idle();
+        Locked([&] {
+            const BRect after = view->Bounds();
+            const float top = view->TextRect().top + view->TextHeight(0, lastWhole) - line;
+            EXPECT_GE(top, after.top) << "press " << press << ": line " << lastWhole;
+            EXPECT_LE(top + line - 1, after.bottom) << "press " << press << ": line " << lastWhole;
+            EXPECT_GT(view->CurrentLine(), caretLine + 1) << "press " << press;
+        });
+    }
 }
 
 // A long wrapped paragraph starts with estimated heights and is measured while the window
