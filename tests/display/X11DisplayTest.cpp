@@ -360,9 +360,13 @@ TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {
     ASSERT_TRUE(waitCount(Type::MouseUp, 2));
     EXPECT_EQ(events->OfType(Type::MouseDown).at(1).clicks, 2);
 
-    Shell("xdotool click 5"); // the wheel, one notch down
-    ASSERT_TRUE(waitCount(Type::MouseWheel, 1));
-    EXPECT_EQ(events->OfType(Type::MouseWheel).at(0).wheelY, 1.0f);
+    // The wheel, a notch down, up, right and left (the buttons X gives them).
+    Shell("xdotool click 5 click 4 click 7 click 6");
+    ASSERT_TRUE(waitCount(Type::MouseWheel, 4));
+    const std::vector<DisplayEvent> wheel = events->OfType(Type::MouseWheel);
+    const BPoint notches[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_EQ(BPoint(wheel.at(i).wheelX, wheel.at(i).wheelY), notches[i]) << "notch " << i;
 
     Shell("xdotool type ab");
     Shell("xdotool key Tab Left Return BackSpace ctrl+c alt+x");
