@@ -178,6 +178,64 @@ TEST_F(HeadlessDisplayTest, KeysGoToTheActiveWindowOnly) {
     EXPECT_EQ(Events(a).Types().back(), Type::Deactivated);
 }
 
+// A window hidden and shown again while others are up comes back in front of them, as
+// the screen shows it, and takes the keys; hiding the active window passes the focus to
+// the frontmost one left, whichever was shown last.
+TEST_F(HeadlessDisplayTest, WindowShownAgainComesToTheFrontAndTakesTheKeys) {
+    const rgb_color red{200, 0, 0, 255}, green{0, 200, 0, 255}, blue{0, 0, 200, 255};
+    // Three windows over one another; each covers the point (80, 50).
+    const NativeWindowId a = Make(BRect(0, 0, 99, 99));
+    const NativeWindowId b = Make(BRect(30, 0, 129, 99));
+    const NativeWindowId c = Make(BRect(60, 0, 159, 99));
+    fDisplay.PresentFrame(a, SolidFrame(100, 100, red));
+    fDisplay.PresentFrame(b, SolidFrame(100, 100, green));
+    fDisplay.PresentFrame(c, SolidFrame(100, 100, blue));
+    Settle();
+    const std::map<NativeWindowId, const char*> names{{a, "a"}, {b, "b"}, {c, "c"}};
+    const std::map<NativeWindowId, rgb_color> colors{{a, red}, {b, green}, {c, blue}};
+
+    struct Step {
+        const char* what;
+        std::vector<std::pair<bool, NativeWindowId>> actions; // shown or hidden
+        NativeWindowId front;                                 // seen at (80, 50), keys go there
+    };
+    const Step steps[] = {
+        {"the front window hidden", {{false, c}}, b},
+        {"and shown again", {{true, c}}, c},
+        {"the back window hidden and shown", {{false, a}, {true, a}}, a},
+        {"the middle one hidden and shown", {{false, b}, {true, b}}, b},
+        {"the active one hidden", {{false, b}}, a},
+        {"the one left behind shown while two are up", {{true, b}}, b},
+    };
+    for (const Step& step : steps) {
+        ClearAll();
+        for (auto [show, id] : step.actions) {
+            if (show)
+                fDisplay.ShowWindow(id);
+            else
+                fDisplay.HideWindow(id);
+        }
+        fDisplay.PressKey("k");
+        Settle();
+        EXPECT_EQ(fDisplay.ScreenImage().PixelAt(80, 50), colors.at(step.front)) << step.what;
+        EXPECT_EQ(fDisplay.ActiveWindow(), step.front) << step.what;
+        for (auto [id, name] : names)
+            EXPECT_EQ(Events(id).Count(Type::KeyDown), id == step.front ? 1u : 0u)
+                << step.what << ": the keys of window " << name;
+        // What each window was told last about the focus agrees with the screen.
+        for (auto [id, name] : names) {
+            std::vector<Type> told;
+            for (Type t : Events(id).Types())
+                if (t == Type::Activated || t == Type::Deactivated)
+                    told.push_back(t);
+            if (!told.empty()) {
+                EXPECT_EQ(told.back(), id == step.front ? Type::Activated : Type::Deactivated)
+                    << step.what << ": window " << name;
+            }
+        }
+    }
+}
+
 TEST(HeadlessKeyNames, ParseToBytesAndModifiers) {
     struct Case {
         const char* name;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ipc.h>
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -57,6 +60,25 @@ DisplayFrame PatternFrame(int width, int height, std::shared_ptr<FrameMemory> pi
     frame.pixels = pixels;
     frame.dirty = BRect(0, 0, float(width - 1), float(height - 1));
     return frame;
+}
+
+// The icon file of one size as the desktop should get it: non-premultiplied ARGB, one
+// word a pixel, read with libpng rather than the way the display reads it.
+std::vector<uint32_t> SourceIcon(uint32_t size) {
+    const std::string path =
+        std::string(ATOMARIUM_ICON_DIR) + "/atomarium-" + std::to_string(size) + ".png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return {};
+    image.format = PNG_FORMAT_BGRA; // little-endian words of 0xAARRGGBB
+    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
+    if (image.width != size || image.height != size ||
+        !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return pixels;
 }
 
 bool HaveTool(const char* name) {
@@ -338,9 +360,13 @@ TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {
     ASSERT_TRUE(waitCount(Type::MouseUp, 2));
     EXPECT_EQ(events->OfType(Type::MouseDown).at(1).clicks, 2);
 
-    Shell("xdotool click 5"); // the wheel, one notch down
-    ASSERT_TRUE(waitCount(Type::MouseWheel, 1));
-    EXPECT_EQ(events->OfType(Type::MouseWheel).at(0).wheelY, 1.0f);
+    // The wheel, a notch down, up, right and left (the buttons X gives them).
+    Shell("xdotool click 5 click 4 click 7 click 6");
+    ASSERT_TRUE(waitCount(Type::MouseWheel, 4));
+    const std::vector<DisplayEvent> wheel = events->OfType(Type::MouseWheel);
+    const BPoint notches[] = {{0, 1}, {0, -1}, {1, 0}, {-1, 0}};
+    for (size_t i = 0; i < 4; i++)
+        EXPECT_EQ(BPoint(wheel.at(i).wheelX, wheel.at(i).wheelY), notches[i]) << "notch " << i;
 
     Shell("xdotool type ab");
     Shell("xdotool key Tab Left Return BackSpace ctrl+c alt+x");
@@ -589,7 +615,38 @@ TEST_F(X11DisplayTest, TitledWindowCarriesWhatADesktopExpects) {
     size_t expectedLength = 0;
     for (uint32_t size : sizes)
         expectedLength += 2 + size_t(size) * size;
-    EXPECT_EQ(icon.size(), expectedLength);
+    ASSERT_EQ(icon.size(), expectedLength);
+
+    // Every pixel is the file's, its soft edges included: the same coverage, and the
+    // same colour once each is weighed by its coverage, as a desktop composites it (the
+    // property's colours are not premultiplied; a translucent pixel's colour may differ
+    // by the rounding its premultiplied decoding brings).
+    for (size_t at = 0; at + 2 <= icon.size(); at += 2 + size_t(icon[at]) * icon[at + 1]) {
+        const uint32_t size = icon[at];
+        const std::vector<uint32_t> source = SourceIcon(size);
+        ASSERT_EQ(source.size(), size_t(size) * size) << "atomarium-" << size << ".png";
+        int soft = 0, wrong = 0;
+        std::string first;
+        for (size_t i = 0; i < source.size(); i++) {
+            const uint32_t want = source[i], got = icon[at + 2 + i];
+            const int alpha = int(want >> 24);
+            soft += alpha > 0 && alpha < 255;
+            bool same = int(got >> 24) == alpha;
+            for (int shift = 0; shift < 24 && same; shift += 8) {
+                const int w = int((want >> shift) & 0xff) * alpha;
+                const int g = int((got >> shift) & 0xff) * alpha;
+                same = std::abs(w - g) <= 255 * 2;
+            }
+            if (!same && wrong++ == 0) {
+                std::ostringstream where;
+                where << "pixel " << i % size << "," << i / size << ": 0x" << std::hex << got
+                      << " for 0x" << want;
+                first = where.str();
+            }
+        }
+        EXPECT_EQ(wrong, 0) << size << " pixels: " << first;
+        EXPECT_GT(soft, 0) << size << " pixels: the file should have soft edges";
+    }
 
     struct sigaction action {};
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
@@ -680,6 +737,20 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
         {"ru", "Cyrillic_es", "\xd1\x81", 'c', 0},
         {"ru", "ctrl+Cyrillic_es", "\xd1\x81", 'c', B_COMMAND_KEY | B_CONTROL_KEY},
         {"ru", "Cyrillic_A", "\xd0\x90", 'f', B_SHIFT_KEY},
+        // The keys of every editing shortcut, on two layouts of other scripts.
+        {"ru", "ctrl+Cyrillic_ef", "\xd1\x84", 'a', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"ru", "ctrl+Cyrillic_che", "\xd1\x87", 'x', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"ru", "ctrl+Cyrillic_em", "\xd0\xbc", 'v', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"ru", "ctrl+Cyrillic_ya", "\xd1\x8f", 'z', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"ru", "ctrl+shift+Cyrillic_ya", "\xd1\x8f", 'z',
+         B_COMMAND_KEY | B_CONTROL_KEY | B_SHIFT_KEY},
+        {"ru", "ctrl+Cyrillic_en", "\xd0\xbd", 'y', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"gr", "ctrl+Greek_alpha", "\xce\xb1", 'a', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"gr", "ctrl+Greek_psi", "\xcf\x88", 'c', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"gr", "ctrl+Greek_chi", "\xcf\x87", 'x', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"gr", "ctrl+Greek_omega", "\xcf\x89", 'v', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"gr", "ctrl+Greek_zeta", "\xce\xb6", 'z', B_COMMAND_KEY | B_CONTROL_KEY},
+        {"gr", "ctrl+Greek_upsilon", "\xcf\x85", 'y', B_COMMAND_KEY | B_CONTROL_KEY},
         {"fr", "a", "a", 'a', 0}, // where the US layout has its q
         {"fr", "ctrl+z", "z", 'z', B_COMMAND_KEY | B_CONTROL_KEY},
         {"us -variant intl", "dead_acute e", "\xc3\xa9", 0, 0},
@@ -704,6 +775,65 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
         EXPECT_EQ(down.latin, c.latin) << c.layout << " " << c.keys;
         EXPECT_EQ(down.modifiers, c.modifiers) << c.layout << " " << c.keys;
         seen = downs.size();
+    }
+}
+
+// Without a window manager the display keeps the stacking itself: a window hidden and
+// shown again while others are up comes back above them and takes the keys; hiding the
+// active window gives the keys to the frontmost one left.
+TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
+    EventRecorder *aEvents, *bEvents, *cEvents;
+    const NativeWindowId a = Shown(aEvents, BRect(0, 0, 99, 99), "a");
+    const NativeWindowId b = Shown(bEvents, BRect(30, 0, 129, 99), "b");
+    const NativeWindowId c = Shown(cEvents, BRect(60, 0, 159, 99), "c");
+    const std::map<NativeWindowId, EventRecorder*> events{{a, aEvents}, {b, bEvents}, {c, cEvents}};
+    std::map<xcb_window_t, NativeWindowId> byHandle;
+    for (NativeWindowId id : {a, b, c})
+        byHandle[Handle(id)] = id;
+    // The frontmost of the three that the server shows.
+    auto front = [&] {
+        NativeWindowId top = 0;
+        for (xcb_window_t w : fClient.Stacking())
+            if (byHandle.count(w) && fClient.Viewable(w))
+                top = byHandle[w];
+        return top;
+    };
+
+    struct Step {
+        const char* what;
+        std::vector<std::pair<bool, NativeWindowId>> actions; // shown or hidden
+        NativeWindowId front;
+    };
+    const Step steps[] = {
+        {"the front window hidden", {{false, c}}, b},
+        {"and shown again", {{true, c}}, c},
+        {"the back window hidden and shown", {{false, a}, {true, a}}, a},
+        {"the active one hidden", {{false, a}}, c},
+        {"and shown again while two are up", {{true, a}}, a},
+    };
+    for (const Step& step : steps) {
+        for (auto [show, id] : step.actions) {
+            if (show)
+                fDisplay->ShowWindow(id);
+            else
+                fDisplay->HideWindow(id);
+        }
+        Settle();
+        EXPECT_TRUE(Eventually([&] { return front() == step.front; }))
+            << step.what << ": window " << front() << " is in front, not " << step.front;
+        std::map<NativeWindowId, size_t> before;
+        for (auto [id, recorder] : events)
+            before[id] = recorder->Count(Type::KeyDown);
+        Shell("xdotool key k");
+        EXPECT_TRUE(events.at(step.front)->WaitFor([&](const std::vector<DisplayEvent>& all) {
+            return size_t(std::count_if(all.begin(), all.end(), [](const DisplayEvent& e) {
+                       return e.type == Type::KeyDown;
+                   })) > before[step.front];
+        })) << step.what;
+        Settle();
+        for (auto [id, recorder] : events)
+            EXPECT_EQ(recorder->Count(Type::KeyDown), before[id] + (id == step.front ? 1 : 0))
+                << step.what << ": window " << id;
     }
 }
 

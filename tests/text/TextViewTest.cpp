@@ -144,6 +144,49 @@ TEST_F(TextViewTest, ShortcutsFollowTheKeysLatinLetterOnEveryLayout) {
     EXPECT_EQ(Text(), "x");
 }
 
+// Every editing shortcut works from the key that carries its Latin letter on a layout
+// of another script, Shift with Z included, and types nothing there.
+TEST_F(TextViewTest, EveryEditingShortcutWorksFromANonLatinLayout) {
+    const uint32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+    HeadlessDisplay& screen = driver->Screen();
+    struct Layout {
+        const char* name;
+        // What the keys of A, C, X, V, Z and Y type there.
+        const char *a, *c, *x, *v, *z, *shiftZ, *y;
+    };
+    const Layout layouts[] = {
+        {"Russian", "\xd1\x84", "\xd1\x81", "\xd1\x87", "\xd0\xbc", "\xd1\x8f", "\xd0\xaf",
+         "\xd0\xbd"},
+        {"Greek", "\xce\xb1", "\xcf\x88", "\xcf\x87", "\xcf\x89", "\xce\xb6", "\xce\x96",
+         "\xcf\x85"},
+    };
+    for (const Layout& l : layouts) {
+        SetText("one two");
+        Focus();
+        Type(" three");
+        screen.PressKey(l.a, ctrl, 'a');
+        screen.PressKey(l.c, ctrl, 'c');
+        Idle();
+        EXPECT_EQ(Clipboard(), "one two three") << l.name << ": select all, copy";
+        screen.PressKey(l.x, ctrl, 'x');
+        Idle();
+        EXPECT_EQ(Text(), "") << l.name << ": cut";
+        screen.PressKey(l.v, ctrl, 'v');
+        Idle();
+        EXPECT_EQ(Text(), "one two three") << l.name << ": paste";
+        screen.PressKey(l.z, ctrl, 'z');
+        Idle();
+        EXPECT_EQ(Text(), "") << l.name << ": undo takes the paste back";
+        screen.PressKey(l.shiftZ, ctrl | B_SHIFT_KEY, 'z');
+        Idle();
+        EXPECT_EQ(Text(), "one two three") << l.name << ": Shift with Z redoes";
+        screen.PressKey(l.z, ctrl, 'z');
+        screen.PressKey(l.y, ctrl, 'y');
+        Idle();
+        EXPECT_EQ(Text(), "one two three") << l.name << ": Y redoes";
+    }
+}
+
 // Ctrl+Z takes back a typed word at a time, Ctrl+Shift+Z and Ctrl+Y make it again, by
 // the key's Latin letter on any layout; a paste arrives through the clipboard's answer
 // and is a step of its own; a text set from outside has no history to take back.
@@ -270,6 +313,47 @@ TEST_F(TextViewTest, MouseDragSelectsAndShiftClickExtends) {
     driver->SetModifiers(0);
     Idle();
     EXPECT_EQ(Selected(), "across this");
+}
+
+// A double click selects the word under the pointer and a triple click its line, as
+// Ctrl+C then shows, up to the very first and the very last character of the text and
+// from the blank right of a line's end.
+TEST_F(TextViewTest, DoubleAndTripleClicksSelectWholeWordsAndLinesToTheTextsEdges) {
+    const std::string text = "Hydrogen leads\nthe table of Helium";
+    SetText(text);
+    // The presses of one case must count as one click series however slow the machine.
+    driver->Screen().SetDoubleClickTime(10'000'000);
+    const int32 last = int32(text.size()) - 1;
+    struct Case {
+        const char* what;
+        int32 offset; // the character clicked, or -1 for right of the first line's end
+        int clicks;
+        std::string selected;
+    };
+    const Case cases[] = {
+        {"first word, at its first letter", 0, 2, "Hydrogen"},
+        {"last word, at its last letter", last, 2, "Helium"},
+        {"first line", 0, 3, "Hydrogen leads"},
+        {"last line, at its last letter", last, 3, "the table of Helium"},
+        {"first line, right of its end", -1, 3, "Hydrogen leads"},
+    };
+    for (const Case& c : cases) {
+        BPoint at;
+        float h = 0;
+        Locked([&] {
+            at = c.offset >= 0 ? view->PointAt(c.offset, &h) + BPoint(1, 0)
+                               : BPoint(190, view->PointAt(0, &h).y);
+        });
+        at.y += h / 2;
+        // A click far from the text ends the series before.
+        driver->Click(view, BPoint(190, 95));
+        for (int i = 0; i < c.clicks; i++)
+            driver->Click(view, at);
+        Key("Ctrl+C");
+        Idle();
+        EXPECT_EQ(Clipboard(), c.selected) << c.what;
+        EXPECT_EQ(Text(), text) << c.what;
+    }
 }
 
 TEST_F(TextViewTest, UpAndDownKeepTheColumn) {
@@ -424,6 +508,130 @@ TEST_F(ScrolledTextTest, CaretStaysVisibleAndTheScrollBarFollows) {
         EXPECT_EQ(view->Bounds().top, 0);
         EXPECT_EQ(scroll->ScrollBar(B_VERTICAL)->Value(), 0);
     });
+}
+
+// An arrow of the scroll bar moves the text by one line and the track by a page, which
+// keeps the last line of the page before in view at the top; at the end of the range the
+// last line shows whole. Read off the screen: rows of the view before a step against the
+// rows after it.
+TEST_F(ScrolledTextTest, ArrowStepsALineAndTheTrackAPageKeepingALineInView) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        // Lines of different lengths, so that a shift by any number of rows shows.
+        text.append(i > 0 ? "\nline " : "line ");
+        text.append(std::to_string(i));
+        text.append(size_t(i % 7), '#');
+    }
+    Locked([&] { view->SetText(text.c_str()); });
+    Idle();
+    BScrollBar* bar = nullptr;
+    BPoint arrow, track;
+    int line = 0;
+    Locked([&] {
+        bar = scroll->ScrollBar(B_VERTICAL);
+        const BRect down = bar->ArrowFrame(false);
+        arrow = BPoint(6, (down.top + down.bottom) / 2);
+        track = BPoint(6, down.top - 3); // below the thumb, at the start of the text
+        line = int(view->LineHeight(0));
+    });
+    ASSERT_GT(line, 0);
+    const BRect shown = InWindow(view);
+    const int height = int(shown.Height()) + 1;
+    ASSERT_GT(height, 3 * line);
+    // How many pixels of `count` rows differ between `a` from row `aTop` and `b` from `bTop`.
+    auto differing = [](const Canvas& a, int aTop, const Canvas& b, int bTop, int count) {
+        int n = 0;
+        for (int y = 0; y < count; ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                n += a.PixelAt(x, aTop + y) != b.PixelAt(x, bTop + y);
+        return n;
+    };
+
+    const Canvas start = Pixels(shown);
+    driver->Click(bar, arrow);
+    Idle();
+    const Canvas stepped = Pixels(shown);
+    EXPECT_EQ(differing(start, line, stepped, 0, height - line), 0)
+        << "one arrow click moves the text up by exactly one line";
+    EXPECT_NE(differing(start, 0, stepped, 0, height), 0);
+
+    driver->Click(bar, track);
+    Idle();
+    const Canvas paged = Pixels(shown);
+    EXPECT_EQ(differing(stepped, height - line, paged, 0, line), 0)
+        << "the bottom line of the page before is the top line after a page";
+    EXPECT_NE(differing(stepped, line, paged, 0, line), 0) << "the page moved more than a line";
+
+    // The track above the thumb pages back the same way.
+    BPoint above;
+    Locked([&] {
+        const BRect thumb = bar->ThumbFrame(), up = bar->ArrowFrame(true);
+        ASSERT_GT(thumb.top - 1, up.bottom + 1) << "no track above the thumb";
+        above = BPoint(6, (thumb.top + up.bottom) / 2);
+    });
+    driver->Click(bar, above);
+    Idle();
+    const Canvas back = Pixels(shown);
+    EXPECT_EQ(differing(paged, 0, back, height - line, line), 0)
+        << "the top line of the page before is the bottom line after a page back";
+    EXPECT_EQ(differing(back, 0, stepped, 0, height), 0) << "back where the page started";
+
+    // To the end: the last line whole at the bottom of the view.
+    float value = -1;
+    for (int i = 0; i < 80; ++i) {
+        driver->Click(bar, arrow);
+        Idle();
+        float now = 0;
+        Locked([&] { now = bar->Value(); });
+        if (now == value)
+            break;
+        value = now;
+    }
+    Locked([&] {
+        float h = 0;
+        const BPoint last = view->PointAt(int32(text.rfind('\n')) + 1, &h);
+        const BRect bounds = view->Bounds();
+        EXPECT_GE(last.y, bounds.top);
+        EXPECT_LE(last.y + h - 1, bounds.bottom) << "the last line shows whole";
+    });
+}
+
+// Page Down moves the caret a page on, and the last line that showed whole before each
+// press still shows whole after it, so that reading goes on from where it stood.
+TEST_F(ScrolledTextTest, PageDownKeepsTheLastWholeLineOfThePageInView) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text.append(i > 0 ? "\nline " : "line ");
+        text.append(std::to_string(i));
+    }
+    Locked([&] { view->SetText(text.c_str()); });
+    Idle();
+    ClickIn(view, BPoint(1, 3)); // the caret at the start of the first line
+    for (int press = 0; press < 3; ++press) {
+        BRect before;
+        int32 lastWhole = -1, caretLine = -1;
+        float line = 0;
+        Locked([&] {
+            before = view->Bounds();
+            line = view->LineHeight(0);
+            caretLine = view->CurrentLine();
+            for (int32 i = 0; i < view->CountLines(); ++i) {
+                const float top = view->TextRect().top + view->TextHeight(0, i) - line;
+                if (top >= before.top && top + line - 1 <= before.bottom)
+                    lastWhole = i;
+            }
+        });
+        ASSERT_GE(lastWhole, 0);
+        Key("PageDown");
+        Idle();
+        Locked([&] {
+            const BRect after = view->Bounds();
+            const float top = view->TextRect().top + view->TextHeight(0, lastWhole) - line;
+            EXPECT_GE(top, after.top) << "press " << press << ": line " << lastWhole;
+            EXPECT_LE(top + line - 1, after.bottom) << "press " << press << ": line " << lastWhole;
+            EXPECT_GT(view->CurrentLine(), caretLine + 1) << "press " << press;
+        });
+    }
 }
 
 // A long wrapped paragraph starts with estimated heights and is measured while the window
