@@ -508,7 +508,14 @@ TEST_P(DisplayContractTest, PointerEntersMovesClicksAndLeaves) {
     EventRecorder* events;
     const NativeWindowId id = Shown(events, BRect(60, 50, 359, 249));
     fDriver->MovePointer(id, 30, 40);
-    ASSERT_TRUE(WaitCount(*events, Type::MouseMoved, 1));
+    // The window may have been mapped under the pointer where an earlier case left it, so
+    // wait for the move itself rather than for any motion.
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        for (const DisplayEvent& e : all)
+            if (e.type == Type::MouseMoved && e.where == BPoint(30, 40))
+                return true;
+        return false;
+    }));
     Settle();
     EXPECT_EQ(events->Count(Type::MouseEntered), 1u);
     EXPECT_EQ(Last(*events, Type::MouseMoved).where, BPoint(30, 40));
