@@ -99,7 +99,7 @@ public:
     virtual bool WaitShown(NativeWindowId id, const DisplayFrame& frame, BRect requested) = 0;
     // Puts the pointer at a point of a window's content.
     virtual void MovePointer(NativeWindowId id, int x, int y) = 0;
-    // Puts the pointer where no window of the test is.
+    // Puts the pointer on the screen where no window of the test is (a corner).
     virtual void MovePointerAway() = 0;
     virtual void Button(bool down) = 0;
     // Keys as xdotool names them ("ctrl+shift+a") on an XKB layout ("us", "ru"); false
@@ -278,7 +278,8 @@ public:
             return why;
         // weston follows the X pointer by differences from where it entered its window,
         // so the pointer waits outside it.
-        MovePointerAway();
+        Xdotool("mousemove " + std::to_string(kScreenWidth + kMargin / 2) + " " +
+                std::to_string(kScreenHeight + kMargin / 2));
         // No log: a death test's child, which ends with _exit, would leave it behind.
         std::string error;
         if (!fWeston.Start(fServer.Name(), kScreenWidth, kScreenHeight, 1, "kiosk-shell.so",
@@ -319,8 +320,9 @@ public:
                 std::to_string(fOrigins[id].second + y));
     }
     void MovePointerAway() override {
-        Xdotool("mousemove " + std::to_string(kScreenWidth + kMargin / 2) + " " +
-                std::to_string(kScreenHeight + kMargin / 2));
+        // A corner of the output, which the windows kiosk-shell centres leave free; off the
+        // output weston does not always say that the pointer left.
+        Xdotool("mousemove 1 " + std::to_string(kScreenHeight - 2));
     }
     bool ForeignCopy(const std::string& text) override {
         if (!ShellCommand::Have("wl-copy"))
@@ -576,8 +578,6 @@ struct KeyCase {
     std::string bytes;
     char latin;
     uint32 modifiers;
-    // The displays that still give other bytes (comma-separated), to be made alike.
-    const char* differsOn = "";
 };
 
 // Keys and shortcuts give the same message on every display and layout: the text the
@@ -587,16 +587,16 @@ TEST_P(DisplayContractTest, KeysGiveTheirTextLatinLetterAndModifiers) {
     const uint32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
     const KeyCase cases[] = {
         {"us", "a", "a", 'a', 0},
-        {"us", "shift+a", "A", 'a', B_SHIFT_KEY, "headless"},
+        {"us", "shift+a", "A", 'a', B_SHIFT_KEY},
         {"us", "ctrl+c", "c", 'c', ctrl},
-        {"us", "ctrl+shift+a", "A", 'a', ctrl | B_SHIFT_KEY, "headless,x11"},
+        {"us", "ctrl+shift+a", "A", 'a', ctrl | B_SHIFT_KEY},
         {"us", "alt+x", "x", 'x', B_OPTION_KEY},
         {"us", "Tab", std::string(1, char(B_TAB)), 0, 0},
         {"us", "Return", std::string(1, char(B_RETURN)), 0, 0},
         {"us", "ctrl+Left", std::string(1, char(B_LEFT_ARROW)), 0, ctrl},
         {"ru", "Cyrillic_es", "\xd1\x81", 'c', 0},
         {"ru", "ctrl+Cyrillic_es", "\xd1\x81", 'c', ctrl},
-        {"ru", "ctrl+shift+Cyrillic_es", "\xd0\xa1", 'c', ctrl | B_SHIFT_KEY, "x11"},
+        {"ru", "ctrl+shift+Cyrillic_es", "\xd0\xa1", 'c', ctrl | B_SHIFT_KEY},
     };
     EventRecorder* events;
     const NativeWindowId id = Shown(events, BRect(60, 50, 359, 249));
@@ -611,9 +611,7 @@ TEST_P(DisplayContractTest, KeysGiveTheirTextLatinLetterAndModifiers) {
         std::vector<DisplayEvent> downs = events->OfType(Type::KeyDown);
         ASSERT_EQ(downs.size(), seen + 1);
         const DisplayEvent& down = downs.back();
-        if (std::string(c.differsOn).find(GetParam()) == std::string::npos) {
-            EXPECT_EQ(down.bytes, c.bytes);
-        }
+        EXPECT_EQ(down.bytes, c.bytes);
         EXPECT_EQ(down.latin, c.latin);
         EXPECT_EQ(down.modifiers, c.modifiers);
         seen = downs.size();

@@ -255,7 +255,7 @@ TEST(HeadlessKeyNames, ParseToBytesAndModifiers) {
         {"PageDown", std::string(1, char(B_PAGE_DOWN)), 0},
         {"Space", " ", 0},
         {"Ctrl+C", "c", B_COMMAND_KEY | B_CONTROL_KEY},
-        {"Alt+Shift+x", "x", B_OPTION_KEY | B_SHIFT_KEY},
+        {"Alt+Shift+x", "X", B_OPTION_KEY | B_SHIFT_KEY},
         {"+", "+", 0},
         {"\xc3\xa9", "\xc3\xa9", 0},
     };

@@ -742,7 +742,8 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
         {"ru", "ctrl+Cyrillic_che", "\xd1\x87", 'x', B_COMMAND_KEY | B_CONTROL_KEY},
         {"ru", "ctrl+Cyrillic_em", "\xd0\xbc", 'v', B_COMMAND_KEY | B_CONTROL_KEY},
         {"ru", "ctrl+Cyrillic_ya", "\xd1\x8f", 'z', B_COMMAND_KEY | B_CONTROL_KEY},
-        {"ru", "ctrl+shift+Cyrillic_ya", "\xd1\x8f", 'z',
+        // Shift's effect stays with Ctrl held: the capital letter, as on Wayland.
+        {"ru", "ctrl+shift+Cyrillic_ya", "\xd0\xaf", 'z',
          B_COMMAND_KEY | B_CONTROL_KEY | B_SHIFT_KEY},
         {"ru", "ctrl+Cyrillic_en", "\xd0\xbd", 'y', B_COMMAND_KEY | B_CONTROL_KEY},
         {"gr", "ctrl+Greek_alpha", "\xce\xb1", 'a', B_COMMAND_KEY | B_CONTROL_KEY},

@@ -285,10 +285,13 @@ bool HeadlessDisplay::ParseKeyName(const std::string& combo, std::string* bytes,
         key = std::string(1, char(named->second));
     } else if (display_shared::SplitCharacters(rest).size() == 1) {
         key = rest;
-        // Shortcuts carry the plain letter, as the key's unshifted character.
-        if ((mods & (B_COMMAND_KEY | B_OPTION_KEY)) && key.size() == 1 && key[0] >= 'A' &&
-            key[0] <= 'Z')
-            key[0] = char(key[0] - 'A' + 'a');
+        // A letter named with modifiers is the key: with Shift it types its upper case,
+        // without it its lower case, as a keyboard's key does whatever else is held.
+        const bool letter = key.size() == 1 && std::isalpha(uint8(key[0]));
+        if (letter && (mods & B_SHIFT_KEY))
+            key[0] = char(std::toupper(uint8(key[0])));
+        else if (letter && (mods & (B_COMMAND_KEY | B_OPTION_KEY)))
+            key[0] = char(std::tolower(uint8(key[0])));
     } else {
         return false;
     }

@@ -4,10 +4,10 @@
 #include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
+#include "toolkit/display/XkbKeyboard.h"
 #include "toolkit/display/wayland/CursorArrow.h"
 #include "toolkit/display/wayland/PipeTransfer.h"
 #include "toolkit/display/wayland/WaylandFrameMemory.h"
-#include "toolkit/display/wayland/WaylandKeyboard.h"
 #include "toolkit/display/wayland/WaylandTextInput.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/support/InterfaceDefs.h"
@@ -226,7 +226,7 @@ struct WaylandDisplay::Impl {
     Win* pointerWindow = nullptr;     // the window whose surface the pointer is over
     uint32 lastSerial = 0; // of the latest input event, which selections and cursors need
 
-    WaylandKeyboard keyboard;
+    XkbKeyboard keyboard;
     // Keys held down, for repeating: what they type and the window they went to.
     struct KeyDown {
         NativeWindowId to = 0;
@@ -1289,7 +1289,8 @@ struct WaylandDisplay::Impl {
     }
 
     void KeyPressed(uint32 key) {
-        WaylandKeyboard::Press press = keyboard.KeyPressed(key);
+        // wl_keyboard sends evdev codes; XKB's codes for the same keys are 8 higher.
+        XkbKeyboard::Press press = keyboard.KeyPressed(key + 8);
         model.SetModifiers(keyboard.Modifiers());
         if (press.bytes.empty())
             return;
@@ -1788,7 +1789,7 @@ const wl_keyboard_listener WaylandDisplay::Impl::kKeyboardListener = {
                 if (!text.empty() && text.back() == '\0')
                     text.pop_back();
                 munmap(map, size);
-                p->keyboard.SetKeymap(text);
+                p->keyboard.SetKeymapText(text);
             }
         }
         close(fd);

@@ -1048,7 +1048,7 @@ struct X11Display::Impl {
             model.KeyUp(e.detail, out);
             return;
         }
-        X11Keyboard::Key key = keyboard->Press(e.detail, e.state);
+        XkbKeyboard::Press key = keyboard->Press(e.detail);
         if (key.bytes.empty())
             return;
         DisplayEvent down;

@@ -1,6 +1,5 @@
-#include "toolkit/display/wayland/WaylandKeyboard.h"
+#include "toolkit/display/XkbKeyboard.h"
 
-#include "toolkit/display/XkbKeys.h"
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <xkbcommon/xkbcommon-compose.h>
@@ -11,44 +10,84 @@
 
 namespace {
 
-// wl_keyboard sends evdev codes; xkb's codes for the same keys are 8 higher.
-constexpr uint32 kEvdevOffset = 8;
-
-std::string Utf8(uint32 codepoint) {
-    char out[4];
-    size_t n = 0;
-    if (codepoint < 0x80) {
-        out[n++] = char(codepoint);
-    } else if (codepoint < 0x800) {
-        out[n++] = char(0xc0 | (codepoint >> 6));
-        out[n++] = char(0x80 | (codepoint & 0x3f));
-    } else if (codepoint < 0x10000) {
-        out[n++] = char(0xe0 | (codepoint >> 12));
-        out[n++] = char(0x80 | ((codepoint >> 6) & 0x3f));
-        out[n++] = char(0x80 | (codepoint & 0x3f));
-    } else {
-        out[n++] = char(0xf0 | (codepoint >> 18));
-        out[n++] = char(0x80 | ((codepoint >> 12) & 0x3f));
-        out[n++] = char(0x80 | ((codepoint >> 6) & 0x3f));
-        out[n++] = char(0x80 | (codepoint & 0x3f));
+// The key byte (B_LEFT_ARROW, B_TAB, B_FUNCTION_KEY...) of a keysym that names a control
+// key, the keypad's included; 0 for every other keysym.
+uint8 ControlByte(xkb_keysym_t sym) {
+    switch (sym) {
+    case XKB_KEY_Left:
+    case XKB_KEY_KP_Left:
+        return B_LEFT_ARROW;
+    case XKB_KEY_Right:
+    case XKB_KEY_KP_Right:
+        return B_RIGHT_ARROW;
+    case XKB_KEY_Up:
+    case XKB_KEY_KP_Up:
+        return B_UP_ARROW;
+    case XKB_KEY_Down:
+    case XKB_KEY_KP_Down:
+        return B_DOWN_ARROW;
+    case XKB_KEY_Return:
+    case XKB_KEY_KP_Enter:
+    case XKB_KEY_ISO_Enter:
+        return B_RETURN;
+    case XKB_KEY_BackSpace:
+        return B_BACKSPACE;
+    case XKB_KEY_Delete:
+    case XKB_KEY_KP_Delete:
+        return B_DELETE;
+    case XKB_KEY_Home:
+    case XKB_KEY_KP_Home:
+        return B_HOME;
+    case XKB_KEY_End:
+    case XKB_KEY_KP_End:
+        return B_END;
+    case XKB_KEY_Page_Up:
+    case XKB_KEY_KP_Page_Up:
+        return B_PAGE_UP;
+    case XKB_KEY_Page_Down:
+    case XKB_KEY_KP_Page_Down:
+        return B_PAGE_DOWN;
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab:
+    case XKB_KEY_KP_Tab:
+        return B_TAB;
+    case XKB_KEY_Escape:
+        return B_ESCAPE;
+    case XKB_KEY_Insert:
+    case XKB_KEY_KP_Insert:
+        return B_INSERT;
+    default:
+        if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F12)
+            return B_FUNCTION_KEY;
+        return 0;
     }
-    return std::string(out, n);
+}
+
+// The keysym's character as UTF-8; empty for a control character or none.
+std::string TextOf(xkb_keysym_t sym) {
+    const uint32 c = xkb_keysym_to_utf32(sym);
+    if (c < 0x20 || c == 0x7f)
+        return {};
+    char buffer[8] = {};
+    if (xkb_keysym_to_utf8(sym, buffer, sizeof buffer) <= 0)
+        return {};
+    return buffer;
 }
 
 // The lower-case ASCII character of a keysym, 0 when it is none.
 char AsciiOf(xkb_keysym_t sym) {
-    uint32 c = xkb_keysym_to_utf32(xkb_keysym_to_lower(sym));
+    const uint32 c = xkb_keysym_to_utf32(xkb_keysym_to_lower(sym));
     return c >= 0x20 && c < 0x7f ? char(c) : 0;
 }
 
 } // namespace
 
-struct WaylandKeyboard::State {
+struct XkbKeyboard::State {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
     // A US keymap, made the first time a key has no Latin character in any layout of
-    // the compositor's keymap.
+    // the keymap in use.
     xkb_keymap* latinKeymap = nullptr;
     bool latinTried = false;
     xkb_compose_table* composeTable = nullptr;
@@ -71,7 +110,7 @@ struct WaylandKeyboard::State {
 
     static char LatinIn(xkb_keymap* map, xkb_keycode_t code, xkb_layout_index_t layout) {
         const xkb_keysym_t* syms = nullptr;
-        int n = xkb_keymap_key_get_syms_by_level(map, code, layout, 0, &syms);
+        const int n = xkb_keymap_key_get_syms_by_level(map, code, layout, 0, &syms);
         return n == 1 ? AsciiOf(syms[0]) : 0;
     }
 
@@ -93,13 +132,31 @@ struct WaylandKeyboard::State {
     }
 };
 
-WaylandKeyboard::WaylandKeyboard() : fState(std::make_unique<State>()) {
+XkbKeyboard::XkbKeyboard() : fState(std::make_unique<State>()) {
     fState->context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
 }
 
-WaylandKeyboard::~WaylandKeyboard() = default;
+XkbKeyboard::~XkbKeyboard() = default;
 
-bool WaylandKeyboard::SetKeymap(const std::string& keymapText) {
+xkb_context* XkbKeyboard::Context() const {
+    return fState->context;
+}
+
+void XkbKeyboard::SetKeymap(xkb_keymap* keymap, xkb_state* state) {
+    if (!keymap || !state) {
+        xkb_state_unref(state);
+        xkb_keymap_unref(keymap);
+        return;
+    }
+    xkb_state_unref(fState->state);
+    xkb_keymap_unref(fState->keymap);
+    fState->keymap = keymap;
+    fState->state = state;
+    if (fState->compose)
+        xkb_compose_state_reset(fState->compose);
+}
+
+bool XkbKeyboard::SetKeymapText(const std::string& keymapText) {
     if (!fState->context)
         return false;
     xkb_keymap* keymap =
@@ -112,46 +169,48 @@ bool WaylandKeyboard::SetKeymap(const std::string& keymapText) {
         xkb_keymap_unref(keymap);
         return false;
     }
-    xkb_state_unref(fState->state);
-    xkb_keymap_unref(fState->keymap);
-    fState->keymap = keymap;
-    fState->state = state;
-    if (fState->compose)
-        xkb_compose_state_reset(fState->compose);
+    SetKeymap(keymap, state);
     return true;
 }
 
-bool WaylandKeyboard::HasKeymap() const {
+bool XkbKeyboard::HasKeymap() const {
     return fState->state != nullptr;
 }
 
-void WaylandKeyboard::UpdateModifiers(uint32 depressed, uint32 latched, uint32 locked,
-                                      uint32 group) {
-    if (fState->state)
-        xkb_state_update_mask(fState->state, depressed, latched, locked, 0, 0, group);
+void XkbKeyboard::UpdateModifiers(uint32 depressed, uint32 latched, uint32 locked, uint32 group) {
+    UpdateModifiers(depressed, latched, locked, 0, 0, group);
 }
 
-uint32 WaylandKeyboard::Modifiers() const {
+void XkbKeyboard::UpdateModifiers(uint32 depressed, uint32 latched, uint32 locked, uint32 baseGroup,
+                                  uint32 latchedGroup, uint32 lockedGroup) {
+    if (fState->state)
+        xkb_state_update_mask(fState->state, depressed, latched, locked, baseGroup, latchedGroup,
+                              lockedGroup);
+}
+
+uint32 XkbKeyboard::ModifierBits(bool shift, bool control, bool alt, bool capsLock) {
     uint32 out = 0;
-    if (fState->Active(XKB_MOD_NAME_SHIFT))
+    if (shift)
         out |= B_SHIFT_KEY;
-    // Ctrl is this desktop's shortcut key, so it sets the command bit as well as its own.
-    if (fState->Active(XKB_MOD_NAME_CTRL))
+    if (control)
         out |= B_COMMAND_KEY | B_CONTROL_KEY;
-    if (fState->Active(XKB_MOD_NAME_ALT))
+    if (alt)
         out |= B_OPTION_KEY;
-    if (fState->Active(XKB_MOD_NAME_CAPS))
+    if (capsLock)
         out |= B_CAPS_LOCK;
     return out;
 }
 
-char WaylandKeyboard::LatinCharacter(uint32 key) const {
+uint32 XkbKeyboard::Modifiers() const {
+    const State& s = *fState;
+    return ModifierBits(s.Active(XKB_MOD_NAME_SHIFT), s.Active(XKB_MOD_NAME_CTRL),
+                        s.Active(XKB_MOD_NAME_ALT), s.Active(XKB_MOD_NAME_CAPS));
+}
+
+char XkbKeyboard::LatinCharacter(uint32 code) const {
     State& s = *fState;
     if (!s.state)
         return 0;
-    const xkb_keycode_t code = key + kEvdevOffset;
-    // The layout in use first, so that a Latin layout of the user's own (Dvorak, say)
-    // keeps its letters; then the keymap's other layouts; then US.
     const xkb_layout_index_t current = xkb_state_key_get_layout(s.state, code);
     if (current != XKB_LAYOUT_INVALID)
         if (char c = State::LatinIn(s.keymap, code, current))
@@ -169,45 +228,45 @@ char WaylandKeyboard::LatinCharacter(uint32 key) const {
     return s.latinKeymap ? State::LatinIn(s.latinKeymap, code, 0) : 0;
 }
 
-void WaylandKeyboard::SetComposeLocale(const std::string& locale) {
+void XkbKeyboard::SetComposeLocale(const std::string& locale) {
     fState->composeLocale = locale;
 }
 
-WaylandKeyboard::Press WaylandKeyboard::KeyPressed(uint32 key) {
+XkbKeyboard::Press XkbKeyboard::KeyPressed(uint32 code) {
     State& s = *fState;
     Press press;
     if (!s.state)
         return press;
-    const xkb_keycode_t code = key + kEvdevOffset;
-    press.latin = LatinCharacter(key);
+    press.latin = LatinCharacter(code);
     press.repeats = xkb_keymap_key_repeats(s.keymap, code) != 0;
     const xkb_keysym_t sym = xkb_state_key_get_one_sym(s.state, code);
-    if (uint8 byte = xkb_keys::ControlByte(sym)) {
+    if (const uint8 byte = ControlByte(sym)) {
         press.bytes = std::string(1, char(byte));
         return press;
     }
-    const bool shortcut = s.Active(XKB_MOD_NAME_CTRL) || s.Active(XKB_MOD_NAME_ALT);
-    if (shortcut) {
-        // The key's own character, not the control code that xkb would make of it:
-        // Ctrl+C carries "c", as the key messages of shortcuts always have.
-        if (uint32 c = xkb_keysym_to_utf32(sym); c >= 0x20 && c != 0x7f)
-            press.bytes = Utf8(c);
+    if (s.Active(XKB_MOD_NAME_CTRL) || s.Active(XKB_MOD_NAME_ALT)) {
+        // A shortcut carries the key's character, not the control code xkb would make of
+        // Ctrl with it; Shift's effect stays, as on every other key.
+        press.bytes = TextOf(sym);
         return press;
     }
     if (!s.composeTried)
         s.LoadCompose();
     if (s.compose && xkb_compose_state_feed(s.compose, sym) == XKB_COMPOSE_FEED_ACCEPTED) {
         switch (xkb_compose_state_get_status(s.compose)) {
-        case XKB_COMPOSE_COMPOSING:
         case XKB_COMPOSE_CANCELLED:
+            xkb_compose_state_reset(s.compose);
+            [[fallthrough]];
+        case XKB_COMPOSE_COMPOSING:
             press.repeats = false;
             return press;
         case XKB_COMPOSE_COMPOSED: {
             char text[64];
-            int n = xkb_compose_state_get_utf8(s.compose, text, sizeof text);
+            const int n = xkb_compose_state_get_utf8(s.compose, text, sizeof text);
             xkb_compose_state_reset(s.compose);
             if (n > 0 && size_t(n) < sizeof text)
                 press.bytes.assign(text, size_t(n));
+            press.latin = 0;
             press.repeats = false;
             return press;
         }
@@ -216,7 +275,8 @@ WaylandKeyboard::Press WaylandKeyboard::KeyPressed(uint32 key) {
         }
     }
     char text[64];
-    int n = xkb_state_key_get_utf8(s.state, code, text, sizeof text);
+    const int n = xkb_state_key_get_utf8(s.state, code, text, sizeof text);
+    // Control characters other than the key bytes above are no text.
     if (n > 0 && size_t(n) < sizeof text && !(n == 1 && (uint8(text[0]) < 0x20 || text[0] == 0x7f)))
         press.bytes.assign(text, size_t(n));
     return press;
