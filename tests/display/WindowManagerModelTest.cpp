@@ -135,3 +135,62 @@ TEST_F(WindowManagerModelTest, KeyUpGoesWhereItsKeyDownWentAndGeometryChangesAre
 }
 
 } // namespace
+
+namespace {
+
+// The policies every display follows alike: the title of a window without one, and the
+// window an alert or a pop-up stands over.
+TEST_F(WindowManagerModelTest, UntitledWindowsShowTheProgramsNameAndAlertsStandOverTheirOwner) {
+    fModel.SetApplicationName("Atomarium");
+    const NativeWindowId main = Make(BRect(0, 0, 199, 199));
+    const NativeWindowId other = Make(BRect(300, 0, 499, 199));
+    const NativeWindowId ownAlert = Make(BRect(50, 50, 149, 99), DisplayWindowKind::Modal, main);
+    const NativeWindowId alert = Make(BRect(50, 50, 149, 99), DisplayWindowKind::Modal);
+    const NativeWindowId pop = Make(BRect(10, 10, 59, 29), DisplayWindowKind::Floating, main);
+    const NativeWindowId loosePop = Make(BRect(10, 10, 59, 29), DisplayWindowKind::Floating);
+    fModel.SetTitle(other, "Other");
+
+    EXPECT_EQ(fModel.NativeTitle(*fModel.Find(main)), "Atomarium");
+    EXPECT_EQ(fModel.NativeTitle(*fModel.Find(alert)), "Atomarium");
+    EXPECT_EQ(fModel.NativeTitle(*fModel.Find(other)), "Other");
+
+    // Its parent, even when another window is in front; without one, the front window.
+    EXPECT_EQ(fModel.OwnerOf(*fModel.Find(ownAlert)), main);
+    EXPECT_EQ(fModel.OwnerOf(*fModel.Find(alert)), other);
+    EXPECT_EQ(fModel.OwnerOf(*fModel.Find(pop)), main);
+    EXPECT_EQ(fModel.OwnerOf(*fModel.Find(loosePop)), 0u);
+    WindowManagerModel::Outbox out;
+    fModel.Remove(main, out);
+    WindowManagerModel::Deliver(out);
+    EXPECT_EQ(fModel.OwnerOf(*fModel.Find(ownAlert)), other);
+}
+
+// Two presses count as a double click within the time and the distance the desktop
+// sets; 4 pixels each way unless it sets another.
+TEST_F(WindowManagerModelTest, DoubleClickKeepsWithinTheDistance) {
+    const NativeWindowId main = Make(BRect(0, 0, 199, 199));
+    fModel.SetDoubleClickTime(60'000'000); // time is not what this is about
+    struct Case {
+        int distance; // 0: the default
+        float step;
+        int32 clicks;
+    };
+    const Case cases[] = {{0, 4, 2}, {0, 5, 1}, {10, 10, 2}, {10, 11, 1}};
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.distance) + " " + std::to_string(c.step));
+        if (c.distance != 0)
+            fModel.SetDoubleClickDistance(c.distance);
+        WindowManagerModel::Outbox out;
+        x += 40; // far from the last case's presses
+        for (float at : {x, x + c.step}) {
+            fModel.PointerMoved(BPoint(at, 20), out);
+            fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON, out);
+            fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON, out);
+        }
+        WindowManagerModel::Deliver(out);
+        EXPECT_EQ(Events(main).OfType(Type::MouseDown).back().clicks, c.clicks);
+    }
+}
+
+} // namespace

@@ -107,12 +107,20 @@ struct DisplayTextInput {
 
 using DisplayEventSink = std::function<void(const DisplayEvent&)>;
 
+// A display implements every request declared "= 0" below: windows (create, destroy,
+// show, hide, title, move, resize, activate, raise), frames, the screen's frame and the
+// clipboard's text. The rest have defaults that a display overrides where it can do
+// better: NewFrameMemory gives heap memory, SetTextInput has no input method,
+// WindowScale is 1, ShowsWindowsToUser is true, RequestClipboardText answers at once
+// from ClipboardText, and SetQuitHandler keeps nothing.
 class Display {
 public:
     virtual ~Display() = default;
 
-    // The display that new windows use. The toolkit makes the X11 display on first use
-    // unless a test or tool has installed another (the headless one) before.
+    // The display that new windows use. On first use the toolkit opens the Wayland
+    // display where WAYLAND_DISPLAY names a compositor, else (or when that compositor
+    // cannot be reached but DISPLAY names a server) the X11 one, unless a test or tool
+    // has installed another (the headless one) before.
     // Null when no display could be opened (no X server, say); OpenError() then tells
     // why, in one line fit for the program to print before it exits.
     static Display* Current();
@@ -169,5 +177,8 @@ public:
 
     // Called on the display thread when the system asks the whole program to quit
     // (the session ends, say); the toolkit posts B_QUIT_REQUESTED to the application.
-    virtual void SetQuitHandler(std::function<void()> handler) = 0;
+    // The default keeps nothing: only a display that hears such a request calls it (the
+    // headless one, when a test asks); on the native ones a session's end reaches the
+    // program as a signal.
+    virtual void SetQuitHandler(std::function<void()> handler) { (void)handler; }
 };

@@ -195,8 +195,9 @@ void WindowManagerModel::ButtonPressed(uint32 button, Outbox& out,
     DisplayEvent e = MakeEvent(DisplayEvent::Type::MouseDown, *w);
     const BPoint d = fPointer - fLastClickWhere;
     const bool again = fLastClickWindow == id && fLastClickButtons == fButtons &&
-                       e.when - fLastClickWhen < fDoubleClickTime && std::abs(d.x) <= 4 &&
-                       std::abs(d.y) <= 4;
+                       e.when - fLastClickWhen < fDoubleClickTime &&
+                       std::abs(d.x) <= float(fDoubleClickDistance) &&
+                       std::abs(d.y) <= float(fDoubleClickDistance);
     fClicks = clicks > 0 ? clicks : again ? fClicks + 1 : 1;
     fLastClickWindow = id;
     fLastClickButtons = fButtons;
@@ -342,6 +343,16 @@ bool WindowManagerModel::TakesInput(const Window& w) const {
 
 bool WindowManagerModel::CanActivate(const Window& w) const {
     return w.shown && !w.IsFloating() && TakesInput(w);
+}
+
+std::string WindowManagerModel::NativeTitle(const Window& w) const {
+    return w.windowSpec.title.empty() ? fApplicationName : w.windowSpec.title;
+}
+
+NativeWindowId WindowManagerModel::OwnerOf(const Window& w) const {
+    if (w.windowSpec.parent != 0 && Find(w.windowSpec.parent))
+        return w.windowSpec.parent;
+    return w.IsModal() ? FrontWindow() : 0;
 }
 
 NativeWindowId WindowManagerModel::FrontWindow() const {

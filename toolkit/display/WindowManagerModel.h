@@ -117,7 +117,20 @@ public:
     // now, so that it does not keep showing text that will not be finished.
     void TextInput(DisplayEvent text, Outbox& out);
     void TextInput(NativeWindowId id, DisplayEvent text, Outbox& out);
+    // Two presses of one button on one window count as a double click when they come
+    // closer together than `micros` and no farther apart than `distance` pixels each
+    // way: 400 ms and 4 pixels unless the desktop says otherwise.
     void SetDoubleClickTime(bigtime_t micros) { fDoubleClickTime = micros; }
+    void SetDoubleClickDistance(int distance) { fDoubleClickDistance = distance; }
+
+    // Window policies, the same on every display.
+    // The program's name, which a window without a title of its own shows.
+    void SetApplicationName(const std::string& name) { fApplicationName = name; }
+    // The title a native window shows: its own, or the program's name when it has none.
+    std::string NativeTitle(const Window& w) const;
+    // The window an alert or a pop-up stands over: its parent while that is there, else
+    // for an alert the front window; 0 for none.
+    NativeWindowId OwnerOf(const Window& w) const;
 
     // Scale. The default is what windows added from now on start with unless they
     // follow another window. SetScale changes a window's scale (it moved to a screen of
@@ -180,7 +193,9 @@ private:
     BPoint fLastClickWhere;
     bigtime_t fLastClickWhen = 0;
     int32 fClicks = 0;
-    bigtime_t fDoubleClickTime = 500'000;
+    bigtime_t fDoubleClickTime = 400'000;
+    int fDoubleClickDistance = 4;
+    std::string fApplicationName;
     PixelScale fDefaultScale;
     // Key code -> the window its KeyDown went to, and that KeyDown.
     std::map<int32, std::pair<NativeWindowId, DisplayEvent>> fKeysDown;

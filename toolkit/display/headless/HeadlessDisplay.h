@@ -90,7 +90,7 @@ public:
     // The system asks the program to quit (as SIGTERM would): calls the quit handler.
     void RequestQuit();
     // Two MouseDowns of the same buttons on the same window closer together than this
-    // count as a double click (500 ms unless changed).
+    // count as a double click (400 ms unless changed).
     void SetDoubleClickTime(bigtime_t micros);
     // Puts a window at another scale (1..3), as when it moves to a screen of another
     // density; its pop-ups and alerts follow, and each is told by a Resized event that

@@ -47,14 +47,9 @@ namespace {
 
 // The desktop entry's id, by which the shell finds the program's name and icon.
 constexpr const char* kAppId = "vnd.kelvor.Atomarium";
-// The title a window manager shows for a window whose own title is empty (alerts).
-constexpr const char* kAppName = "Atomarium";
 
 // How long a clipboard owner may stay silent before a paste gives up.
 constexpr bigtime_t kClipboardPatience = 1'000'000;
-// Two presses of one button closer together than this count as a double click.
-constexpr bigtime_t kDoubleClickTime = 500'000;
-constexpr int kDoubleClickDistance = 4;
 
 const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT",
                                   "STRING"};
@@ -192,9 +187,8 @@ struct WaylandDisplay::Impl {
     std::atomic<NativeWindowId> nextId{1};
     std::thread::id threadKey;
 
-    mutable std::mutex infoLock; // guards the four below, read from other threads
+    mutable std::mutex infoLock; // guards the three below, read from other threads
     BRect screen{0, 0, 1023, 767};
-    std::function<void()> quitHandler;
     std::map<NativeWindowId, int> scales; // each window's scale, as UpdateScales set it
     int defaultScale = 1;                 // for a window not placed on an output yet
 
@@ -779,7 +773,8 @@ struct WaylandDisplay::Impl {
         const Model::Window* m = model.Find(w.id);
         if ((!w.toplevel && !w.decorFrame) || !m)
             return;
-        const char* title = m->windowSpec.title.empty() ? kAppName : m->windowSpec.title.c_str();
+        const std::string shown = model.NativeTitle(*m);
+        const char* title = shown.c_str();
         if (w.decorFrame)
             libdecor_frame_set_title(w.decorFrame, title);
         else
@@ -813,14 +808,10 @@ struct WaylandDisplay::Impl {
         }
     }
 
-    // The toplevel an alert stands over: its parent, else the front ordinary window.
+    // The toplevel an alert stands over, as the model says.
     Win* ParentFor(const Model::Window& m) {
-        if (Win* p = Native(m.windowSpec.parent); p && p->toplevel)
-            return p;
-        if (!m.IsModal())
-            return nullptr;
-        Win* front = Native(model.FrontWindow());
-        return front && front->toplevel ? front : nullptr;
+        Win* p = Native(model.OwnerOf(m));
+        return p && p->toplevel ? p : nullptr;
     }
 
     xdg_positioner* MakePositioner(const Model::Window& m, const Model::Window& parent,
@@ -1881,6 +1872,7 @@ const wl_data_source_listener WaylandDisplay::Impl::kSourceListener = {
 
 std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(std::string* error) {
     auto impl = std::make_unique<Impl>();
+    impl->model.SetApplicationName(display_shared::ProgramName());
     impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0) {
         if (error)
@@ -2031,11 +2023,6 @@ std::string WaylandDisplay::ClipboardText() {
 
 void WaylandDisplay::SetClipboardText(const std::string& text) {
     fImpl->Post([p = fImpl.get(), text] { p->SetClipboard(text); });
-}
-
-void WaylandDisplay::SetQuitHandler(std::function<void()> handler) {
-    std::lock_guard guard(fImpl->infoLock);
-    fImpl->quitHandler = std::move(handler);
 }
 
 PixelScale WaylandDisplay::WindowScale(NativeWindowId id) const {

@@ -47,7 +47,6 @@ public:
     BRect ScreenFrame() const override;
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
-    void SetQuitHandler(std::function<void()> handler) override;
 
     // Answered on the display thread once the owner has sent the text whole; nullopt
     // when there is none or the owner sent nothing for a second.

@@ -2,6 +2,7 @@
 
 #include "toolkit/display/DesktopScale.h"
 #include "toolkit/display/DisplayLook.h"
+#include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/x11/X11Atoms.h"
@@ -133,13 +134,6 @@ std::string RootResources(xcb_connection_t* c, xcb_window_t root) {
     return text;
 }
 
-std::string ApplicationName() {
-    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
-        name[0] = char(name[0] - 'a' + 'A');
-    return name;
-}
-
 } // namespace
 
 struct X11Display::Impl {
@@ -182,7 +176,6 @@ struct X11Display::Impl {
     xcb_gcontext_t gc = 0;
     int wakeRead = -1, wakeWrite = -1;
     bigtime_t openStart = 0;
-    std::string applicationName;
     std::string hostName;
 
     RequestQueue queue{[this] { Wake(); }};
@@ -193,9 +186,8 @@ struct X11Display::Impl {
     std::atomic<bigtime_t> firstFrame{0};
     std::atomic<int> threadId{0};
 
-    mutable std::mutex infoLock; // guards the three below, read from other threads
+    mutable std::mutex infoLock; // guards the two below, read from other threads
     BRect screenFrame;
-    std::function<void()> quitHandler;
     std::map<NativeWindowId, xcb_window_t> handles;
 
     // Display thread only.
@@ -390,11 +382,9 @@ struct X11Display::Impl {
     }
 
     void SetTitleProperties(const WindowManagerModel::Window& w, xcb_window_t xid) {
-        std::string title = w.windowSpec.title;
-        // A dialog without a title of its own is named after the program in the
-        // window manager's lists; the toolkit's title stays as it was set.
-        if (title.empty() && w.IsModal())
-            title = applicationName;
+        // A window without a title of its own is named after the program in the window
+        // manager's lists; the toolkit's title stays as it was set.
+        const std::string title = model.NativeTitle(w);
         SetProperty(xid, atoms._NET_WM_NAME, atoms.UTF8_STRING, 8, uint32(title.size()),
                     title.data());
         // Older readers of WM_NAME know only Latin-1; a title in plain ASCII is that too.
@@ -559,12 +549,12 @@ struct X11Display::Impl {
         }
     }
 
-    // An alert stands over the front window: transient for it, centred on it.
+    // An alert stands over the window it belongs to: transient for it, centred on it.
     void PlaceDialog(NativeWindowId id) {
         Outbox out;
         const WindowManagerModel::Window* w = model.Find(id);
         Native* n = NativeOf(id);
-        const NativeWindowId frontId = model.FrontWindow();
+        const NativeWindowId frontId = w ? model.OwnerOf(*w) : 0;
         const WindowManagerModel::Window* front = model.Find(frontId);
         Native* frontNative = NativeOf(frontId);
         if (!w || !n || !front || !frontNative || frontNative->gone)
@@ -1264,7 +1254,7 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     impl->keyboard = std::make_unique<X11Keyboard>(impl->c);
     impl->clipboard =
         std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes);
-    impl->applicationName = ApplicationName();
+    impl->model.SetApplicationName(display_shared::ProgramName());
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         impl->hostName = host;
@@ -1407,11 +1397,6 @@ void X11Display::RequestClipboardText(std::function<void(std::optional<std::stri
             p->clipboard->Request(std::move(*shared), system_time());
         }))
         (*shared)(std::nullopt);
-}
-
-void X11Display::SetQuitHandler(std::function<void()> handler) {
-    std::lock_guard guard(fImpl->infoLock);
-    fImpl->quitHandler = std::move(handler);
 }
 
 bigtime_t X11Display::FirstFrameLatency() const {

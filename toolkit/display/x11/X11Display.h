@@ -47,7 +47,6 @@ public:
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
     void RequestClipboardText(std::function<void(std::optional<std::string>)> done) override;
-    void SetQuitHandler(std::function<void()> handler) override;
 
     // Microseconds from the start of Open to the end of the first frame put on a shown
     // window; 0 until then. For start-up measurements.
