@@ -52,7 +52,10 @@ public:
     // `removed` bytes that stood at `from`.
     void Edit(const std::string& text, int32 from, int32 removed, int32 inserted);
     // The same text now lives in `text` (a copy, say); nothing is laid out again.
-    void Rebind(const std::string& text) { fText = &text; }
+    void Rebind(const std::string& text) {
+        fText = &text;
+        ForgetParagraphEnd();
+    }
 
     // Whether some of the text's size is still an estimate.
     bool HasEstimates() const;
@@ -118,6 +121,7 @@ private:
     int32 LayoutLength(const Chunk& chunk) const;
     int32 Local(const Chunk& chunk, int32 offset) const;
     int32 ParagraphEnd(int32 offset) const; // the offset of its line feed, or the end
+    void ForgetParagraphEnd() const { fFeedFrom = fFeedAt = -1; }
 
     TextLayout& LayoutOf(size_t index) const;
     void DropLayout(Chunk& chunk) const;
@@ -148,6 +152,9 @@ private:
     TextLayout::Line EstimatedLine(const Chunk& chunk, int32 line) const;
 
     const std::string* fText = nullptr;
+    // ParagraphEnd's last answer: no line feed stands in [fFeedFrom, fFeedAt).
+    mutable int32 fFeedFrom = -1;
+    mutable int32 fFeedAt = -1;
     mutable std::vector<Chunk> fChunks;
     FontChoice fFont;
     float fWidth = 0;
@@ -162,4 +169,5 @@ private:
     mutable double fMeasuredWidth = 0; // for the estimates: advance over bytes measured
     mutable double fMeasuredBytes = 0;
     mutable float fSampleAdvance = 0; // of the font, until enough text is measured
+    mutable float fLineHeight = -1;   // of the font, below 0 until asked for
 };
