@@ -325,7 +325,8 @@ void BTextView::MouseDown(BPoint where) {
     const int32 clicks = CurrentClicks(this);
     if (clicks == 2) {
         int32 start = 0, end = 0;
-        d.buffer.WordAt(offset, &start, &end);
+        Settle();
+        d.flow.WordAt(offset, &start, &end);
         d.buffer.Select(start, end);
     } else if (clicks >= 3) {
         d.buffer.Select(d.buffer.LineStart(offset), d.buffer.LineEnd(offset));
@@ -419,12 +420,7 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
     case EditCommand::kMoveRight:
         if (!movable)
             return;
-        if (key.command == EditCommand::kMoveLeft)
-            d.buffer.MoveLeft(extend);
-        else
-            d.buffer.MoveRight(extend);
-        d.goalX = -1;
-        SelectionChanged(true);
+        MoveVisually(key.command == EditCommand::kMoveLeft ? -1 : 1, extend);
         return;
     case EditCommand::kMoveUp:
     case EditCommand::kMoveDown:
@@ -759,6 +755,26 @@ void BTextView::MoveVertically(int32 lines, bool extend) {
     d.buffer.MoveCaretTo(target, extend);
     SelectionChanged(true);
     d.goalX = goal;
+}
+
+// Left and Right go the way the text shows, through runs of either direction. Without
+// Shift a selection collapses to its end on that side.
+void BTextView::MoveVisually(int direction, bool extend) {
+    Data& d = *fData;
+    Settle();
+    int32 target = 0;
+    if (!extend && d.buffer.HasSelection()) {
+        const int32 caret = d.buffer.Caret(), anchor = d.buffer.Anchor();
+        const BPoint c = d.flow.PointAt(caret), a = d.flow.PointAt(anchor);
+        // On one line the side is where each end shows; across lines, text order.
+        const bool caretFirst = c.y == a.y ? c.x < a.x : caret < anchor;
+        target = (direction < 0) == caretFirst ? caret : anchor;
+    } else {
+        target = d.flow.VisualMove(d.buffer.Caret(), direction);
+    }
+    d.buffer.MoveCaretTo(target, extend);
+    d.goalX = -1;
+    SelectionChanged(true);
 }
 
 void BTextView::MoveToLineEdge(bool end, bool extend) {

@@ -137,6 +137,7 @@ private:
     void FitToText();
     void UpdateScrollBars();
     void MoveVertically(int32 lines, bool extend);
+    void MoveVisually(int direction, bool extend);
     void MoveToLineEdge(bool end, bool extend);
     void ExtendTracking(BPoint where);
 

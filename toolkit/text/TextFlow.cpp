@@ -807,6 +807,59 @@ BPoint TextFlow::PointAt(int32 offset, float* lineHeight) const {
     return BPoint(p.x + c.x, p.y + c.top);
 }
 
+int32 TextFlow::NextBoundary(int32 offset) const {
+    const int32 size = int32(fText->size());
+    if (offset >= size)
+        return size;
+    ++offset;
+    while (offset < size && IsContinuation((*fText)[size_t(offset)]))
+        ++offset;
+    return offset;
+}
+
+int32 TextFlow::PreviousBoundary(int32 offset) const {
+    if (offset <= 0)
+        return 0;
+    --offset;
+    while (offset > 0 && IsContinuation((*fText)[size_t(offset)]))
+        --offset;
+    return offset;
+}
+
+int32 TextFlow::VisualMove(int32 offset, int direction) const {
+    if (fChunks.empty())
+        return 0;
+    bool exact = false;
+    size_t i = ChunkAt(offset, &exact, kAnswerBudget);
+    const Chunk& c = fChunks[i];
+    if (!exact)
+        return direction < 0 ? PreviousBoundary(offset) : NextBoundary(offset);
+    const int32 moved = LayoutOf(i).VisualMove(Local(c, offset), direction);
+    // Off the chunk: on to the neighbouring one, in text order.
+    if (moved < 0)
+        return PreviousBoundary(c.start);
+    if (moved == INT32_MAX) {
+        const int32 end = c.start + c.length;
+        return EndsParagraph(c) ? end : NextBoundary(end);
+    }
+    return c.start + moved;
+}
+
+void TextFlow::WordAt(int32 offset, int32* start, int32* end) const {
+    *start = offset;
+    *end = NextBoundary(offset);
+    if (fChunks.empty())
+        return;
+    bool exact = false;
+    size_t i = ChunkAt(offset, &exact, kAnswerBudget);
+    const Chunk& c = fChunks[i];
+    int32 s = 0, e = 0;
+    if (exact && LayoutOf(i).WordAt(offset - c.start, &s, &e)) {
+        *start = c.start + s;
+        *end = c.start + e;
+    }
+}
+
 BRect TextFlow::CaretRect(int32 offset) const {
     float h = 0;
     BPoint p = PointAt(offset, &h);

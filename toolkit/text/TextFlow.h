@@ -76,6 +76,12 @@ public:
     BPoint PointAt(int32 offset, float* lineHeight = nullptr) const;
     BRect CaretRect(int32 offset) const;
     std::vector<BRect> SelectionRects(int32 from, int32 to) const;
+    // One step left (`direction` < 0) or right of `offset` as the text shows; the text's
+    // ends stay where they are.
+    int32 VisualMove(int32 offset, int direction) const;
+    // The word around the character at `offset` by its script's word boundaries, or
+    // that one character when it is in no word.
+    void WordAt(int32 offset, int32* start, int32* end) const;
 
     // Draws the lines inside the painter's clip with the text's top-left at `origin`.
     void Draw(Painter& painter, BPoint origin, rgb_color textColor, int32 selectionFrom,
@@ -121,6 +127,9 @@ private:
     int32 LayoutLength(const Chunk& chunk) const;
     int32 Local(const Chunk& chunk, int32 offset) const;
     int32 ParagraphEnd(int32 offset) const; // the offset of its line feed, or the end
+    // The character boundary after / before `offset`.
+    int32 NextBoundary(int32 offset) const;
+    int32 PreviousBoundary(int32 offset) const;
     void ForgetParagraphEnd() const { fFeedFrom = fFeedAt = -1; }
 
     TextLayout& LayoutOf(size_t index) const;
