@@ -112,8 +112,11 @@ void TextLayout::Impl::BuildLocked(float tab) const {
         alignment lineAlign = align;
         // In wrapped text a paragraph that reads from the right starts at the right, as
         // it does in a text editor; a one-line field keeps its alignment.
-        if (wrap && pl->resolved_dir == PANGO_DIRECTION_RTL && align != B_ALIGN_CENTER)
+        if (wrap && pl->resolved_dir == PANGO_DIRECTION_RTL && align != B_ALIGN_CENTER) {
             lineAlign = align == B_ALIGN_RIGHT ? B_ALIGN_LEFT : B_ALIGN_RIGHT;
+            // The caret at the start stands after the text: a pixel is kept for it.
+            room -= 1;
+        }
         if (room > 0 && lineAlign == B_ALIGN_CENTER)
             line.left = std::floor(room / 2);
         else if (room > 0 && lineAlign == B_ALIGN_RIGHT)
