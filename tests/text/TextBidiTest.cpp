@@ -49,15 +49,6 @@ protected:
         Locked([&] { view->GetSelection(&s, &e); });
         return s == e ? s : -1;
     }
-    std::string Selected(BTextView* view) {
-        std::string text;
-        Locked([&] {
-            int32 s = 0, e = 0;
-            view->GetSelection(&s, &e);
-            text = std::string(view->Text() + s, size_t(e - s));
-        });
-        return text;
-    }
     BPoint PointAt(BTextView* view, int32 offset) {
         BPoint p;
         Locked([&] { p = view->PointAt(offset); });
@@ -185,7 +176,7 @@ TEST_F(TextBidi, DoubleClickSelectsAWordInAnyScript) {
         driver->Click(entry, middle);
         driver->Click(entry, middle);
         Idle();
-        EXPECT_EQ(Selected(entry), c.word);
+        EXPECT_EQ(SelectedIn(entry), c.word);
     }
 }
 
