@@ -1,5 +1,6 @@
 #include "app/Application1.h"
 #include "toolkit/display/Display.h"
+#include "toolkit/render/FontMetrics.h"
 
 #include <cstdio>
 #include <cstring>
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     // itself the allocator raises the bound after the first such block is freed, and the
     // next ones (the decoded window icon, say) then stay resident in an arena once freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The fonts load while the display opens and the windows are built.
+    FontMetrics::StartLoading();
     if (Display::Current() == nullptr) {
         std::fprintf(stderr, "atomarium: %s\n", Display::OpenError().c_str());
         return 1;

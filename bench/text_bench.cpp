@@ -19,9 +19,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -224,6 +227,77 @@ BENCHMARK(BM_Paste1MBToFirstFrame)
     ->Arg(kAreaParagraph)
     ->UseManualTime()
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+long StatusKb(const char* key) {
+    long kb = 0;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const size_t n = std::strlen(key);
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, key, n) == 0)
+                kb = std::atol(line + n);
+        std::fclose(status);
+    }
+    return kb;
+}
+
+// A paste of 100 MiB into an empty field: the time to its first frame, then to the window
+// being idle again; a key typed right after the first frame, to the frame that shows it,
+// while the rest of the text is still being measured; and the memory the text adds
+// (resident when idle, and the peak on the way), over its size. The clipboard's copy and
+// the benchmark's own are made before the first reading.
+void BM_Paste100MB(benchmark::State& state) {
+    const int64_t field = state.range(0);
+    std::string pasted;
+    {
+        const std::string mb = Megabyte(field == kAreaLines);
+        pasted.reserve(100 * mb.size());
+        for (int i = 0; i < 100; ++i)
+            pasted += mb;
+    }
+    for (auto _ : state) {
+        Fill(field, "");
+        Display::Current()->SetClipboardText(pasted);
+        gDriver->WaitUntilIdle();
+        const size_t residentBefore = ResidentBytes();
+        const long peakBefore = StatusKb("VmHWM:");
+        const uint32 id = gDriver->NativeId(gFields.window);
+        auto waitForFrame = [&](const HeadlessImage& before, Clock::time_point start) {
+            while (gDriver->Screen().WindowImage(id).Pixels() == before.Pixels()) {
+                if (Clock::now() - start > std::chrono::seconds(60))
+                    throw DriverError("no frame showed the input within 60 s");
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        Clock::time_point start = Clock::now();
+        HeadlessImage before = gDriver->Screen().WindowImage(id);
+        gDriver->PressKey("Ctrl+V");
+        const double firstFrame = waitForFrame(before, start);
+        const Clock::time_point shown = Clock::now();
+        before = gDriver->Screen().WindowImage(id);
+        gDriver->PressKey("x");
+        const double key = waitForFrame(before, Clock::now());
+        gDriver->WaitUntilIdle(600'000'000);
+        const double idle = std::chrono::duration<double>(Clock::now() - shown).count();
+        state.SetIterationTime(firstFrame);
+        state.counters["first_frame_ms"] = firstFrame * 1e3;
+        state.counters["key_ms"] = key * 1e3;
+        state.counters["idle_after_first_frame_ms"] = idle * 1e3;
+        state.counters["resident_per_byte"] =
+            double(ResidentBytes() - residentBefore) / double(pasted.size());
+        state.counters["peak_per_byte"] =
+            double(StatusKb("VmHWM:") - peakBefore) * 1024 / double(pasted.size());
+    }
+    state.SetLabel(FieldName(field));
+}
+BENCHMARK(BM_Paste100MB)
+    ->Arg(kEntry)
+    ->Arg(kAreaLines)
+    ->Arg(kAreaParagraph)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 // The pages' own texts: the longest one set into a field and drawn, and a key typed at

@@ -142,18 +142,39 @@ TEST(EditHistory, UndoingEverythingReturnsToTheStartAndRedoingToTheEnd) {
 }
 
 // A bounded history forgets its oldest steps but keeps the latest, however large.
+// The limit counts the copies the history holds: removed text and typing, and what a
+// step put in once it is undone. A paste holds nothing while its text is in the buffer.
 TEST(EditHistory, ByteLimitForgetsTheOldestStepsFirst) {
     Editor editor;
     editor.history.SetByteLimit(16);
-    editor.Play("p:aaaa");
-    editor.Play("p:bbbb");
-    editor.Play("p:cccc");
+    editor.Play("t:aaaa ");
+    editor.Play("t:bbbb ");
+    editor.Play("t:cccc ");
+    editor.Play("s:0-15");
     editor.Play("p:dddddddddddddddddddddddd");
     editor.Play("u");
-    EXPECT_EQ(editor.buffer.Text(), "aaaabbbbcccc");
+    EXPECT_EQ(editor.buffer.Text(), "aaaa bbbb cccc ");
     EXPECT_FALSE(editor.history.CanUndo()) << "the steps before the large one are gone";
     editor.Play("r");
-    EXPECT_EQ(editor.buffer.Text(), "aaaabbbbccccdddddddddddddddddddddddd");
+    EXPECT_EQ(editor.buffer.Text(), "dddddddddddddddddddddddd");
+}
+
+TEST(EditHistory, LongPasteCostsNoCopyUntilUndone) {
+    Editor editor;
+    editor.history.SetByteLimit(16);
+    editor.Play("t:ab");
+    const std::string pasted(1000, 'x');
+    editor.Play("p:" + pasted);
+    editor.Play("u");
+    EXPECT_EQ(editor.buffer.Text(), "ab");
+    editor.Play("r");
+    EXPECT_EQ(editor.buffer.Text(), "ab" + pasted);
+    editor.Play("u");
+    editor.Play("u");
+    EXPECT_EQ(editor.buffer.Text(), "") << "the typing before the paste is still there to undo";
+    editor.Play("r");
+    editor.Play("r");
+    EXPECT_EQ(editor.buffer.Text(), "ab" + pasted);
 }
 
 } // namespace

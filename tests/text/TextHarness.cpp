@@ -1,6 +1,7 @@
 #include "tests/text/TextHarness.h"
 
 #include "toolkit/display/Display.h"
+#include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BView.h"
 
 #include <cmath>
@@ -31,6 +32,16 @@ void TextHarness::Open(const std::function<void(BWindow*)>& build, BRect frame) 
 void TextHarness::ClickIn(BView* view, BPoint where) {
     driver->Click(view, where);
     Idle();
+}
+
+std::string TextHarness::SelectedIn(BTextView* view) {
+    std::string text;
+    Locked([&] {
+        int32 s = 0, e = 0;
+        view->GetSelection(&s, &e);
+        text = std::string(view->Text() + s, size_t(e - s));
+    });
+    return text;
 }
 
 std::string TextHarness::Clipboard() const {

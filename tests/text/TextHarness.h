@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+class BTextView;
 class BView;
 
 // A running application on the headless display with one window, for the tests of the
@@ -29,6 +30,9 @@ protected:
     void Type(const std::string& text) { driver->TypeText(text); }
     // Clicks at `where` in the view's own coordinates and waits.
     void ClickIn(BView* view, BPoint where);
+
+    // The text `view` has selected, read under the lock.
+    std::string SelectedIn(BTextView* view);
 
     std::string Clipboard() const;
     void SetClipboard(const std::string& text) const;

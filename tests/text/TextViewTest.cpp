@@ -36,15 +36,7 @@ protected:
         Locked([&] { text = view->Text(); });
         return text;
     }
-    std::string Selected() {
-        std::string text;
-        Locked([&] {
-            int32 s = 0, e = 0;
-            view->GetSelection(&s, &e);
-            text = std::string(view->Text() + s, size_t(e - s));
-        });
-        return text;
-    }
+    std::string Selected() { return SelectedIn(view); }
     void SetText(const std::string& text) {
         Locked([&] { view->SetText(text.c_str()); });
         Idle();

@@ -21,6 +21,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 struct BTextView::Data {
     TextBuffer buffer;
@@ -39,6 +41,7 @@ struct BTextView::Data {
     bool tracking = false;
     float goalX = -1;       // the column Up and Down keep to, while they repeat
     bool measuring = false; // a slice of measuring is queued
+    int32 measureLeft = 0;  // bytes the queued slices may still measure
     // Composing: `preedit` stands at byte `composeAt` of the text in `shown`, a copy of
     // the text the layout reads meanwhile; `preeditCursor` is the caret's byte offset in
     // it, -1 when the input method hides the caret.
@@ -47,6 +50,14 @@ struct BTextView::Data {
     int32 preeditCursor = -1;
     int32 composeAt = 0;
     std::string shown;
+    // Clipboard texts the display has answered with, oldest first, until their messages
+    // arrive. They wait here rather than in the message, so that a long paste is handed
+    // over without a copy; the display's callback may outlive the view.
+    struct PasteInbox {
+        std::mutex lock;
+        std::deque<std::string> texts;
+    };
+    std::shared_ptr<PasteInbox> pastes = std::make_shared<PasteInbox>();
 };
 
 namespace {
@@ -70,6 +81,11 @@ constexpr int32 kStepBytes = 2 * 1024;
 constexpr auto kSliceTime = std::chrono::milliseconds(4);
 // A text up to this long is measured at once, as it takes less than a slice.
 constexpr int32 kMeasureAtOnceBytes = 8 * 1024;
+// After a change, slices measure this much at most, about a second's work: a text up to
+// this long is then exact, and the scroll bars of a longer one keep its estimates. What
+// shows, and every answer about where the text stands, is measured when needed, so a
+// paste of a hundred megabytes leaves the window idle soon after it shows.
+constexpr int32 kMeasureAfterChangeBytes = 512 * 1024;
 // The clipboard's text, when its owner has answered a paste.
 constexpr uint32 kPasteAnswer = FourCC("_tvp");
 
@@ -172,7 +188,6 @@ void BTextView::Settle() const {
 
 void BTextView::MeasureLater() {
     Data& d = *fData;
-    BLooper* looper = Looper();
     if (d.measuring || !d.flow.HasEstimates())
         return;
     if (d.buffer.Length() <= kMeasureAtOnceBytes) {
@@ -186,7 +201,14 @@ void BTextView::MeasureLater() {
         if (Window() == nullptr)
             return;
     }
-    if (looper == nullptr)
+    d.measureLeft = kMeasureAfterChangeBytes;
+    PostMeasureSlice();
+}
+
+void BTextView::PostMeasureSlice() {
+    Data& d = *fData;
+    BLooper* looper = Looper();
+    if (looper == nullptr || d.measuring || d.measureLeft <= 0)
         return;
     d.measuring = looper->PostMessage(kMeasureSlice, this) == B_OK;
 }
@@ -217,16 +239,19 @@ void BTextView::MeasureSlice() {
     const BRect before = d.flow.CaretRect(caret).OffsetByCopy(rect.LeftTop());
     const bool caretShown = bounds.Intersects(before);
     const auto start = std::chrono::steady_clock::now();
-    while (d.flow.MeasureSome(kStepBytes) &&
-           std::chrono::steady_clock::now() - start < kSliceTime) {
-    }
+    bool more = true;
+    do {
+        more = d.flow.MeasureSome(kStepBytes);
+        d.measureLeft -= kStepBytes;
+    } while (more && d.measureLeft > 0 && std::chrono::steady_clock::now() - start < kSliceTime);
     // Estimates made exact move what follows them: a caret that was in view stays there.
     if (caretShown)
         ScrollToShown(caret);
     else
         UpdateScrollBars();
     Invalidate();
-    MeasureLater();
+    if (more)
+        PostMeasureSlice();
 }
 
 // ---------------------------------------------------------------------------------
@@ -300,7 +325,8 @@ void BTextView::MouseDown(BPoint where) {
     const int32 clicks = CurrentClicks(this);
     if (clicks == 2) {
         int32 start = 0, end = 0;
-        d.buffer.WordAt(offset, &start, &end);
+        Settle();
+        d.flow.WordAt(offset, &start, &end);
         d.buffer.Select(start, end);
     } else if (clicks >= 3) {
         d.buffer.Select(d.buffer.LineStart(offset), d.buffer.LineEnd(offset));
@@ -394,12 +420,7 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
     case EditCommand::kMoveRight:
         if (!movable)
             return;
-        if (key.command == EditCommand::kMoveLeft)
-            d.buffer.MoveLeft(extend);
-        else
-            d.buffer.MoveRight(extend);
-        d.goalX = -1;
-        SelectionChanged(true);
+        MoveVisually(key.command == EditCommand::kMoveLeft ? -1 : 1, extend);
         return;
     case EditCommand::kMoveUp:
     case EditCommand::kMoveDown:
@@ -518,9 +539,16 @@ void BTextView::MessageReceived(BMessage* message) {
         return;
     case kPasteAnswer: {
         std::string text;
-        if (AcceptsPaste() && message->FindString("text", &text) == B_OK && !text.empty()) {
+        {
+            std::lock_guard guard(fData->pastes->lock);
+            if (fData->pastes->texts.empty())
+                return;
+            text = std::move(fData->pastes->texts.front());
+            fData->pastes->texts.pop_front();
+        }
+        if (AcceptsPaste() && !text.empty()) {
             EndComposing();
-            ReplaceByUser(text, false);
+            ReplaceByUser(std::move(text), false);
         }
         return;
     }
@@ -635,9 +663,10 @@ void BTextView::UserDeleted(int32 from, int32 to) {
         fData->host->EntryModified();
 }
 
-void BTextView::ReplaceByUser(const std::string& bytes, bool typing) {
+void BTextView::ReplaceByUser(std::string text, bool typing) {
     Data& d = *fData;
-    std::string text = d.host != nullptr ? OneLine(bytes) : bytes;
+    if (d.host != nullptr)
+        text = OneLine(std::move(text));
     const int32 anchor = d.buffer.Anchor(), caret = d.buffer.Caret();
     int32 from = d.buffer.SelectionStart(), to = d.buffer.SelectionEnd();
     std::string removed = d.buffer.Text().substr(size_t(from), size_t(to - from));
@@ -646,7 +675,7 @@ void BTextView::ReplaceByUser(const std::string& bytes, bool typing) {
         UserDeleted(from, to);
     }
     int32 at = d.buffer.Caret();
-    int32 n = d.buffer.ReplaceSelection(text);
+    int32 n = d.buffer.ReplaceSelectionOwned(std::move(text));
     d.history.Record(typing ? EditHistory::Kind::kTyping : EditHistory::Kind::kOther, at, removed,
                      std::string_view(d.buffer.Text()).substr(size_t(at), size_t(n)), anchor,
                      caret);
@@ -728,6 +757,26 @@ void BTextView::MoveVertically(int32 lines, bool extend) {
     d.goalX = goal;
 }
 
+// Left and Right go the way the text shows, through runs of either direction. Without
+// Shift a selection collapses to its end on that side.
+void BTextView::MoveVisually(int direction, bool extend) {
+    Data& d = *fData;
+    Settle();
+    int32 target = 0;
+    if (!extend && d.buffer.HasSelection()) {
+        const int32 caret = d.buffer.Caret(), anchor = d.buffer.Anchor();
+        const BPoint c = d.flow.PointAt(caret), a = d.flow.PointAt(anchor);
+        // On one line the side is where each end shows; across lines, text order.
+        const bool caretFirst = c.y == a.y ? c.x < a.x : caret < anchor;
+        target = (direction < 0) == caretFirst ? caret : anchor;
+    } else {
+        target = d.flow.VisualMove(d.buffer.Caret(), direction);
+    }
+    d.buffer.MoveCaretTo(target, extend);
+    d.goalX = -1;
+    SelectionChanged(true);
+}
+
 void BTextView::MoveToLineEdge(bool end, bool extend) {
     Data& d = *fData;
     Settle();
@@ -782,11 +831,14 @@ void BTextView::Paste() {
     // The clipboard's owner may be another program that answers later, or never: the
     // answer comes back as a message, and no answer leaves the text as it is.
     BMessenger self(this);
-    display->RequestClipboardText([self](std::optional<std::string> text) {
+    display->RequestClipboardText([self, inbox = fData->pastes](std::optional<std::string> text) {
         if (!text)
             return;
+        {
+            std::lock_guard guard(inbox->lock);
+            inbox->texts.push_back(std::move(*text));
+        }
         BMessage answer(kPasteAnswer);
-        answer.AddString("text", *text);
         self.SendMessage(&answer);
     });
 }

@@ -125,17 +125,19 @@ private:
     void Settle() const;
     // Queues a slice of measuring while the layout still estimates some of the text.
     void MeasureLater();
+    void PostMeasureSlice();
     void MeasureSlice();
     void UserInserted(int32 offset, int32 length);
     void UserDeleted(int32 from, int32 to);
     // Typing merges into the history's last step; anything else is a step of its own.
-    void ReplaceByUser(const std::string& bytes, bool typing);
+    void ReplaceByUser(std::string bytes, bool typing);
     // Undo, or with `redo` redo, the user's last step.
     void ApplyHistory(bool redo);
     void SelectionChanged(bool scroll);
     void FitToText();
     void UpdateScrollBars();
     void MoveVertically(int32 lines, bool extend);
+    void MoveVisually(int direction, bool extend);
     void MoveToLineEdge(bool end, bool extend);
     void ExtendTracking(BPoint where);
 

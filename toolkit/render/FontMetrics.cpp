@@ -2,6 +2,10 @@
 
 #include "toolkit/render/TextEngine.h"
 
+void FontMetrics::StartLoading() {
+    (void)TextEngine::Default();
+}
+
 FontMetrics::Heights FontMetrics::HeightsOf(const FontChoice& font) {
     TextEngine& engine = TextEngine::Default();
     std::lock_guard lock(engine.Mutex());

@@ -16,6 +16,10 @@ public:
         float leading = 0; // extra space between lines; 0 for the interface fonts
     };
 
+    // Starts the text engine. Fontconfig then reads its configuration and caches in a
+    // thread of its own, so a program that calls this first has its fonts ready sooner.
+    static void StartLoading();
+
     static Heights HeightsOf(const FontChoice& font);
     // The advance of `utf8` in pixels. Invalid UTF-8 measures as '?' per bad byte.
     static float StringWidth(const FontChoice& font, std::string_view utf8);

@@ -24,26 +24,27 @@ bool EditHistory::Merge(Kind kind, int32 at, std::string_view removed, std::stri
     switch (kind) {
     case Kind::kTyping:
         // A word begins after a blank: that starts the next step.
-        if (!removed.empty() || inserted.empty() || at != step.at + int32(step.inserted.size()) ||
+        if (!removed.empty() || inserted.empty() || at != step.at + step.insertedLength ||
             (!step.inserted.empty() && IsBlank(step.inserted.back()) && !IsBlank(inserted[0])))
             return false;
         step.inserted += inserted;
+        step.insertedLength += int32(inserted.size());
         break;
     case Kind::kDeleteBackward:
-        if (!inserted.empty() || !step.inserted.empty() || at + int32(removed.size()) != step.at)
+        if (!inserted.empty() || step.insertedLength != 0 || at + int32(removed.size()) != step.at)
             return false;
         step.removed.insert(0, removed);
         step.at = at;
         break;
     case Kind::kDeleteForward:
-        if (!inserted.empty() || !step.inserted.empty() || at != step.at)
+        if (!inserted.empty() || step.insertedLength != 0 || at != step.at)
             return false;
         step.removed += removed;
         break;
     case Kind::kOther:
         return false;
     }
-    fBytes += removed.size() + inserted.size();
+    fBytes += removed.size() + (kind == Kind::kTyping ? inserted.size() : 0);
     return true;
 }
 
@@ -59,7 +60,9 @@ void EditHistory::Record(Kind kind, int32 at, std::string_view removed, std::str
         step.kind = kind;
         step.at = at;
         step.removed.assign(removed);
-        step.inserted.assign(inserted);
+        if (kind == Kind::kTyping)
+            step.inserted.assign(inserted);
+        step.insertedLength = int32(inserted.size());
         step.anchor = anchor;
         step.caret = caret;
         fBytes += step.Bytes();
@@ -83,7 +86,12 @@ bool EditHistory::Undo(TextBuffer& buffer, Change* change) {
     fUndo.pop_back();
     fOpen = false;
     const int32 at = buffer.Clamp(step.at);
-    const int32 erased = buffer.Erase(at, at + int32(step.inserted.size()));
+    if (int32(step.inserted.size()) != step.insertedLength) {
+        step.inserted.assign(
+            std::string_view(buffer.Text()).substr(size_t(at), size_t(step.insertedLength)));
+        fBytes += step.inserted.size();
+    }
+    const int32 erased = buffer.Erase(at, at + step.insertedLength);
     const int32 restored = buffer.Insert(at, step.removed);
     buffer.Select(step.anchor, step.caret);
     if (change != nullptr)
@@ -102,6 +110,10 @@ bool EditHistory::Redo(TextBuffer& buffer, Change* change) {
     const int32 erased = buffer.Erase(at, at + int32(step.removed.size()));
     const int32 put = buffer.Insert(at, step.inserted);
     buffer.MoveCaretTo(at + put, false);
+    // The text is in the buffer again; the step, closed, takes in no more typing.
+    fBytes -= step.inserted.size();
+    std::string().swap(step.inserted);
+    step.insertedLength = put;
     if (change != nullptr)
         *change = Change{at, erased, put};
     fUndo.push_back(std::move(step));

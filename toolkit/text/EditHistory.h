@@ -15,7 +15,9 @@ class TextBuffer;
 // takes back a word at a time; repeated deletes in one direction merge likewise. Any
 // other edit, and any caret move in between (Close), starts a new step.
 //
-// The history holds copies of what it may restore; it forgets its oldest steps when
+// The history holds copies of what it may restore: the text a step removed, and the
+// text it put in once it is undone (until then that text is in the buffer, and a paste
+// costs no second copy; typing keeps its own, to merge). It forgets its oldest steps when
 // those copies would grow beyond two megabytes, keeping always the latest one.
 class EditHistory {
 public:
@@ -53,7 +55,10 @@ private:
         Kind kind = Kind::kOther;
         int32 at = 0;
         std::string removed;
+        // What the step put in: always its length, its bytes only while they are not in
+        // the buffer (the step undone) or for typing.
         std::string inserted;
+        int32 insertedLength = 0;
         int32 anchor = 0; // the selection before the step
         int32 caret = 0;
         size_t Bytes() const { return removed.size() + inserted.size(); }

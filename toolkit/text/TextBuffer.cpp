@@ -5,6 +5,8 @@
 namespace {
 
 constexpr char kReplacement[] = "\xef\xbf\xbd"; // U+FFFD
+// A text longer than this is given an eighth of its length to grow into.
+constexpr size_t kRoomAbove = 1 << 20;
 
 // The length of the well-formed character that starts at `s`, or 0 when the bytes there
 // are ill-formed; `bad` then receives how many bytes form the longest valid-looking
@@ -62,12 +64,34 @@ bool IsWordByte(char c) {
 
 } // namespace
 
+namespace {
+
+// The offset of the first byte that Sanitize changes, or the size when there is none.
+size_t FirstUnclean(const uint8* s, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        if (s[i] >= 0x20 && s[i] < 0x7f) {
+            ++i; // the common case, without a call
+            continue;
+        }
+        size_t bad = 1;
+        size_t len = CharacterLength(s + i, n - i, &bad);
+        if (len == 0 || IsControl(s + i, len) || (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n'))
+            return i;
+        i += len;
+    }
+    return n;
+}
+
+} // namespace
+
 std::string TextBuffer::Sanitize(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size());
     const auto* s = reinterpret_cast<const uint8*>(bytes.data());
     size_t n = bytes.size();
-    size_t i = 0;
+    size_t i = FirstUnclean(s, n);
+    out.reserve(n);
+    out.append(bytes.data(), i);
     while (i < n) {
         size_t bad = 1;
         size_t len = CharacterLength(s + i, n - i, &bad);
@@ -85,6 +109,12 @@ std::string TextBuffer::Sanitize(std::string_view bytes) {
         }
     }
     return out;
+}
+
+std::string TextBuffer::SanitizeOwned(std::string&& bytes) {
+    if (FirstUnclean(reinterpret_cast<const uint8*>(bytes.data()), bytes.size()) == bytes.size())
+        return std::move(bytes);
+    return Sanitize(std::string_view(bytes));
 }
 
 void TextBuffer::SetText(std::string_view bytes) {
@@ -188,8 +218,8 @@ void TextBuffer::MoveLineEnd(bool extend) {
     MoveCaretTo(LineEnd(fCaret), extend);
 }
 
-std::string TextBuffer::Fit(std::string_view bytes) const {
-    std::string clean = Sanitize(bytes);
+std::string TextBuffer::Fit(std::string&& bytes) const {
+    std::string clean = SanitizeOwned(std::move(bytes));
     size_t room = size_t(std::max(0, fMaxBytes - Length()));
     if (clean.size() > room) {
         size_t cut = room;
@@ -201,12 +231,21 @@ std::string TextBuffer::Fit(std::string_view bytes) const {
 }
 
 int32 TextBuffer::Insert(int32 offset, std::string_view bytes) {
+    return InsertOwned(offset, std::string(bytes));
+}
+
+int32 TextBuffer::InsertOwned(int32 offset, std::string&& bytes) {
     offset = Clamp(offset);
-    std::string clean = Fit(bytes);
+    std::string clean = Fit(std::move(bytes));
     if (clean.empty())
         return 0;
-    fText.insert(size_t(offset), clean);
     auto n = int32(clean.size());
+    // A long text gets room to grow beside it now, while it is copied in anyway: the
+    // next key typed into it then costs no copy of the whole.
+    const size_t size = fText.size() + clean.size();
+    if (size > kRoomAbove && fText.capacity() < size)
+        fText.reserve(size + size / 8);
+    fText.insert(size_t(offset), clean);
     if (fCaret >= offset)
         fCaret += n;
     if (fAnchor >= offset)
@@ -229,10 +268,14 @@ int32 TextBuffer::Erase(int32 from, int32 to) {
 }
 
 int32 TextBuffer::ReplaceSelection(std::string_view bytes) {
+    return ReplaceSelectionOwned(std::string(bytes));
+}
+
+int32 TextBuffer::ReplaceSelectionOwned(std::string&& bytes) {
     int32 at = SelectionStart();
     Erase(at, SelectionEnd());
     fCaret = fAnchor = at;
-    int32 n = Insert(at, bytes);
+    int32 n = InsertOwned(at, std::move(bytes));
     fCaret = fAnchor = at + n;
     return n;
 }

@@ -18,6 +18,8 @@ public:
     // and every other control character but tab, line feed and carriage return becomes
     // U+FFFD, and CR LF becomes a line feed.
     static std::string Sanitize(std::string_view bytes);
+    // The same, taking `bytes` over without a copy when they need no change.
+    static std::string SanitizeOwned(std::string&& bytes);
     static bool IsContinuationByte(char c) { return (static_cast<uint8>(c) & 0xc0) == 0x80; }
 
     const std::string& Text() const { return fText; }
@@ -65,10 +67,14 @@ public:
     // Edits. Each returns the number of bytes that were actually inserted or removed.
     // Insert shifts the caret and the anchor when they stand at or after `offset`.
     int32 Insert(int32 offset, std::string_view bytes);
+    // Insert and ReplaceSelection, taking `bytes` over: a long paste is not copied
+    // again on its way into the text.
+    int32 InsertOwned(int32 offset, std::string&& bytes);
     int32 Erase(int32 from, int32 to);
     // Typing: replaces the selection (or inserts at the caret) and puts the caret after
     // the new text.
     int32 ReplaceSelection(std::string_view bytes);
+    int32 ReplaceSelectionOwned(std::string&& bytes);
     // What Backspace (`backward`) or Delete would remove: the selection, else one
     // character before or after the caret.
     void DeletionRange(bool backward, int32* from, int32* to) const;
@@ -78,7 +84,7 @@ public:
     bool DeleteForward(int32* from = nullptr, int32* to = nullptr);
 
 private:
-    std::string Fit(std::string_view bytes) const;
+    std::string Fit(std::string&& bytes) const;
 
     std::string fText;
     int32 fCaret = 0;

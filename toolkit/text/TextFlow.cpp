@@ -55,6 +55,7 @@ void TextFlow::SetFont(const FontChoice& font) {
         return;
     fFont = font;
     fSampleAdvance = 0;
+    fLineHeight = -1;
     Rebuild();
 }
 
@@ -114,9 +115,15 @@ int32 TextFlow::Local(const Chunk& chunk, int32 offset) const {
 }
 
 int32 TextFlow::ParagraphEnd(int32 offset) const {
+    // A long paragraph is asked about again and again as it is laid out piece by piece:
+    // the last answer holds for every offset between the last question and it.
+    if (offset >= fFeedFrom && offset <= fFeedAt)
+        return fFeedAt;
     const void* feed = std::memchr(fText->data() + offset, '\n', fText->size() - size_t(offset));
-    return feed == nullptr ? int32(fText->size())
-                           : int32(static_cast<const char*>(feed) - fText->data());
+    fFeedFrom = offset;
+    fFeedAt = feed == nullptr ? int32(fText->size())
+                              : int32(static_cast<const char*>(feed) - fText->data());
+    return fFeedAt;
 }
 
 // Where a chunk of a long unwrapped line that starts at `p` ends: after a blank in the
@@ -198,10 +205,12 @@ void TextFlow::Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out) 
 
 void TextFlow::SetText(const std::string& text) {
     fText = &text;
+    ForgetParagraphEnd();
     Rebuild();
 }
 
 void TextFlow::Edit(const std::string& text, int32 from, int32 removed, int32 inserted) {
+    ForgetParagraphEnd();
     if (fText != &text || fChunks.empty()) {
         SetText(text);
         return;
@@ -379,7 +388,9 @@ void TextFlow::Reflow(size_t index, bool guessed) const {
         c.start = cut;
         c.length = end - cut;
         c.exact = c.stale = false;
-        c.tab = std::memchr(fText->data() + cut, '\t', size_t(c.length)) != nullptr;
+        // What is left of a chunk without a tab has none: a long paragraph's rest is
+        // not searched again at every line.
+        c.tab = c.tab && std::memchr(fText->data() + cut, '\t', size_t(c.length)) != nullptr;
         break;
     }
     Chunk fresh;
@@ -455,10 +466,10 @@ void TextFlow::Guess(size_t index, int32 offset) const {
         Chunk tail;
         tail.start = g;
         tail.length = end - g;
-        tail.tab = std::memchr(fText->data() + g, '\t', size_t(tail.length)) != nullptr;
+        tail.tab = c.tab && std::memchr(fText->data() + g, '\t', size_t(tail.length)) != nullptr;
         DropLayout(c);
         c.length = g - c.start;
-        c.tab = std::memchr(fText->data() + c.start, '\t', size_t(c.length)) != nullptr;
+        c.tab = c.tab && std::memchr(fText->data() + c.start, '\t', size_t(c.length)) != nullptr;
         fChunks.insert(fChunks.begin() + long(index) + 1, std::move(tail));
         ++index;
     }
@@ -737,8 +748,13 @@ float TextFlow::Width() const {
 }
 
 float TextFlow::LineHeight() const {
-    FontMetrics::Heights h = FontMetrics::HeightsOf(fFont);
-    return std::ceil(h.ascent + h.descent);
+    // Asked for every chunk whenever the chunks are placed: kept, rather than asked of
+    // the text engine under its lock each time.
+    if (fLineHeight < 0) {
+        FontMetrics::Heights h = FontMetrics::HeightsOf(fFont);
+        fLineHeight = std::ceil(h.ascent + h.descent);
+    }
+    return fLineHeight;
 }
 
 int32 TextFlow::OffsetAt(BPoint point) const {
@@ -789,6 +805,59 @@ BPoint TextFlow::PointAt(int32 offset, float* lineHeight) const {
     }
     BPoint p = LayoutOf(i).PointAt(Local(c, offset), lineHeight);
     return BPoint(p.x + c.x, p.y + c.top);
+}
+
+int32 TextFlow::NextBoundary(int32 offset) const {
+    const int32 size = int32(fText->size());
+    if (offset >= size)
+        return size;
+    ++offset;
+    while (offset < size && IsContinuation((*fText)[size_t(offset)]))
+        ++offset;
+    return offset;
+}
+
+int32 TextFlow::PreviousBoundary(int32 offset) const {
+    if (offset <= 0)
+        return 0;
+    --offset;
+    while (offset > 0 && IsContinuation((*fText)[size_t(offset)]))
+        --offset;
+    return offset;
+}
+
+int32 TextFlow::VisualMove(int32 offset, int direction) const {
+    if (fChunks.empty())
+        return 0;
+    bool exact = false;
+    size_t i = ChunkAt(offset, &exact, kAnswerBudget);
+    const Chunk& c = fChunks[i];
+    if (!exact)
+        return direction < 0 ? PreviousBoundary(offset) : NextBoundary(offset);
+    const int32 moved = LayoutOf(i).VisualMove(Local(c, offset), direction);
+    // Off the chunk: on to the neighbouring one, in text order.
+    if (moved < 0)
+        return PreviousBoundary(c.start);
+    if (moved == INT32_MAX) {
+        const int32 end = c.start + c.length;
+        return EndsParagraph(c) ? end : NextBoundary(end);
+    }
+    return c.start + moved;
+}
+
+void TextFlow::WordAt(int32 offset, int32* start, int32* end) const {
+    *start = offset;
+    *end = NextBoundary(offset);
+    if (fChunks.empty())
+        return;
+    bool exact = false;
+    size_t i = ChunkAt(offset, &exact, kAnswerBudget);
+    const Chunk& c = fChunks[i];
+    int32 s = 0, e = 0;
+    if (exact && LayoutOf(i).WordAt(offset - c.start, &s, &e)) {
+        *start = c.start + s;
+        *end = c.start + e;
+    }
 }
 
 BRect TextFlow::CaretRect(int32 offset) const {

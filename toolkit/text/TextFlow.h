@@ -52,7 +52,10 @@ public:
     // `removed` bytes that stood at `from`.
     void Edit(const std::string& text, int32 from, int32 removed, int32 inserted);
     // The same text now lives in `text` (a copy, say); nothing is laid out again.
-    void Rebind(const std::string& text) { fText = &text; }
+    void Rebind(const std::string& text) {
+        fText = &text;
+        ForgetParagraphEnd();
+    }
 
     // Whether some of the text's size is still an estimate.
     bool HasEstimates() const;
@@ -73,6 +76,12 @@ public:
     BPoint PointAt(int32 offset, float* lineHeight = nullptr) const;
     BRect CaretRect(int32 offset) const;
     std::vector<BRect> SelectionRects(int32 from, int32 to) const;
+    // One step left (`direction` < 0) or right of `offset` as the text shows; the text's
+    // ends stay where they are.
+    int32 VisualMove(int32 offset, int direction) const;
+    // The word around the character at `offset` by its script's word boundaries, or
+    // that one character when it is in no word.
+    void WordAt(int32 offset, int32* start, int32* end) const;
 
     // Draws the lines inside the painter's clip with the text's top-left at `origin`.
     void Draw(Painter& painter, BPoint origin, rgb_color textColor, int32 selectionFrom,
@@ -118,6 +127,10 @@ private:
     int32 LayoutLength(const Chunk& chunk) const;
     int32 Local(const Chunk& chunk, int32 offset) const;
     int32 ParagraphEnd(int32 offset) const; // the offset of its line feed, or the end
+    // The character boundary after / before `offset`.
+    int32 NextBoundary(int32 offset) const;
+    int32 PreviousBoundary(int32 offset) const;
+    void ForgetParagraphEnd() const { fFeedFrom = fFeedAt = -1; }
 
     TextLayout& LayoutOf(size_t index) const;
     void DropLayout(Chunk& chunk) const;
@@ -148,6 +161,9 @@ private:
     TextLayout::Line EstimatedLine(const Chunk& chunk, int32 line) const;
 
     const std::string* fText = nullptr;
+    // ParagraphEnd's last answer: no line feed stands in [fFeedFrom, fFeedAt).
+    mutable int32 fFeedFrom = -1;
+    mutable int32 fFeedAt = -1;
     mutable std::vector<Chunk> fChunks;
     FontChoice fFont;
     float fWidth = 0;
@@ -162,4 +178,5 @@ private:
     mutable double fMeasuredWidth = 0; // for the estimates: advance over bytes measured
     mutable double fMeasuredBytes = 0;
     mutable float fSampleAdvance = 0; // of the font, until enough text is measured
+    mutable float fLineHeight = -1;   // of the font, below 0 until asked for
 };

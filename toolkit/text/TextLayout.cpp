@@ -24,6 +24,12 @@ struct TextLayout::Impl {
     mutable PangoLayout* layout = nullptr;
     mutable std::vector<Line> lines;
     mutable std::vector<int32> stops; // cursor positions, ascending; always holds 0 and size
+    // Where words start and end, ascending, as Pango finds them in every script.
+    mutable std::vector<int32> wordStarts;
+    mutable std::vector<int32> wordEnds;
+    // Each line's left edge in Pango's coordinates, which cursor positions come in.
+    mutable std::vector<int> pangoLeft;
+    mutable std::vector<bool> rightToLeft; // each line's paragraph direction
     mutable float height = 0;
     mutable float widest = 0;
 
@@ -58,7 +64,9 @@ void TextLayout::Impl::BuildLocked(float tab) const {
     TextEngine& engine = TextEngine::Default();
     if (!layout) {
         layout = pango_layout_new(engine.Context());
-        pango_layout_set_auto_dir(layout, FALSE);
+        // Each paragraph reads in the direction of its first letter that has one, and
+        // Pango orders the runs within it.
+        pango_layout_set_auto_dir(layout, TRUE);
         pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     }
     pango_layout_set_font_description(layout, engine.Description(font));
@@ -83,6 +91,8 @@ void TextLayout::Impl::BuildLocked(float tab) const {
     pango_layout_set_text(layout, sanitized.data(), int(sanitized.size()));
 
     lines.clear();
+    pangoLeft.clear();
+    rightToLeft.clear();
     widest = 0;
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
@@ -99,12 +109,22 @@ void TextLayout::Impl::BuildLocked(float tab) const {
         pango_layout_line_get_extents(pl, nullptr, &lineLogical);
         line.width = float(lineLogical.width) / PANGO_SCALE;
         float room = width > 0 ? width - line.width : 0;
-        if (room > 0 && align == B_ALIGN_CENTER)
+        alignment lineAlign = align;
+        // In wrapped text a paragraph that reads from the right starts at the right, as
+        // it does in a text editor; a one-line field keeps its alignment.
+        if (wrap && pl->resolved_dir == PANGO_DIRECTION_RTL && align != B_ALIGN_CENTER) {
+            lineAlign = align == B_ALIGN_RIGHT ? B_ALIGN_LEFT : B_ALIGN_RIGHT;
+            // The caret at the start stands after the text: a pixel is kept for it.
+            room -= 1;
+        }
+        if (room > 0 && lineAlign == B_ALIGN_CENTER)
             line.left = std::floor(room / 2);
-        else if (room > 0 && align == B_ALIGN_RIGHT)
+        else if (room > 0 && lineAlign == B_ALIGN_RIGHT)
             line.left = std::floor(room);
         widest = std::max(widest, line.width);
         lines.push_back(line);
+        pangoLeft.push_back(logical.x);
+        rightToLeft.push_back(pl->resolved_dir == PANGO_DIRECTION_RTL);
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
     PangoRectangle all;
@@ -112,13 +132,20 @@ void TextLayout::Impl::BuildLocked(float tab) const {
     height = float(all.height) / PANGO_SCALE;
 
     stops.clear();
+    wordStarts.clear();
+    wordEnds.clear();
     int count = 0;
     const PangoLogAttr* attrs = pango_layout_get_log_attrs_readonly(layout, &count);
     const char* base = sanitized.c_str();
     const char* p = base;
     for (int i = 0; i < count; ++i) {
+        const auto at = int32(p - base);
         if (attrs[i].is_cursor_position)
-            stops.push_back(int32(p - base));
+            stops.push_back(at);
+        if (attrs[i].is_word_start)
+            wordStarts.push_back(at);
+        if (attrs[i].is_word_end)
+            wordEnds.push_back(at);
         if (*p)
             p = g_utf8_next_char(p);
     }
@@ -290,14 +317,52 @@ BPoint TextLayout::PointAt(int32 offset, float* lineHeight) const {
     offset = ValidOffset(offset);
     int32 index = LineForOffset(offset);
     const Line& line = fImpl->lines[size_t(index)];
-    int x = 0;
+    PangoRectangle strong;
     {
+        // The strong cursor: where a character of the paragraph's direction would go,
+        // which is where the caret shows where two directions meet.
         std::lock_guard lock(TextEngine::Default().Mutex());
-        pango_layout_line_index_to_x(fImpl->PangoLine(index), offset, FALSE, &x);
+        pango_layout_get_cursor_pos(fImpl->layout, offset, &strong, nullptr);
     }
+    const int x = strong.x - fImpl->pangoLeft[size_t(index)];
     if (lineHeight)
         *lineHeight = line.height;
     return BPoint(line.left + std::floor(float(x) / PANGO_SCALE), line.top);
+}
+
+int32 TextLayout::VisualMove(int32 offset, int direction) const {
+    fImpl->Ensure();
+    offset = ValidOffset(offset);
+    int index = 0, trailing = 0;
+    {
+        std::lock_guard lock(TextEngine::Default().Mutex());
+        pango_layout_move_cursor_visually(fImpl->layout, TRUE, offset, 0, direction < 0 ? -1 : 1,
+                                          &index, &trailing);
+    }
+    if (index < 0)
+        return -1;
+    if (index == G_MAXINT)
+        return INT32_MAX;
+    int32 moved = index;
+    for (int i = 0; i < trailing; ++i)
+        moved = NextOffset(moved);
+    return ValidOffset(moved);
+}
+
+bool TextLayout::WordAt(int32 offset, int32* start, int32* end) const {
+    fImpl->Ensure();
+    const auto& starts = fImpl->wordStarts;
+    const auto& ends = fImpl->wordEnds;
+    auto s = std::upper_bound(starts.begin(), starts.end(), offset);
+    if (s == starts.begin())
+        return false;
+    const int32 from = *(s - 1);
+    auto e = std::upper_bound(ends.begin(), ends.end(), from);
+    if (e == ends.end() || *e <= offset)
+        return false;
+    *start = from;
+    *end = *e;
+    return true;
 }
 
 BRect TextLayout::CaretRect(int32 offset) const {
@@ -330,9 +395,11 @@ std::vector<BRect> TextLayout::SelectionRects(int32 from, int32 to) const {
             int* ranges = nullptr;
             int n = 0;
             pango_layout_line_get_x_ranges(fImpl->PangoLine(int32(i)), a, b, &ranges, &n);
+            // The ranges come in the layout's coordinates, the line's own offset in them.
+            const int shift = fImpl->pangoLeft[i];
             for (int k = 0; k < n; ++k) {
-                float x0 = std::floor(float(ranges[2 * k]) / PANGO_SCALE) + line.left;
-                float x1 = std::ceil(float(ranges[2 * k + 1]) / PANGO_SCALE) + line.left;
+                float x0 = std::floor(float(ranges[2 * k] - shift) / PANGO_SCALE) + line.left;
+                float x1 = std::ceil(float(ranges[2 * k + 1] - shift) / PANGO_SCALE) + line.left;
                 if (x1 > x0)
                     rects.emplace_back(x0, line.top, x1 - 1, bottom);
             }
@@ -341,8 +408,14 @@ std::vector<BRect> TextLayout::SelectionRects(int32 from, int32 to) const {
         // The line feed (or wrap point) after the line is selected: run to the edge.
         bool feedSelected = to > line.end && from <= line.end && nextStart > line.end;
         if (feedSelected) {
+            // After the line's end: at its right, or at its left when it reads from the
+            // right.
             float x0 = line.left + line.width;
             float x1 = std::max(fImpl->width, x0 + blank);
+            if (fImpl->rightToLeft[i]) {
+                x1 = line.left;
+                x0 = std::min(0.0f, x1 - blank);
+            }
             if (x1 > x0)
                 rects.emplace_back(x0, line.top, x1 - 1, bottom);
         }

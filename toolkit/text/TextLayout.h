@@ -16,7 +16,9 @@ class Painter;
 
 // Lays out a UTF-8 text in lines, for a multi-line text editor or a one-line entry
 // field: word wrap to a width (or none), tab stops, left/centre/right alignment;
-// byte offset <-> point hit-testing; caret and selection rectangles; drawing.
+// byte offset <-> point hit-testing; caret and selection rectangles; drawing. Each
+// paragraph takes its direction from its first letter that has one, and mixed runs are
+// ordered for display, so that caret positions, moves and hits follow what is shown.
 //
 // Offsets are byte offsets into the text and always fall on character boundaries. A
 // byte that is not part of well-formed UTF-8 (and a NUL) counts as one character and is
@@ -81,6 +83,13 @@ public:
     // marks); the text's ends stay where they are.
     int32 NextOffset(int32 offset) const;
     int32 PreviousOffset(int32 offset) const;
+    // The cursor position one step left (`direction` < 0) or right of `offset` as the
+    // text shows, whichever way its runs read; -1 or INT32_MAX when the step leaves the
+    // layout before its first or after its last position.
+    int32 VisualMove(int32 offset, int direction) const;
+    // The word that holds the character at `offset`, by the word boundaries of its script;
+    // false when that character is in none (a blank, a punctuation mark).
+    bool WordAt(int32 offset, int32* start, int32* end) const;
     // Rounds `offset` into the text and down to a character boundary.
     int32 ValidOffset(int32 offset) const;
     // The rectangles that highlight the bytes [from, to), one or more per line; a
