@@ -159,7 +159,18 @@ void WindowManagerModel::DeactivateAll(Outbox& out) {
 
 void WindowManagerModel::PointerMoved(BPoint where, Outbox& out,
                                       std::optional<NativeWindowId> over) {
+    fPointerDevice.reset();
     fPointer = where;
+    UpdateHover(over, out);
+    if (const Window* w = Find(fCapture ? fCapture : fHover))
+        Send(out, *w, DisplayEvent::Type::MouseMoved);
+}
+
+void WindowManagerModel::PointerMovedToDevicePixel(int x, int y, Outbox& out,
+                                                   std::optional<NativeWindowId> over) {
+    const double s = fDefaultScale.Value();
+    fPointer = BPoint(float(x / s), float(y / s));
+    fPointerDevice = std::make_pair(x, y);
     UpdateHover(over, out);
     if (const Window* w = Find(fCapture ? fCapture : fHover))
         Send(out, *w, DisplayEvent::Type::MouseMoved);
@@ -171,6 +182,7 @@ void WindowManagerModel::PointerLeft(Outbox& out) {
 }
 
 void WindowManagerModel::PointerLeft(BPoint where, Outbox& out) {
+    fPointerDevice.reset();
     fPointer = where;
     PointerLeft(out);
 }
@@ -351,11 +363,23 @@ NativeWindowId WindowManagerModel::FrontWindow() const {
     return 0;
 }
 
+BPoint WindowManagerModel::PointerInWindow(const Window& w) const {
+    if (!fPointerDevice)
+        return BPoint(fPointer.x - float(w.x), fPointer.y - float(w.y));
+    // The window's frame is shown from device pixel s.ToDevice(x) of the screen on, and
+    // each of its device pixels belongs to the logical pixel that drew it. At a fractional
+    // scale that is not the pointer's logical position less the window's origin, as
+    // device pixels are whole.
+    const PixelScale s = w.scale;
+    return BPoint(float(s.ToLogical(fPointerDevice->first - s.ToDevice(w.x))),
+                  float(s.ToLogical(fPointerDevice->second - s.ToDevice(w.y))));
+}
+
 DisplayEvent WindowManagerModel::MakeEvent(DisplayEvent::Type type, const Window& w) const {
     DisplayEvent e;
     e.type = type;
     e.screenWhere = fPointer;
-    e.where = BPoint(fPointer.x - float(w.x), fPointer.y - float(w.y));
+    e.where = PointerInWindow(w);
     e.buttons = fButtons;
     e.modifiers = fModifiers;
     e.frame = w.Frame();

@@ -93,6 +93,13 @@ public:
 
     // Input. `over`: see the class comment.
     void PointerMoved(BPoint where, Outbox& out, std::optional<NativeWindowId> over = {});
+    // The same from a display that knows the device pixel under the pointer: (x, y) of
+    // the screen's device pixels, at the default scale. Windows get the pointer on the
+    // logical pixel that drew that device pixel, so that the last device pixel of a view
+    // is on the view at any scale (at 2 a device pixel's corner can lie half a logical
+    // pixel inside one, at 1.5 a logical pixel's device pixels are rounded).
+    void PointerMovedToDevicePixel(int x, int y, Outbox& out,
+                                   std::optional<NativeWindowId> over = {});
     // The pointer left every window of the program (while nothing is captured).
     void PointerLeft(Outbox& out);
     // The same, from a protocol that tells where the pointer went.
@@ -151,6 +158,9 @@ public:
     // The topmost shown Titled window: what an alert stands over.
     NativeWindowId FrontWindow() const;
 
+    // The pointer in window `w`'s coordinates. After PointerMovedToDevicePixel it is the
+    // logical pixel whose device pixels, at the window's scale, hold the pointer.
+    BPoint PointerInWindow(const Window& w) const;
     DisplayEvent MakeEvent(DisplayEvent::Type type, const Window& w) const;
     // `key` made into an event of `type` for `w`: the held modifiers join its own.
     DisplayEvent KeyEvent(DisplayEvent::Type type, const Window& w, DisplayEvent key) const;
@@ -170,6 +180,8 @@ private:
 
     std::vector<Window> fWindows; // the stacking order, bottom first
     BPoint fPointer;
+    // The screen's device pixel under the pointer, when the display gave it.
+    std::optional<std::pair<int, int>> fPointerDevice;
     uint32 fButtons = 0;
     uint32 fModifiers = 0;
     NativeWindowId fCapture = 0;

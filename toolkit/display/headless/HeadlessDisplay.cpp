@@ -186,6 +186,12 @@ void HeadlessDisplay::MovePointer(BPoint where) {
         [s = fState.get(), where](State::Outbox& out) { s->model.PointerMoved(where, out); });
 }
 
+void HeadlessDisplay::MovePointerToDevicePixel(int x, int y) {
+    fState->Post([s = fState.get(), x, y](State::Outbox& out) {
+        s->model.PointerMovedToDevicePixel(x, y, out);
+    });
+}
+
 void HeadlessDisplay::PressButton(uint32 buttons) {
     fState->Post(
         [s = fState.get(), buttons](State::Outbox& out) { s->model.ButtonPressed(buttons, out); });

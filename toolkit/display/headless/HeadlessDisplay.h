@@ -59,6 +59,9 @@ public:
 
     // Injected input. Points are in screen coordinates.
     void MovePointer(BPoint where);
+    // The pointer onto device pixel (x, y) of ScreenImage, as a native display that
+    // counts device pixels gives it.
+    void MovePointerToDevicePixel(int x, int y);
     void PressButton(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
     void ReleaseButton(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
     void Click(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
