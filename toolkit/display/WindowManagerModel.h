@@ -51,6 +51,7 @@ public:
         NativeWindowId id = 0;
         bool shown = false; // as the toolkit asked
         PixelScale scale;   // device pixels per logical pixel of its frames
+        bool movedToFit = false; // placed elsewhere than asked, not yet told
         std::shared_ptr<DisplayEventSink> sink;
 
         // On the screen: shown and at least one pixel in each direction.
@@ -131,11 +132,35 @@ public:
     // another density, say) and that of the pop-ups and alerts that belong to it; each
     // shown one whose scale changed gets a Resized event of its unchanged frame, so that
     // it draws again at the new scale.
+    //
+    // Fit: a window that leads its own scale (not a pop-up, not an alert of a window)
+    // never opens larger than the work area. When it would not fit at the default scale
+    // it takes the largest scale that fits, down to 1, and it opens where its whole frame
+    // lies on the work area (as much of it as can, from the top left); when shown it is
+    // told by a Moved event of where it went. The work area is in screen coordinates at
+    // the default scale; none (invalid, the default) fits nothing.
+    //
+    // Screen coordinates are logical pixels at the default scale: a window at (x, y)
+    // starts at device pixel DefaultScale().ToDevice(x) and is scale.ToDevice(width)
+    // device pixels wide, at its own scale; from its origin on, the toolkit counts a
+    // window's points on the screen in the window's own logical pixels.
     void SetDefaultScale(PixelScale scale) { fDefaultScale = scale; }
+    void SetWorkArea(BRect area) { fWorkArea = area; }
+    BRect WorkArea() const { return fWorkArea; }
     PixelScale DefaultScale() const { return fDefaultScale; }
     void SetScale(NativeWindowId id, PixelScale scale, Outbox& out);
     // A window's scale; the default for an unknown one.
     PixelScale Scale(NativeWindowId id) const;
+
+    // Where a window's pixels lie on the screen's device pixels, its border included:
+    // from left, top up to right - 1, bottom - 1.
+    struct DeviceSpan {
+        int left, top, right, bottom;
+    };
+    DeviceSpan OnScreen(const Window& w) const;
+    // Whether the window's pixels on the screen, its border included, hold `where`.
+    // (A window at a scale of its own has its own logical pixels from its origin on.)
+    bool Covers(const Window& w, BPoint where) const;
 
     // Looking at the state.
     Window* Find(NativeWindowId id);
@@ -169,6 +194,7 @@ public:
 
 private:
     void Restack();
+    void Fit(Window& w) const;
     void MoveToTop(NativeWindowId id);
     void SetActive(NativeWindowId id, Outbox& out);
     void SetHover(NativeWindowId id, Outbox& out);
@@ -194,6 +220,7 @@ private:
     int32 fClicks = 0;
     bigtime_t fDoubleClickTime = 500'000;
     PixelScale fDefaultScale;
+    BRect fWorkArea;
     // Key code -> the window its KeyDown went to, and that KeyDown.
     std::map<int32, std::pair<NativeWindowId, DisplayEvent>> fKeysDown;
 };

@@ -52,6 +52,8 @@ public:
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
     PixelScale WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
+    // The whole screen unless SetWorkArea said otherwise.
+    BRect WorkArea() const override;
     bool ShowsWindowsToUser() const override { return false; }
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
@@ -100,6 +102,9 @@ public:
     // keeps its frame. ScreenImage leaves a window unpainted while its frames' scale is
     // not the screen's.
     void SetWindowScale(NativeWindowId id, PixelScale scale);
+    // The desktop's panels take the rest of the screen: windows made from now on fit in
+    // `area` (screen coordinates), as they do in the whole screen otherwise.
+    void SetWorkArea(BRect area);
 
     // Looking at the screen. These read the state as it is now; after injecting, wait.
     // The topmost shown window that covers `where`, pop-ups included (what a user sees
@@ -116,7 +121,8 @@ public:
     HeadlessImage WindowImage(NativeWindowId id) const;
     // The whole screen as a user would see it: the desktop colour, then every shown
     // window that is not 0 high, bottom to top, with the borders of pop-ups. At scale s
-    // it is s times the logical screen in each direction, rounded.
+    // it is s times the logical screen in each direction, rounded; a window at a scale of
+    // its own (one that had to fit) is drawn at that one.
     HeadlessImage ScreenImage() const;
 
     // Waits until the display has carried out every request and no work is pending
