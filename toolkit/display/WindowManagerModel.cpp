@@ -427,9 +427,8 @@ BPoint WindowManagerModel::PointerInWindow(const Window& w) const {
         return BPoint(fPointer.x - float(w.x), fPointer.y - float(w.y));
     // The window's frame is shown from device pixel ToDevice(x) of the screen on, at the
     // screen's scale, and each of its device pixels belongs to the logical pixel that drew
-    // it, at the window's own. At a fractional
-    // scale that is not the pointer's logical position less the window's origin, as
-    // device pixels are whole.
+    // it, at the window's own. At a fractional scale that is not the pointer's logical
+    // position less the window's origin, as device pixels are whole.
     const PixelScale s = w.scale;
     const DeviceSpan span = OnScreen(w);
     const int b = w.Border() * s.Whole();

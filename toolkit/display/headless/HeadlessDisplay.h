@@ -99,8 +99,8 @@ public:
     void SetDoubleClickTime(bigtime_t micros);
     // Puts a window at another scale (1..3), as when it moves to a screen of another
     // density; its pop-ups and alerts follow, and each is told by a Resized event that
-    // keeps its frame. ScreenImage leaves a window unpainted while its frames' scale is
-    // not the screen's.
+    // keeps its frame. ScreenImage leaves a window unpainted while its last frame's scale
+    // is not the window's.
     void SetWindowScale(NativeWindowId id, PixelScale scale);
     // The desktop's panels take the rest of the screen: windows made from now on fit in
     // `area` (screen coordinates), as they do in the whole screen otherwise.
