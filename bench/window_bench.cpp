@@ -1,6 +1,7 @@
 // The main window's drawing on the headless display: one fill with its redraw, a
 // full-window repaint, a push with real pointer input from the button-up to the
-// presented frame, and the layout of the longest texts the pages show.
+// presented frame, and the layout of the longest texts the pages show. The screen's
+// scale is ATOMARIUM_BENCH_SCALE (1 unless set: 1.5, 2 ...).
 #include "app/ViewPTEC.h"
 #include "app/WindowPTEC.h"
 #include "bench/LongestRecordText.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -169,7 +171,10 @@ BENCHMARK(BM_LayoutLongestText)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    auto runner = std::make_unique<ShotRunner>();
+    // ATOMARIUM_BENCH_SCALE=1.5 measures on a screen of that scale (1 unless set).
+    const char* scale = std::getenv("ATOMARIUM_BENCH_SCALE");
+    auto runner = std::make_unique<ShotRunner>(
+        scale ? PixelScale::Nearest(std::strtod(scale, nullptr), 1, 3) : PixelScale(1));
     gRunner = runner.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -52,7 +52,8 @@ T* LockedCast(BWindow* window) {
 
 } // namespace
 
-ShotRunner::ShotRunner(PixelScale scale) : fDriver(1024, 768, scale) {
+ShotRunner::ShotRunner(PixelScale scale, int screenWidth, int screenHeight)
+    : fDriver(screenWidth, screenHeight, scale) {
     fDriver.Start(std::make_unique<Application1>());
 }
 

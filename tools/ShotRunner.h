@@ -21,8 +21,9 @@ class ShotRunner {
 public:
     // Installs the headless display and starts Application1 through the driver, on a
     // thread of its own; returns once its main window is up and everything is idle.
-    // `scale` is the virtual screen's device pixels per logical pixel (1 to 3).
-    explicit ShotRunner(PixelScale scale = 1);
+    // `scale` is the virtual screen's device pixels per logical pixel (1 to 3); the
+    // screen has screenWidth × screenHeight logical pixels at it.
+    explicit ShotRunner(PixelScale scale = 1, int screenWidth = 1024, int screenHeight = 768);
     // Ends the application if it still runs (as the system would ask it to quit).
     ~ShotRunner();
 

@@ -271,4 +271,43 @@ TEST(ShotScaleOptionTest, ScaleIsFromOneToThreeAnywhereOnceAmongTheActions) {
     }
 }
 
+// A 1366 × 768 screen at a desktop scale of 2 is 683 × 384 logical pixels, too small for
+// the main window: it takes the largest scale at which it fits (549 × 167/120 is 764 device
+// pixels high), lies wholly on the screen, takes clicks, and its alert follows its scale.
+TEST(SmallScreenTest, TheMainWindowTakesTheLargestScaleThatFits) {
+    ShotRunner runner(2, 683, 384);
+    std::string error;
+    ASSERT_TRUE(runner.Perform(Press("He"), &error)) << error;
+    HeadlessDisplay& screen = runner.Screen();
+    const NativeWindowId main = runner.MainWindowId();
+    const PixelScale fitted = PixelScale::FromUnits(167);
+    EXPECT_EQ(screen.WindowScale(main), fitted);
+    const HeadlessImage window = screen.WindowImage(main);
+    EXPECT_EQ(window.Width(), fitted.ToDevice(788));
+    EXPECT_EQ(window.Height(), fitted.ToDevice(549));
+    const BRect frame = screen.Window(main)->frame;
+    const HeadlessImage shown = screen.ScreenImage();
+    ASSERT_EQ(shown.Width(), 1366);
+    ASSERT_EQ(shown.Height(), 768);
+    const int left = PixelScale(2).ToDevice(int(frame.left));
+    const int top = PixelScale(2).ToDevice(int(frame.top));
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(left + window.Width(), 1366);
+    EXPECT_LE(top + window.Height(), 768);
+    // Its last row and column are on the screen as drawn.
+    for (int x : {0, window.Width() / 2, window.Width() - 1})
+        EXPECT_EQ(shown.PixelAt(left + x, top + window.Height() - 1),
+                  window.PixelAt(x, window.Height() - 1))
+            << x;
+    EXPECT_NE(runner.Dump().find("Helium"), std::string::npos) << "the push reached He";
+
+    ASSERT_TRUE(runner.Perform(Press("About"), &error)) << error;
+    const std::vector<ShotRunner::ScreenWindow> windows = runner.WindowsFrontToBack();
+    ASSERT_FALSE(windows.empty());
+    ASSERT_NE(windows.front().id, main) << "no alert";
+    EXPECT_EQ(screen.WindowScale(windows.front().id), fitted);
+    EXPECT_TRUE(runner.Perform(Press("Thanks..."), &error)) << error;
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/kernel/SystemTime.h"
+#include "toolkit/render/ClassicLook.h"
 
 namespace {
 
@@ -210,5 +211,57 @@ TEST_F(ButtonTest, ControlTakesItsParentsViewColourWhenAttached) {
     Idle();
     Locked(window, [&] { EXPECT_EQ(late->ViewColor(), make_color(1, 2, 3)); });
 }
+
+// Two buttons side by side on a screen of a higher scale: the pointer on the last device
+// pixel of the left one presses it, on the next device pixel the right one. At 2 the
+// last device pixel of a logical one lies half a logical pixel inside it; at 1.25, 1.5 and
+// 1.75 a logical pixel's device pixels are rounded.
+class AdjacentButtonsTest : public ControlsHarness, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        scale = PixelScale::FromUnits(GetParam());
+        ControlsHarness::SetUp();
+        window = OpenWindow(kWindow, [this](BWindow* w) {
+            left = new BButton(BRect(50, 40, 129, 64), "left", "Left", new BMessage(kPushed));
+            right = new BButton(BRect(130, 40, 209, 64), "right", "Right", new BMessage(kOther));
+            w->AddChild(left);
+            w->AddChild(right);
+        });
+    }
+
+    static constexpr BRect kWindow = BRect(101, 103, 400, 250);
+    BWindow* window = nullptr;
+    BButton* left = nullptr;
+    BButton* right = nullptr;
+};
+
+TEST_P(AdjacentButtonsTest, TheLastDevicePixelOfAButtonIsOnTheButton) {
+    // The screen's device pixels of the window's logical column 130, where the right
+    // button starts, and of row 52, the buttons' middle.
+    const int originX = scale.ToDevice(int(kWindow.left));
+    const int originY = scale.ToDevice(int(kWindow.top));
+    const int boundary = originX + scale.ToDevice(130);
+    const int row = originY + scale.ToDevice(52);
+    const HeadlessImage screen = driver->ScreenImage();
+    const rgb_color outline = ClassicLook::Table().outline;
+    ASSERT_EQ(screen.PixelAt(boundary - 1, row), outline) << "the left button's right edge";
+    ASSERT_EQ(screen.PixelAt(boundary, row), outline) << "the right button's left edge";
+    const struct {
+        int device;
+        uint32 pushed;
+    } cases[] = {{boundary - 1, kPushed}, {boundary, kOther}};
+    for (const auto& c : cases) {
+        const size_t before = windowLog->CountOf(c.pushed), all = windowLog->Count();
+        driver->Screen().MovePointerToDevicePixel(c.device, row);
+        driver->Press();
+        driver->Release();
+        Idle();
+        EXPECT_EQ(windowLog->CountOf(c.pushed), before + 1) << "device column " << c.device;
+        EXPECT_EQ(windowLog->Count(), all + 1) << "device column " << c.device;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, AdjacentButtonsTest, ::testing::Values(150, 180, 210, 240),
+                         [](const auto& info) { return std::to_string(info.param) + "ths"; });
 
 } // namespace

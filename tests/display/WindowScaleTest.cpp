@@ -143,6 +143,90 @@ TEST_F(WindowScaleModelTest, PopUpsNamingEachOtherEndTheWalk) {
 
 // The toolkit asks for the scale as soon as it has made the window, before the display
 // thread has caught up; the answer must already be the parent's.
+// A window never opens larger than the work area: it takes the largest scale, down to 1,
+// at which it fits, and goes where all of it is on the work area; when shown it is told
+// where it went.
+TEST(WindowFitTest, AWindowTakesTheLargestScaleThatFitsAndGoesOnTheWorkArea) {
+    struct Case {
+        const char* what;
+        int desktopUnits;
+        BRect workArea; // screen coordinates at the desktop's scale
+        BRect frame;
+        int units; // the scale it takes
+        BPoint leftTop;
+    } cases[] = {
+        {"1920 × 1080 at 1.5: the main window fits", 180, BRect(0, 0, 1279, 719),
+         BRect(5, 22, 792, 570), 180, BPoint(5, 22)},
+        // 549 × 167/120 is 764 device pixels, 549 × 168/120 would be 769.
+        {"1366 × 768 at 2: it shrinks to fit and moves up", 240, BRect(0, 0, 682, 383),
+         BRect(5, 22, 792, 570), 167, BPoint(5, 2)},
+        {"a panel takes the top 30 device pixels at 1.5", 180, BRect(0, 20, 1279, 719),
+         BRect(5, 5, 792, 553), 180, BPoint(5, 20)},
+        {"at 1 it only moves", 120, BRect(0, 0, 799, 599), BRect(100, 100, 887, 648), 120,
+         BPoint(12, 51)},
+        {"larger than the screen at 1: from its top left", 120, BRect(0, 0, 799, 599),
+         BRect(40, 40, 1039, 739), 120, BPoint(0, 0)},
+        {"off the left and top edges", 120, BRect(0, 0, 799, 599), BRect(-50, -9, 49, 90), 120,
+         BPoint(0, 0)},
+        {"a fitting window stays", 240, BRect(0, 0, 959, 539), BRect(10, 10, 109, 59), 240,
+         BPoint(10, 10)},
+    };
+    for (const Case& c : cases) {
+        WindowManagerModel model;
+        model.SetDefaultScale(PixelScale::FromUnits(c.desktopUnits));
+        model.SetWorkArea(c.workArea);
+        EventRecorder recorder;
+        DisplayWindowSpec spec = WindowOfKind(Kind::Titled);
+        spec.frame = c.frame;
+        model.Add(1, spec, recorder.Sink());
+        EXPECT_EQ(model.Scale(1).Units(), c.units) << c.what;
+        const WindowManagerModel::Window& w = *model.Find(1);
+        EXPECT_EQ(BPoint(float(w.x), float(w.y)), c.leftTop) << c.what;
+        // All of it on the work area's device pixels, unless it is larger than them at 1.
+        const PixelScale desktop = PixelScale::FromUnits(c.desktopUnits);
+        const WindowManagerModel::DeviceSpan span = model.OnScreen(w);
+        if (c.frame.Width() + 1 <= desktop.ToDevice(int(c.workArea.Width()) + 1) &&
+            c.frame.Height() + 1 <= desktop.ToDevice(int(c.workArea.Height()) + 1)) {
+            EXPECT_GE(span.left, desktop.ToDevice(int(c.workArea.left))) << c.what;
+            EXPECT_GE(span.top, desktop.ToDevice(int(c.workArea.top))) << c.what;
+            EXPECT_LE(span.right, desktop.ToDevice(int(c.workArea.right) + 1)) << c.what;
+            EXPECT_LE(span.bottom, desktop.ToDevice(int(c.workArea.bottom) + 1)) << c.what;
+        }
+        WindowManagerModel::Outbox out;
+        model.Show(1, out);
+        WindowManagerModel::Deliver(out);
+        const auto moves = recorder.OfType(DisplayEvent::Type::Moved);
+        if (c.leftTop == c.frame.LeftTop()) {
+            EXPECT_TRUE(moves.empty()) << c.what;
+        } else {
+            ASSERT_EQ(moves.size(), 1u) << c.what;
+            EXPECT_EQ(moves[0].frame.LeftTop(), c.leftTop) << c.what;
+            EXPECT_EQ(moves[0].frame.Width(), c.frame.Width()) << "its own size stays";
+        }
+    }
+}
+
+// Its pop-ups and alerts take the scale it took; a pop-up is not fitted on its own.
+TEST(WindowFitTest, AlertsAndPopUpsFollowTheFittedWindow) {
+    WindowManagerModel model;
+    model.SetDefaultScale(2);
+    model.SetWorkArea(BRect(0, 0, 682, 383));
+    std::deque<EventRecorder> recorders;
+    DisplayWindowSpec main = WindowOfKind(Kind::Titled);
+    main.frame = BRect(5, 22, 792, 570);
+    model.Add(1, main, recorders.emplace_back().Sink());
+    WindowManagerModel::Outbox out;
+    model.Show(1, out);
+    WindowManagerModel::Deliver(out);
+    model.Add(2, WindowOfKind(Kind::Modal), recorders.emplace_back().Sink());
+    DisplayWindowSpec hint = WindowOfKind(Kind::Floating, 1);
+    hint.frame = BRect(600, 370, 900, 390); // partly off the screen, as a hint may be
+    model.Add(3, hint, recorders.emplace_back().Sink());
+    EXPECT_EQ(model.Scale(2).Units(), 167);
+    EXPECT_EQ(model.Scale(3).Units(), 167);
+    EXPECT_EQ(model.Find(3)->x, 600) << "a pop-up stays where its window put it";
+}
+
 TEST(HeadlessWindowScaleTest, APopUpHasItsParentsScaleFromTheStart) {
     HeadlessDisplay display(640, 480, 2);
     const auto ignore = [](const DisplayEvent&) {};

@@ -164,6 +164,11 @@ public:
     }
 
     virtual BRect ScreenFrame() const = 0;
+    // The part of the screen that windows may take: the screen less the desktop's panels
+    // and docks, in screen coordinates (logical pixels at the desktop's scale). A window
+    // never opens larger than it: it takes a smaller scale, down to 1, and is placed on it
+    // (see WindowManagerModel). The default is the whole screen.
+    virtual BRect WorkArea() const { return ScreenFrame(); }
     // Whether a user sees these windows; the headless display's are in memory only, so
     // assistive technology is not told of them.
     virtual bool ShowsWindowsToUser() const { return true; }

@@ -29,6 +29,8 @@ WindowManagerModel::Window& WindowManagerModel::Add(NativeWindowId id,
         leader = FrontWindow();
     if (const Window* followed = Find(leader))
         w.scale = followed->scale;
+    else if (!w.IsFloating())
+        Fit(w);
     fWindows.push_back(std::move(w));
     Restack();
     return *Find(id);
@@ -57,6 +59,11 @@ bool WindowManagerModel::Show(NativeWindowId id, Outbox& out) {
     w->shown = true;
     Raise(id);
     w = Find(id);
+    // The toolkit learns where the window had to go to fit the screen.
+    if (w->movedToFit) {
+        w->movedToFit = false;
+        Send(out, *w, DisplayEvent::Type::Moved);
+    }
     if (CanActivate(*w))
         SetActive(id, out);
     return true;
@@ -159,7 +166,18 @@ void WindowManagerModel::DeactivateAll(Outbox& out) {
 
 void WindowManagerModel::PointerMoved(BPoint where, Outbox& out,
                                       std::optional<NativeWindowId> over) {
+    fPointerDevice.reset();
     fPointer = where;
+    UpdateHover(over, out);
+    if (const Window* w = Find(fCapture ? fCapture : fHover))
+        Send(out, *w, DisplayEvent::Type::MouseMoved);
+}
+
+void WindowManagerModel::PointerMovedToDevicePixel(int x, int y, Outbox& out,
+                                                   std::optional<NativeWindowId> over) {
+    const double s = fDefaultScale.Value();
+    fPointer = BPoint(float(x / s), float(y / s));
+    fPointerDevice = std::make_pair(x, y);
     UpdateHover(over, out);
     if (const Window* w = Find(fCapture ? fCapture : fHover))
         Send(out, *w, DisplayEvent::Type::MouseMoved);
@@ -171,6 +189,7 @@ void WindowManagerModel::PointerLeft(Outbox& out) {
 }
 
 void WindowManagerModel::PointerLeft(BPoint where, Outbox& out) {
+    fPointerDevice.reset();
     fPointer = where;
     PointerLeft(out);
 }
@@ -310,16 +329,68 @@ const WindowManagerModel::Window* WindowManagerModel::Find(NativeWindowId id) co
     return const_cast<WindowManagerModel*>(this)->Find(id);
 }
 
+WindowManagerModel::DeviceSpan WindowManagerModel::OnScreen(const Window& w) const {
+    // Placed on the screen's device pixels, `scale` device pixels per logical pixel of
+    // its own; the border is a line of its look.
+    const int b = w.Border() * w.scale.Whole();
+    const int left = fDefaultScale.ToDevice(w.x), top = fDefaultScale.ToDevice(w.y);
+    return {left - b, top - b, left + w.scale.ToDevice(w.width) + b,
+            top + w.scale.ToDevice(w.height) + b};
+}
+
+bool WindowManagerModel::Covers(const Window& w, BPoint where) const {
+    // The pointer's device pixel, when the display gave it, against the window's device
+    // pixels; else a position in the window's own logical pixels from its origin, as the
+    // toolkit reckons a window's points on the screen.
+    if (!fPointerDevice || where != fPointer)
+        return w.Covers(where);
+    const DeviceSpan span = OnScreen(w);
+    const auto [x, y] = *fPointerDevice;
+    return x >= span.left && x < span.right && y >= span.top && y < span.bottom;
+}
+
+void WindowManagerModel::Fit(Window& w) const {
+    if (!fWorkArea.IsValid() || w.width <= 0 || w.height <= 0)
+        return;
+    // The work area's device pixels; the largest scale, down to 1, at which the window's
+    // own fit in them.
+    const PixelScale s0 = fDefaultScale;
+    const int areaLeft = s0.ToDevice(int(std::lround(fWorkArea.left)));
+    const int areaTop = s0.ToDevice(int(std::lround(fWorkArea.top)));
+    const int areaRight = s0.ToDevice(int(std::lround(fWorkArea.right)) + 1);
+    const int areaBottom = s0.ToDevice(int(std::lround(fWorkArea.bottom)) + 1);
+    const int roomX = areaRight - areaLeft, roomY = areaBottom - areaTop;
+    auto fits = [&](PixelScale s) {
+        return s.ToDevice(w.width) <= roomX && s.ToDevice(w.height) <= roomY;
+    };
+    if (!fits(s0)) {
+        int units =
+            std::min({s0.Units(), int(int64_t(roomX) * PixelScale::kUnitsPerPixel / w.width) + 1,
+                      int(int64_t(roomY) * PixelScale::kUnitsPerPixel / w.height) + 1});
+        while (units > PixelScale::kUnitsPerPixel && !fits(PixelScale::FromUnits(units)))
+            --units;
+        w.scale = PixelScale::FromUnits(std::max(units, PixelScale::kUnitsPerPixel));
+    }
+    // Its whole frame on the work area, or as much as can be from the top left.
+    const int oldX = w.x, oldY = w.y;
+    const int mostX = s0.ToLogical(areaRight - w.scale.ToDevice(w.width));
+    const int mostY = s0.ToLogical(areaBottom - w.scale.ToDevice(w.height));
+    const int leastX = s0.ToLogical(areaLeft - 1) + 1, leastY = s0.ToLogical(areaTop - 1) + 1;
+    w.x = std::max(std::min(w.x, mostX), leastX);
+    w.y = std::max(std::min(w.y, mostY), leastY);
+    w.movedToFit = w.x != oldX || w.y != oldY;
+}
+
 const WindowManagerModel::Window* WindowManagerModel::TopmostAt(BPoint where) const {
     for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it)
-        if (it->Visible() && it->Covers(where))
+        if (it->Visible() && Covers(*it, where))
             return &*it;
     return nullptr;
 }
 
 const WindowManagerModel::Window* WindowManagerModel::PointerWindowAt(BPoint where) const {
     for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it)
-        if (!it->IsFloating() && it->Visible() && it->Covers(where))
+        if (!it->IsFloating() && it->Visible() && Covers(*it, where))
             return &*it;
     return nullptr;
 }
@@ -362,11 +433,25 @@ NativeWindowId WindowManagerModel::FrontWindow() const {
     return 0;
 }
 
+BPoint WindowManagerModel::PointerInWindow(const Window& w) const {
+    if (!fPointerDevice)
+        return BPoint(fPointer.x - float(w.x), fPointer.y - float(w.y));
+    // The window's frame is shown from device pixel ToDevice(x) of the screen on, at the
+    // screen's scale, and each of its device pixels belongs to the logical pixel that drew
+    // it, at the window's own. At a fractional scale that is not the pointer's logical
+    // position less the window's origin, as device pixels are whole.
+    const PixelScale s = w.scale;
+    const DeviceSpan span = OnScreen(w);
+    const int b = w.Border() * s.Whole();
+    return BPoint(float(s.ToLogical(fPointerDevice->first - span.left - b)),
+                  float(s.ToLogical(fPointerDevice->second - span.top - b)));
+}
+
 DisplayEvent WindowManagerModel::MakeEvent(DisplayEvent::Type type, const Window& w) const {
     DisplayEvent e;
     e.type = type;
     e.screenWhere = fPointer;
-    e.where = BPoint(fPointer.x - float(w.x), fPointer.y - float(w.y));
+    e.where = PointerInWindow(w);
     e.buttons = fButtons;
     e.modifiers = fModifiers;
     e.frame = w.Frame();
@@ -468,7 +553,7 @@ NativeWindowId WindowManagerModel::OwnerAt(std::optional<NativeWindowId> over) c
         // the pointer is over what lies beneath it.
         if (under && under->IsFloating())
             under = PointerWindowAt(fPointer);
-        else if (under && !(under->Visible() && under->Covers(fPointer)))
+        else if (under && !(under->Visible() && Covers(*under, fPointer)))
             under = nullptr;
     } else {
         under = PointerWindowAt(fPointer);

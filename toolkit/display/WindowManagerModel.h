@@ -51,6 +51,7 @@ public:
         NativeWindowId id = 0;
         bool shown = false; // as the toolkit asked
         PixelScale scale;   // device pixels per logical pixel of its frames
+        bool movedToFit = false; // placed elsewhere than asked, not yet told
         std::shared_ptr<DisplayEventSink> sink;
 
         // On the screen: shown and at least one pixel in each direction.
@@ -93,6 +94,13 @@ public:
 
     // Input. `over`: see the class comment.
     void PointerMoved(BPoint where, Outbox& out, std::optional<NativeWindowId> over = {});
+    // The same from a display that knows the device pixel under the pointer: (x, y) of
+    // the screen's device pixels, at the default scale. Windows get the pointer on the
+    // logical pixel that drew that device pixel, so that the last device pixel of a view
+    // is on the view at any scale (at 2 a device pixel's corner can lie half a logical
+    // pixel inside one, at 1.5 a logical pixel's device pixels are rounded).
+    void PointerMovedToDevicePixel(int x, int y, Outbox& out,
+                                   std::optional<NativeWindowId> over = {});
     // The pointer left every window of the program (while nothing is captured).
     void PointerLeft(Outbox& out);
     // The same, from a protocol that tells where the pointer went.
@@ -137,11 +145,35 @@ public:
     // another density, say) and that of the pop-ups and alerts that belong to it; each
     // shown one whose scale changed gets a Resized event of its unchanged frame, so that
     // it draws again at the new scale.
+    //
+    // Fit: a window that leads its own scale (not a pop-up, not an alert of a window)
+    // never opens larger than the work area. When it would not fit at the default scale
+    // it takes the largest scale that fits, down to 1, and it opens where its whole frame
+    // lies on the work area (as much of it as can, from the top left); when shown it is
+    // told by a Moved event of where it went. The work area is in screen coordinates at
+    // the default scale; none (invalid, the default) fits nothing.
+    //
+    // Screen coordinates are logical pixels at the default scale: a window at (x, y)
+    // starts at device pixel DefaultScale().ToDevice(x) and is scale.ToDevice(width)
+    // device pixels wide, at its own scale; from its origin on, the toolkit counts a
+    // window's points on the screen in the window's own logical pixels.
     void SetDefaultScale(PixelScale scale) { fDefaultScale = scale; }
+    void SetWorkArea(BRect area) { fWorkArea = area; }
+    BRect WorkArea() const { return fWorkArea; }
     PixelScale DefaultScale() const { return fDefaultScale; }
     void SetScale(NativeWindowId id, PixelScale scale, Outbox& out);
     // A window's scale; the default for an unknown one.
     PixelScale Scale(NativeWindowId id) const;
+
+    // Where a window's pixels lie on the screen's device pixels, its border included:
+    // from left, top up to right - 1, bottom - 1.
+    struct DeviceSpan {
+        int left, top, right, bottom;
+    };
+    DeviceSpan OnScreen(const Window& w) const;
+    // Whether the window's pixels on the screen, its border included, hold `where`.
+    // (A window at a scale of its own has its own logical pixels from its origin on.)
+    bool Covers(const Window& w, BPoint where) const;
 
     // Looking at the state.
     Window* Find(NativeWindowId id);
@@ -164,6 +196,9 @@ public:
     // The topmost shown Titled window: what an alert stands over.
     NativeWindowId FrontWindow() const;
 
+    // The pointer in window `w`'s coordinates. After PointerMovedToDevicePixel it is the
+    // logical pixel whose device pixels, at the window's scale, hold the pointer.
+    BPoint PointerInWindow(const Window& w) const;
     DisplayEvent MakeEvent(DisplayEvent::Type type, const Window& w) const;
     // `key` made into an event of `type` for `w`: the held modifiers join its own.
     DisplayEvent KeyEvent(DisplayEvent::Type type, const Window& w, DisplayEvent key) const;
@@ -172,6 +207,7 @@ public:
 
 private:
     void Restack();
+    void Fit(Window& w) const;
     void MoveToTop(NativeWindowId id);
     void SetActive(NativeWindowId id, Outbox& out);
     void SetHover(NativeWindowId id, Outbox& out);
@@ -183,6 +219,8 @@ private:
 
     std::vector<Window> fWindows; // the stacking order, bottom first
     BPoint fPointer;
+    // The screen's device pixel under the pointer, when the display gave it.
+    std::optional<std::pair<int, int>> fPointerDevice;
     uint32 fButtons = 0;
     uint32 fModifiers = 0;
     NativeWindowId fCapture = 0;
@@ -197,6 +235,7 @@ private:
     int fDoubleClickDistance = 4;
     std::string fApplicationName;
     PixelScale fDefaultScale;
+    BRect fWorkArea;
     // Key code -> the window its KeyDown went to, and that KeyDown.
     std::map<int32, std::pair<NativeWindowId, DisplayEvent>> fKeysDown;
 };

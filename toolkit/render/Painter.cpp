@@ -65,6 +65,17 @@ void Painter::Impl::LogicalRectangle(int l, int t, int r, int b) {
     DeviceRectangle(DeviceX(l), DeviceY(t), DeviceX(r + 1), DeviceY(b + 1));
 }
 
+void Painter::Impl::MoveToPixel(double x, double y) {
+    if (!scale.IsWhole()) {
+        const double s = scale.Value();
+        cairo_user_to_device(cr, &x, &y);
+        x = std::round(x * s) / s;
+        y = std::round(y * s) / s;
+        cairo_device_to_user(cr, &x, &y);
+    }
+    cairo_move_to(cr, x, y);
+}
+
 void Painter::Impl::Apply() {
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);

@@ -50,5 +50,9 @@ struct Painter::Impl {
     void DeviceRectangle(int left, int top, int right, int bottom);
     // Adds the pixels of the absolute logical rectangle l..r × t..b (inclusive).
     void LogicalRectangle(int l, int t, int r, int b);
+    // Moves the current point to (x, y), in the context's coordinates, or at a fractional
+    // scale to the device pixel corner nearest it, so that text drawn there sits on whole
+    // device pixels as the look's edges do.
+    void MoveToPixel(double x, double y);
     void SetSource(rgb_color c);
 };

@@ -450,7 +450,7 @@ void TextLayout::Draw(Painter& painter, BPoint origin, rgb_color textColor, int3
             continue;
         if (line.end == line.start)
             continue;
-        cairo_move_to(cr, ox + line.left, oy + line.top + line.baseline);
+        painter.fImpl->MoveToPixel(ox + line.left, oy + line.top + line.baseline);
         pango_cairo_show_layout_line(cr, fImpl->PangoLine(int32(i)));
         cairo_new_path(cr);
     }

@@ -36,6 +36,7 @@ struct HeadlessDisplay::State {
 
     State(int w, int h, PixelScale n) : screenWidth(w), screenHeight(h), scale(n) {
         model.SetDefaultScale(n);
+        model.SetWorkArea(BRect(0, 0, float(w - 1), float(h - 1)));
         thread = std::thread([this] {
             while (queue.WaitAndRun()) {
             }
@@ -159,6 +160,16 @@ void HeadlessDisplay::SetWindowScale(NativeWindowId id, PixelScale scale) {
     WindowManagerModel::Deliver(out);
 }
 
+BRect HeadlessDisplay::WorkArea() const {
+    std::lock_guard guard(fState->lock);
+    return fState->model.WorkArea();
+}
+
+void HeadlessDisplay::SetWorkArea(BRect area) {
+    std::lock_guard guard(fState->lock);
+    fState->model.SetWorkArea(area);
+}
+
 BRect HeadlessDisplay::ScreenFrame() const {
     return BRect(0, 0, float(fState->screenWidth - 1), float(fState->screenHeight - 1));
 }
@@ -184,6 +195,12 @@ void HeadlessDisplay::SetQuitHandler(std::function<void()> handler) {
 void HeadlessDisplay::MovePointer(BPoint where) {
     fState->Post(
         [s = fState.get(), where](State::Outbox& out) { s->model.PointerMoved(where, out); });
+}
+
+void HeadlessDisplay::MovePointerToDevicePixel(int x, int y) {
+    fState->Post([s = fState.get(), x, y](State::Outbox& out) {
+        s->model.PointerMovedToDevicePixel(x, y, out);
+    });
 }
 
 void HeadlessDisplay::PressButton(uint32 buttons) {
@@ -399,17 +416,20 @@ HeadlessImage HeadlessDisplay::ScreenImage() const {
     for (const WindowManagerModel::Window& w : fState->model.Windows()) {
         if (!w.Visible())
             continue;
-        const int x = n.ToDevice(w.x), y = n.ToDevice(w.y);
-        const int width = n.ToDevice(w.width), height = n.ToDevice(w.height);
+        const WindowManagerModel::DeviceSpan span = fState->model.OnScreen(w);
         // The border is a line, as wide as the look's lines.
-        const int b = w.Border() * n.Whole();
+        const int b = w.Border() * w.scale.Whole();
+        const int x = span.left + b, y = span.top + b;
+        const int width = span.right - span.left - 2 * b;
+        const int height = span.bottom - span.top - 2 * b;
         if (b > 0)
-            screen.FillRect(x - b, y - b, width + 2 * b, height + 2 * b, kFloatingBorderColor);
+            screen.FillRect(span.left, span.top, span.right - span.left, span.bottom - span.top,
+                            kFloatingBorderColor);
         screen.FillRect(x, y, width, height, kUnpaintedColor);
         // A frame drawn at another scale (one sent before a change) is left unpainted
         // rather than shown at the wrong size.
         auto it = fState->frames.find(w.id);
-        if (it != fState->frames.end() && it->second.pixels && it->second.scale == n) {
+        if (it != fState->frames.end() && it->second.pixels && it->second.scale == w.scale) {
             const DisplayFrame& f = it->second;
             screen.Blit(x, y, std::min(f.width, width), std::min(f.height, height),
                         f.pixels->Data(), f.stride);

@@ -52,6 +52,8 @@ public:
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
     PixelScale WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
+    // The whole screen unless SetWorkArea said otherwise.
+    BRect WorkArea() const override;
     bool ShowsWindowsToUser() const override { return false; }
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
@@ -59,6 +61,9 @@ public:
 
     // Injected input. Points are in screen coordinates.
     void MovePointer(BPoint where);
+    // The pointer onto device pixel (x, y) of ScreenImage, as a native display that
+    // counts device pixels gives it.
+    void MovePointerToDevicePixel(int x, int y);
     void PressButton(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
     void ReleaseButton(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
     void Click(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
@@ -94,9 +99,12 @@ public:
     void SetDoubleClickTime(bigtime_t micros);
     // Puts a window at another scale (1..3), as when it moves to a screen of another
     // density; its pop-ups and alerts follow, and each is told by a Resized event that
-    // keeps its frame. ScreenImage leaves a window unpainted while its frames' scale is
-    // not the screen's.
+    // keeps its frame. ScreenImage leaves a window unpainted while its last frame's scale
+    // is not the window's.
     void SetWindowScale(NativeWindowId id, PixelScale scale);
+    // The desktop's panels take the rest of the screen: windows made from now on fit in
+    // `area` (screen coordinates), as they do in the whole screen otherwise.
+    void SetWorkArea(BRect area);
 
     // Looking at the screen. These read the state as it is now; after injecting, wait.
     // The topmost shown window that covers `where`, pop-ups included (what a user sees
@@ -113,7 +121,8 @@ public:
     HeadlessImage WindowImage(NativeWindowId id) const;
     // The whole screen as a user would see it: the desktop colour, then every shown
     // window that is not 0 high, bottom to top, with the borders of pop-ups. At scale s
-    // it is s times the logical screen in each direction, rounded.
+    // it is s times the logical screen in each direction, rounded; a window at a scale of
+    // its own (one that had to fit) is drawn at that one.
     HeadlessImage ScreenImage() const;
 
     // Waits until the display has carried out every request and no work is pending
