@@ -227,6 +227,13 @@ TEST_F(AtkMappingTest, LabelsAndUnitsAreTiedToTheirFields) {
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(Related(area, ATK_RELATION_LABELLED_BY), std::vector<AtkObject*>{caption});
     EXPECT_EQ(Related(caption, ATK_RELATION_LABEL_FOR), std::vector<AtkObject*>{area});
+    // A focused scroll view gives its focus to the text it shows, which a reader reads.
+    AtkObject* pane = atk_object_get_parent(area);
+    ASSERT_EQ(atk_object_get_role(pane), ATK_ROLE_SCROLL_PANE);
+    ASSERT_TRUE(atk_component_grab_focus(ATK_COMPONENT(pane)));
+    Publish();
+    EXPECT_TRUE(HasState(area, ATK_STATE_FOCUSED));
+    EXPECT_FALSE(HasState(pane, ATK_STATE_FOCUSED));
 
     Perform(ShotAction::Kind::Tab, "Nuclear");
     const struct {

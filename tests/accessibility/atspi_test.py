@@ -396,6 +396,36 @@ class KeyboardUnderWindowManager(unittest.TestCase):
         self.assertEqual(radius.queryText().getText(0, -1), "0.49")
         self.assertEqual(radius.description, "Å (Angstom)")
 
+    def navigation_blue_in(self, box):
+        """How many pixels of the keyboard navigation's blue the X screen shows in `box`
+        (desktop coordinates)."""
+        env = dict(os.environ, DISPLAY=self.xvfb.name)
+        x, y = max(box.x, 0), max(box.y, 0)
+        width, height = box.width - (x - box.x), box.height - (y - box.y)
+        if width <= 0 or height <= 0:
+            return 0
+        raw = subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                              "-depth", "8", "rgb:-"], env=env, capture_output=True, check=True).stdout
+        return sum(1 for i in range(0, len(raw) - 2, 3) if raw[i:i + 3] == b"\x00\x00\xe5")
+
+    def test_first_thirty_tab_stops_are_announced_and_marked(self):
+        env = dict(os.environ, DISPLAY=self.xvfb.name)
+        seen = []
+        for stop in range(1, 31):
+            self.events.clear()
+            subprocess.check_call(["xdotool", "key", "Tab"], env=env)
+            focused = session.wait_until(
+                lambda: next((s for k, s in self.events if k == "object:state-changed:focused"), None),
+                what="Tab stop %d to announce the focus" % stop)
+            # A scroll view gives the focus to its text and shows it on its border.
+            shown = focused.parent if session.is_a(focused, "text") else focused
+            box = shown.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            session.wait_until(lambda: self.navigation_blue_in(box) >= 4,
+                               what="Tab stop %d (%s %s) to show the focus" % (
+                                   stop, focused.getRoleName(), focused.name))
+            seen.append(focused)
+        self.assertEqual(len(set(seen)), 30)
+
 
 class SilentProgram(unittest.TestCase):
     def test_nothing_is_published_and_no_thread_stays_while_nobody_listens(self):

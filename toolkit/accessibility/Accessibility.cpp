@@ -6,10 +6,12 @@
 #include "toolkit/app/BMessage.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,10 +34,21 @@ bool IsSet(const char* name, const char* value) {
     return v != nullptr && std::strcmp(v, value) == 0;
 }
 
-Decision Decide(std::string* busAddress) {
-    if (IsSet("NO_AT_BRIDGE", "1") || IsSet("ATOMARIUM_A11Y", "0"))
+// The program's own switch: its name in capitals, "_A11Y" after it.
+std::string SwitchName(const std::string& program) {
+    std::string name;
+    for (char c : program)
+        name += std::isalnum(static_cast<unsigned char>(c))
+                    ? char(std::toupper(static_cast<unsigned char>(c)))
+                    : '_';
+    return name + "_A11Y";
+}
+
+Decision Decide(const std::string& program, std::string* busAddress) {
+    const std::string own = SwitchName(program);
+    if (IsSet("NO_AT_BRIDGE", "1") || IsSet(own.c_str(), "0"))
         return Decision::kOff;
-    if (IsSet("ATOMARIUM_A11Y", "1"))
+    if (IsSet(own.c_str(), "1"))
         return Decision::kOn;
     const char* a11yBus = std::getenv("AT_SPI_BUS_ADDRESS");
     if (a11yBus != nullptr && a11yBus[0] != '\0')
@@ -90,9 +103,9 @@ void StopBridge() {
         thread.join();
 }
 
-void StartDeciding() {
+void StartDeciding(const std::string& program) {
     std::string busAddress;
-    const Decision decision = Decide(&busAddress);
+    const Decision decision = Decide(program, &busAddress);
     if (decision == Decision::kOff) {
         TurnOff();
         return;
@@ -104,14 +117,14 @@ void StartDeciding() {
 
 } // namespace
 
-bool Accessibility::Wanted(BLooper* window) {
+bool Accessibility::Wanted(BLooper* window, const std::string& program) {
     int state = gState.load(std::memory_order_acquire);
     if (state == kOn)
         return true;
     if (state == kOff)
         return false;
     if (state == kUndecided && gState.compare_exchange_strong(state, kDeciding))
-        StartDeciding();
+        StartDeciding(program);
     std::lock_guard<std::mutex> lock(gMutex);
     if (gState == kOn)
         return true;

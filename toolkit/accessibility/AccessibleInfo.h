@@ -86,6 +86,9 @@ struct AccessibleInfo {
     // The item that holds the focus when the view has it (the selected tab); -1: the
     // view itself.
     int32 focusItem = -1;
+    // The child view that holds the focus when the view has it (a scroll view's text,
+    // which is what a reader reads); null: the view itself.
+    const void* focusChild = nullptr;
 };
 
 // How one object of a tree stands to another.

@@ -19,13 +19,6 @@
 
 namespace {
 
-// Windows that no user sees (the headless display's) are never published, and never
-// make the program ask whether anyone listens.
-bool Publishable(BWindow* window) {
-    Display* display = window->DisplayWindowId() != 0 ? Display::Current() : nullptr;
-    return display != nullptr && display->ShowsWindowsToUser() && Accessibility::Wanted(window);
-}
-
 // The program's name as its users know it: the last word of the application's
 // signature ("application/x-vnd.vendor-Program" gives "Program"), its first letter
 // made upper case; the command's name without an application object.
@@ -41,6 +34,14 @@ std::string ApplicationName() {
     if (!name.empty())
         name[0] = char(std::toupper(static_cast<unsigned char>(name[0])));
     return name;
+}
+
+// Windows that no user sees (the headless display's) are never published, and never
+// make the program ask whether anyone listens.
+bool Publishable(BWindow* window) {
+    Display* display = window->DisplayWindowId() != 0 ? Display::Current() : nullptr;
+    return display != nullptr && display->ShowsWindowsToUser() &&
+           Accessibility::Wanted(window, ApplicationName());
 }
 
 uint64 KeyOf(const void* object) {
@@ -67,6 +68,39 @@ public:
         ViewWalker::Walk(root, [this](const ViewWalker::Place& place) { return Visit(place); });
     }
 
+    // What needs the whole window walked: the focus state of a child that holds its
+    // parent's focus, and the ties of each view to the view that labels or describes
+    // it, both ways (a tie to a view outside the tree is dropped). A node with no name
+    // (or description) of its own takes its label's text (or its describer's).
+    void Finish() {
+        std::map<uint64, int32> views;
+        for (size_t i = 0; i < fSnapshot.nodes.size(); ++i) {
+            if (fSnapshot.nodes[i].item < 0)
+                views.emplace(fSnapshot.nodes[i].view, int32(i));
+        }
+        if (fFocusChild.first > 0) {
+            // The child that holds the focus view's focus, or the view when it is gone.
+            auto child = views.find(fFocusChild.second);
+            const int32 holder = child != views.end() ? child->second : fFocusChild.first;
+            fSnapshot.nodes[size_t(holder)].states |= kAccessibleFocused;
+        }
+        for (const PendingTie& tie : fTies) {
+            auto other = views.find(tie.other);
+            if (other == views.end() || other->second == tie.node)
+                continue;
+            AccessibleNode& node = fSnapshot.nodes[size_t(tie.node)];
+            AccessibleNode& source = fSnapshot.nodes[size_t(other->second)];
+            const bool label = tie.relation == AccessibleRelation::LabelledBy;
+            node.relations.emplace_back(tie.relation, other->second);
+            source.relations.emplace_back(label ? AccessibleRelation::LabelFor
+                                                : AccessibleRelation::DescriptionFor,
+                                          tie.node);
+            std::string& own = label ? node.name : node.description;
+            if (own.empty())
+                own = source.hasText ? source.text.text : source.name;
+        }
+    }
+
 private:
     ViewWalker::Next Visit(const ViewWalker::Place& place) {
         const BView* view = place.view;
@@ -91,7 +125,9 @@ private:
             node.states |= kAccessibleFocusable;
         const bool focused =
             fActive && (view == fFocus || (info.childrenArePrivate && IsWithin(fFocus, view)));
-        if (focused && info.focusItem < 0)
+        if (focused && info.focusChild != nullptr)
+            fFocusChild = {self, KeyOf(info.focusChild)};
+        else if (focused && info.focusItem < 0)
             node.states |= kAccessibleFocused;
         node.hasText = info.hasText;
         node.text = std::move(info.text);
@@ -139,34 +175,6 @@ private:
         return shown.IsValid() ? shown : rect;
     }
 
-public:
-    // Ties each view to the view that labels or describes it, both ways, once the
-    // whole window is walked: a tie to a view outside the tree is dropped. A node
-    // with no name (or description) of its own takes its label's name (or its
-    // describer's text).
-    void Tie() {
-        std::map<uint64, int32> views;
-        for (size_t i = 0; i < fSnapshot.nodes.size(); ++i) {
-            if (fSnapshot.nodes[i].item < 0)
-                views.emplace(fSnapshot.nodes[i].view, int32(i));
-        }
-        for (const PendingTie& tie : fTies) {
-            auto other = views.find(tie.other);
-            if (other == views.end() || other->second == tie.node)
-                continue;
-            AccessibleNode& node = fSnapshot.nodes[size_t(tie.node)];
-            AccessibleNode& source = fSnapshot.nodes[size_t(other->second)];
-            const bool label = tie.relation == AccessibleRelation::LabelledBy;
-            node.relations.emplace_back(tie.relation, other->second);
-            source.relations.emplace_back(label ? AccessibleRelation::LabelFor
-                                                : AccessibleRelation::DescriptionFor,
-                                          tie.node);
-            std::string& own = label ? node.name : node.description;
-            if (own.empty())
-                own = source.hasText ? source.text.text : source.name;
-        }
-    }
-
 private:
     struct PendingTie {
         int32 node;
@@ -176,6 +184,7 @@ private:
 
     AccessibleSnapshot& fSnapshot;
     std::vector<PendingTie> fTies;
+    std::pair<int32, uint64> fFocusChild{0, 0}; // the focus view's node, its child's key
     const BView* fFocus;
     bool fShown;
     bool fActive;
@@ -218,7 +227,7 @@ std::shared_ptr<AccessibleSnapshot> AccessibleTreeBuilder::Build(const BWindow& 
     TreeWalk walk(window, *snapshot);
     for (int32 i = 0; i < window.CountChildren(); ++i)
         walk.Add(window.ChildAt(i));
-    walk.Tie();
+    walk.Finish();
     snapshot->application = ApplicationName();
     return snapshot;
 }

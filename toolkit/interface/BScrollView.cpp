@@ -133,4 +133,5 @@ void BScrollView::Draw(BRect updateRect) {
 
 void BScrollView::GetAccessibleInfo(AccessibleInfo* info) const {
     info->role = AccessibleRole::ScrollPane;
+    info->focusChild = fTarget;
 }
