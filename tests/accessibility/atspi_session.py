@@ -9,6 +9,7 @@ user's session bus, accessibility bus or X server.
 import atexit
 import ctypes
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -17,7 +18,6 @@ import tempfile
 import time
 
 _INSIDE = "ATOMARIUM_A11Y_TEST_SESSION"
-_PR_SET_PDEATHSIG = 1
 _PR_SET_CHILD_SUBREAPER = 36
 _SETPRIV = "/usr/bin/setpriv"
 
@@ -87,41 +87,52 @@ def _reap():
 
 
 def _guard(argv, env, directory):
-    """Runs the session in a child that owns everything the session starts and ends
-    it all when the session ends, or when this process ends first, however it ends (a
-    test runner's SIGKILL on a timeout included): the session bus, the accessibility
-    bus and its launcher, and the servers a test left. The session's directory goes
-    with them."""
-    parent = os.getpid()
-    guard = os.fork()
-    if guard != 0:
-        # A signal to the test reaches the guard through its parent-death signal.
-        _, status = os.waitpid(guard, 0)
-        return os.waitstatus_to_exitcode(status)
+    """Runs the session under a guard that owns everything the session starts and ends
+    it all when the session ends, or when this process ends first, however it ends: the
+    session bus, the accessibility bus and its launcher, and the servers a test left.
+    The session's directory goes with them. The guard is no descendant of this process,
+    so that a test runner that kills the test's whole tree of processes on a timeout
+    (ctest does) leaves it to do its work; it learns of this process's end from a pipe
+    that closes then. Returns the session's exit status."""
+    status_read, status_write = os.pipe()
+    alive_read, alive_write = os.pipe()
+    first = os.fork()
+    if first != 0:
+        os.close(status_write)
+        os.close(alive_read)
+        os.waitpid(first, 0)
+        with os.fdopen(status_read, "rb") as answer:
+            status = answer.read()
+        return int(status) if status else 1
+    status = 1
     try:
-        # A group of its own, so that a signal to the test's group (a timeout's SIGKILL)
-        # ends the test alone and leaves the guard to end the rest cleanly.
-        os.setpgid(0, 0)
-        _prctl(_PR_SET_PDEATHSIG, signal.SIGTERM)
-        if os.getppid() != parent:
-            os._exit(1)
+        os.setsid()
+        if os.fork() != 0:
+            os._exit(0)
+        os.close(status_read)
+        os.close(alive_write)
         # Orphans of the session (a daemon that forked away, a server whose parent
-        # died) become this process's children rather than init's.
+        # died) become the guard's children rather than init's.
         _prctl(_PR_SET_CHILD_SUBREAPER, 1)
-        session = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL)
-
-        def stop(_sig, _frame):
-            raise SystemExit(1)
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
-            signal.signal(sig, stop)
-        status = session.wait()
-        status = status if status >= 0 else 128 - status
+            signal.signal(sig, lambda _s, _f: sys.exit(1))
+        session = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL)
+        poller = select.poll()
+        poller.register(alive_read, select.POLLIN)
+        while session.poll() is None and not poller.poll(100):
+            pass
+        if session.returncode is not None:
+            status = session.returncode if session.returncode >= 0 else 128 - session.returncode
     except BaseException:
-        status = 1
+        pass
     for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
         signal.signal(sig, signal.SIG_IGN)
     _end_descendants()
     shutil.rmtree(directory, ignore_errors=True)
+    try:
+        os.write(status_write, str(status).encode())
+    except OSError:
+        pass
     os._exit(status)
 
 
@@ -171,8 +182,9 @@ class Xvfb:
     def __init__(self):
         read, write = os.pipe()
         self.process = subprocess.Popen(
+            # On the abstract socket alone, which leaves no file if the server is killed.
             _with_parent(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24",
-                          "-noreset", "-nolisten", "tcp"]),
+                          "-noreset", "-nolisten", "tcp", "-nolisten", "unix"]),
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         _Started.add(self)

@@ -51,9 +51,12 @@ bool XvfbServer::Start(int width, int height, std::string* error, int depth,
         dup2(null, 2);
         int fd = dup(fds[1]); // without close-on-exec, for the server to write to
         std::string displayFd = std::to_string(fd);
-        std::vector<const char*> argv = {"Xvfb", "-displayfd",   displayFd.c_str(), "-screen",
-                                         "0",    screen.c_str(), "-noreset",        "-nolisten",
-                                         "tcp",  "-ac"};
+        // It listens on the abstract socket alone, which goes with the server however it
+        // ends: a server that was killed leaves no socket file in /tmp/.X11-unix.
+        std::vector<const char*> argv = {"Xvfb",      "-displayfd", displayFd.c_str(),
+                                         "-screen",   "0",          screen.c_str(),
+                                         "-noreset",  "-nolisten",  "tcp",
+                                         "-nolisten", "unix",       "-ac"};
         for (const std::string& argument : extra)
             argv.push_back(argument.c_str());
         argv.push_back(nullptr);

@@ -4,6 +4,7 @@
 
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,7 +22,9 @@ constexpr const char* kWatcher =
 std::mutex gMutex;
 int gWatcher = -1; // under gMutex: this process's end of the connection to the watcher
 
-// Starts the watcher; its end of the connection, or -1.
+// Starts the watcher; its end of the connection, or -1. The watcher is no child of the
+// test's: a test runner that kills the test's whole tree of processes on a timeout
+// (ctest does) must leave it to do its work.
 int StartWatcher() {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
@@ -29,7 +32,9 @@ int StartWatcher() {
     const pid_t pid = fork();
     if (pid == 0) {
         // Only calls that are safe between fork and exec: the test may have threads.
-        setpgid(0, 0);
+        setsid();
+        if (fork() != 0)
+            _exit(0);
         dup2(ends[1], 0);
         execl("/bin/sh", "sh", "-c", kWatcher, static_cast<char*>(nullptr));
         _exit(127);
@@ -39,7 +44,8 @@ int StartWatcher() {
         close(ends[0]);
         return -1;
     }
-    setpgid(pid, pid);
+    int status = 0;
+    waitpid(pid, &status, 0);
     return ends[0];
 }
 

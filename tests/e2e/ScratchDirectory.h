@@ -7,7 +7,7 @@
 // gives it) with names of their own. The test removes each when it is done with it, or
 // keeps it for a look when it failed. A directory the test neither removed nor kept goes
 // when the test process ends, however it ends: a watcher process, started with the first
-// directory, in a process group of its own so that a signal to the test's group leaves it
+// directory and detached from the test's processes so that a signal to them leaves it
 // be, removes them once the test's end closes its connection to it.
 class ScratchDirectory {
 public:

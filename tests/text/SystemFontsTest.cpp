@@ -16,14 +16,20 @@
 namespace {
 
 // Before the first text is measured: the text engine reads the choice when it starts.
-const std::filesystem::path kCache = [] {
-    unsetenv("ATOMARIUM_PINNED_FONTS");
+// The cache directory goes when the test program ends.
+const struct CacheDirectory {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("system-fonts-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    setenv("XDG_CACHE_HOME", dir.c_str(), 1);
-    return dir;
-}();
+    CacheDirectory() {
+        unsetenv("ATOMARIUM_PINNED_FONTS");
+        std::filesystem::create_directories(dir);
+        setenv("XDG_CACHE_HOME", dir.c_str(), 1);
+    }
+    ~CacheDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+} kCache;
 
 constexpr rgb_color kWhite = {255, 255, 255, 255};
 constexpr rgb_color kBlack = {0, 0, 0, 255};
@@ -75,8 +81,7 @@ TEST(SystemFonts, InterfaceFontKeepsItsMetrics) {
 TEST(SystemFonts, NothingIsWrittenAtStart) {
     EXPECT_GT(FontMetrics::StringWidth(FontChoice::Plain(), "Atomarium"), 0);
     EXPECT_EQ(std::getenv("FONTCONFIG_FILE"), nullptr);
-    EXPECT_FALSE(std::filesystem::exists(kCache / "atomarium"));
-    std::filesystem::remove_all(kCache);
+    EXPECT_FALSE(std::filesystem::exists(kCache.dir / "atomarium"));
 }
 
 } // namespace
