@@ -12,10 +12,11 @@ function(atomarium_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# atomarium_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# atomarium_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]
+#                    [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable; CTest sees each of its tests on its own.
 function(atomarium_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
@@ -26,7 +27,7 @@ function(atomarium_add_test)
     # start; anything that still writes a cache writes it into the build tree.
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
                          PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-                                    ENVIRONMENT "ATOMARIUM_PINNED_FONTS=1;XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/tests/cache")
+                                    ENVIRONMENT "ATOMARIUM_PINNED_FONTS=1;XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/tests/cache;${T_ENVIRONMENT}")
 endfunction()
 
 # Adds every folder below DIR that has a CMakeLists.txt, so that a new layer or test
