@@ -12,16 +12,23 @@ function(atomarium_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# atomarium_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s])
+# atomarium_add_test(NAME name SOURCES ... [LIBS ...] [LABELS ...] [TIMEOUT s]
+#                    [ENVIRONMENT VAR=value ...])
 # One GoogleTest executable; CTest sees each of its tests on its own.
 function(atomarium_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     atomarium_defaults(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    # Variables of the test's own go through a launcher, which reaches the discovery and
+    # every test whole, where a list among the discovered tests' properties would not.
+    if(T_ENVIRONMENT)
+        set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
+                              "${CMAKE_COMMAND};-E;env;${T_ENVIRONMENT}")
+    endif()
     # Tests measure and draw with the pinned fonts, and so does the real program they
     # start; anything that still writes a cache writes it into the build tree.
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST

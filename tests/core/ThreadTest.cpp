@@ -1,12 +1,14 @@
 #include "toolkit/kernel/Thread.h"
 #include "toolkit/kernel/SystemTime.h"
 
+#include "tests/HeapInUse.h"
 #include "tests/core/Gate.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -187,6 +189,41 @@ TEST(ThreadTest, UnwaitedAndUnresumedThreadsAreReclaimed) {
     for (Probe& probe : probes)
         probe.started.Wait();
     EXPECT_GT(spawn_thread(RecordAndReturn, "never resumed", B_NORMAL_PRIORITY, nullptr), 0);
+}
+
+int32 ReturnItsNumber(void* data) {
+    return int32(reinterpret_cast<intptr_t>(data));
+}
+
+// A program starts threads that nobody waits for all the time (each window has one):
+// their ends must not make the registry grow, and the latest of them still give their
+// result to a late wait.
+TEST(ThreadTest, ThreadsEndingUnwaitedKeepTheirResultButNoMemory) {
+    // One after the other: threads running side by side would have the allocator make
+    // arenas for them, which is its own growth and none of the registry's.
+    auto runUnwaited = [](int count) {
+        thread_id last = -1;
+        for (int i = 1; i <= count; ++i) {
+            last = spawn_thread(ReturnItsNumber, "unwaited", B_NORMAL_PRIORITY,
+                                reinterpret_cast<void*>(intptr_t(i)));
+            resume_thread(last);
+            // Ended once its name is gone from the live threads.
+            while (find_thread("unwaited") >= 0)
+                snooze(100);
+        }
+        return last;
+    };
+    runUnwaited(50);
+    const size_t before = HeapInUse();
+    const thread_id last = runUnwaited(1000);
+    EXPECT_LE(long(HeapInUse()) - long(before), 16 * 1024);
+
+    status_t exitValue = 0;
+    ASSERT_EQ(wait_for_thread(last, &exitValue), B_OK);
+    EXPECT_EQ(exitValue, 1000);
+    EXPECT_EQ(wait_for_thread(last, &exitValue), B_BAD_THREAD_ID);
+    EXPECT_EQ(resume_thread(last - 1), B_BAD_THREAD_STATE);
+    EXPECT_EQ(kill_thread(last - 1), B_BAD_THREAD_ID);
 }
 
 TEST(ThreadTest, SystemTimeIsMonotonicAndSnoozeWaitsAtLeastItsTime) {

@@ -13,6 +13,7 @@ namespace {
 // More buffers than this are not kept once the display lets go of them: a display that
 // holds on to frames this long gets fresh memory each time.
 constexpr size_t kMostBuffers = 3;
+constexpr size_t kUsualBuffers = 2;
 // A buffer that has missed more separate changes than this is brought up to date whole.
 constexpr size_t kMostStale = 32;
 
@@ -60,6 +61,16 @@ Canvas& FramePool::Begin(int width, int height, PixelScale scale, const Allocato
     if (!buffer) {
         buffer = std::make_shared<Buffer>();
         fBuffers.push_back(buffer);
+    }
+    // Two buffers are enough while the display lets go of each frame before the one
+    // after next: a further buffer, made while it held two, goes at the first frame that
+    // can do without it, so that a window at rest keeps no more than two.
+    for (size_t i = 0; fBuffers.size() > kUsualBuffers && i < fBuffers.size();) {
+        const std::shared_ptr<Buffer>& spare = fBuffers[i];
+        if (spare != buffer && spare != fLatest && !spare->lent.load(std::memory_order_acquire))
+            fBuffers.erase(fBuffers.begin() + std::ptrdiff_t(i));
+        else
+            ++i;
     }
 
     const bool sameSize = buffer->memory && buffer->canvas.Width() == wanted.Width() &&

@@ -15,9 +15,6 @@ struct ThreadKilled {};
 
 std::atomic<thread_id> sNextId{1};
 
-// Threads such as a tooltip's often end without anyone waiting for them; only the
-// results of the latest of those are kept.
-constexpr size_t kMaxUnwaited = 1024;
 thread_local thread_id tCurrentId = 0;
 
 } // namespace
@@ -91,7 +88,7 @@ status_t ThreadRegistry::Resume(thread_id id) {
     std::lock_guard lock(fLock);
     auto record = Lookup(id);
     if (!record)
-        return B_BAD_THREAD_ID;
+        return IsUnwaited(id) ? B_BAD_THREAD_STATE : B_BAD_THREAD_ID;
     if (record->state != Record::State::Suspended)
         return B_BAD_THREAD_STATE;
     Start(record);
@@ -121,7 +118,7 @@ void ThreadRegistry::Trampoline(std::shared_ptr<Record> record) {
         // Nobody has claimed the join: let the system reclaim the thread by itself.
         if (record->thread.joinable()) {
             record->thread.detach();
-            registry.KeepUnwaited(record->id);
+            registry.KeepUnwaited(record);
         }
         record->finished.notify_all();
     }
@@ -134,7 +131,7 @@ status_t ThreadRegistry::Wait(thread_id id, status_t* exitValue) {
     std::unique_lock lock(fLock);
     auto record = Lookup(id);
     if (!record)
-        return B_BAD_THREAD_ID;
+        return TakeUnwaited(id, exitValue) ? B_OK : B_BAD_THREAD_ID;
     if (record->state == Record::State::Suspended)
         Start(record);
     std::thread thread;
@@ -154,14 +151,36 @@ status_t ThreadRegistry::Wait(thread_id id, status_t* exitValue) {
     return B_OK;
 }
 
-void ThreadRegistry::KeepUnwaited(thread_id id) {
-    fUnwaited.push_back(id);
-    while (fUnwaited.size() > kMaxUnwaited) {
-        auto it = fThreads.find(fUnwaited.front());
-        if (it != fThreads.end() && it->second->state == Record::State::Finished)
-            fThreads.erase(it);
-        fUnwaited.pop_front();
+void ThreadRegistry::KeepUnwaited(const std::shared_ptr<Record>& record) {
+    fUnwaited[fNextUnwaited] = {record->id, record->exitValue};
+    fNextUnwaited = (fNextUnwaited + 1) % kMaxUnwaited;
+    auto it = fThreads.find(record->id);
+    if (it != fThreads.end() && it->second == record)
+        fThreads.erase(it);
+}
+
+bool ThreadRegistry::TakeUnwaited(thread_id id, status_t* exitValue) {
+    if (id <= 0)
+        return false;
+    for (Result& result : fUnwaited) {
+        if (result.id != id)
+            continue;
+        if (exitValue != nullptr)
+            *exitValue = result.exitValue;
+        result = Result{};
+        return true;
     }
+    return false;
+}
+
+bool ThreadRegistry::IsUnwaited(thread_id id) const {
+    if (id <= 0)
+        return false;
+    for (const Result& result : fUnwaited) {
+        if (result.id == id)
+            return true;
+    }
+    return false;
 }
 
 status_t ThreadRegistry::Kill(thread_id id) {
@@ -173,7 +192,7 @@ status_t ThreadRegistry::Kill(thread_id id) {
         record->state = Record::State::Finished;
         record->exitValue = B_INTERRUPTED;
         record->finished.notify_all();
-        KeepUnwaited(id);
+        KeepUnwaited(record);
         return B_OK;
     }
     record->killed = true;

@@ -2,8 +2,8 @@
 
 #include "toolkit/kernel/Thread.h"
 
+#include <array>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,11 +37,25 @@ private:
     // Starts the record's std::thread; called with fLock held.
     void Start(const std::shared_ptr<Record>& record);
     static void Trampoline(std::shared_ptr<Record> record);
-    // Keeps the result of a thread that ended with nobody waiting, dropping the
-    // oldest such results beyond a bound; called with fLock held.
-    void KeepUnwaited(thread_id id);
+    // Forgets the record of a thread that ended with nobody waiting and keeps only its
+    // result, in place of the oldest such result; called with fLock held.
+    void KeepUnwaited(const std::shared_ptr<Record>& record);
+    // Takes the kept result of a thread that ended unwaited; false when there is none.
+    // Called with fLock held.
+    bool TakeUnwaited(thread_id id, status_t* exitValue);
+    bool IsUnwaited(thread_id id) const;
+
+    // The results of the latest threads that ended with nobody waiting. A program
+    // starts and forgets threads all the time (every window has one), so this is a
+    // ring of fixed size: ending threads never makes the registry grow.
+    struct Result {
+        thread_id id = 0;
+        status_t exitValue = B_OK;
+    };
+    static constexpr size_t kMaxUnwaited = 1024;
 
     std::mutex fLock;
     std::map<thread_id, std::shared_ptr<Record>> fThreads;
-    std::deque<thread_id> fUnwaited;
+    std::array<Result, kMaxUnwaited> fUnwaited{};
+    size_t fNextUnwaited = 0;
 };

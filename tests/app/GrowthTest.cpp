@@ -1,0 +1,109 @@
+// What the application keeps after a user's repeated actions: opening and answering the
+// About alert by pointer and by keyboard, bringing up the hint, pushing element buttons.
+// Each is repeated after a warm-up, which fills the caches that are meant to fill; from
+// then on every cycle must give back all it took.
+
+#include "tests/HeapInUse.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/kit/WaitFor.h"
+
+#include "toolkit/display/headless/HeadlessDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <ostream>
+
+namespace {
+
+// What a thousand cycles may add: less than a record, a message or a thread's
+// bookkeeping kept for each of them.
+constexpr long kMostGrowth = 16 * 1024;
+
+bool PopUpShown(const HeadlessDisplay& screen) {
+    for (const HeadlessWindowInfo& info : screen.Windows()) {
+        if (info.windowSpec.kind == DisplayWindowKind::Floating && info.shown)
+            return true;
+    }
+    return false;
+}
+
+class GrowthTest : public AppTest {
+protected:
+    void Move(BPoint where) {
+        ShotAction action;
+        action.kind = ShotAction::Kind::Move;
+        action.point = where;
+        std::string error;
+        ASSERT_TRUE(runner.Perform(action, &error)) << error;
+    }
+
+    // The pointer onto the panel's own background and a pixel further, which starts
+    // the hint; with `shown`, until its pop-up is up.
+    void Hint(bool shown) {
+        Move(BPoint(700, 200));
+        Move(BPoint(701, 201));
+        if (shown) {
+            ASSERT_TRUE(WaitFor([&] { return PopUpShown(runner.Screen()); }, 5'000'000));
+        }
+    }
+
+    // Growth in bytes over `cycles` runs of `cycle` after `warmUp` of them.
+    long Growth(int warmUp, int cycles, const std::function<void()>& cycle) {
+        for (int i = 0; i < warmUp && !HasFatalFailure(); ++i)
+            cycle();
+        runner.WaitUntilIdle();
+        const size_t before = HeapInUse();
+        for (int i = 0; i < cycles && !HasFatalFailure(); ++i)
+            cycle();
+        runner.WaitUntilIdle();
+        const long growth = long(HeapInUse()) - long(before);
+        std::printf("%d cycles after %d: %+ld bytes\n", cycles, warmUp, growth);
+        return growth;
+    }
+};
+
+TEST_F(GrowthTest, AboutByKeyboard) {
+    Key("Shift+Tab");
+    EXPECT_LE(Growth(50, 1000,
+                     [&] {
+                         Key("Space");
+                         ASSERT_EQ(runner.WindowsFrontToBack().size(), 2u) << "no alert";
+                         Key("Return");
+                     }),
+              kMostGrowth);
+}
+
+TEST_F(GrowthTest, AboutByPointer) {
+    EXPECT_LE(Growth(50, 1000,
+                     [&] {
+                         Hint(false);
+                         Press("About");
+                         ASSERT_EQ(runner.WindowsFrontToBack().size(), 2u) << "no alert";
+                         Press("Thanks...");
+                     }),
+              kMostGrowth);
+}
+
+TEST_F(GrowthTest, Hints) {
+    // Each hint takes its start time and more: fewer of them, still enough to show
+    // a record or a thread kept for each.
+    EXPECT_LE(Growth(20, 100,
+                     [&] {
+                         Hint(true);
+                         Move(BPoint(400, 450));
+                     }),
+              kMostGrowth);
+}
+
+TEST_F(GrowthTest, Pushes) {
+    EXPECT_LE(Growth(50, 1000,
+                     [&] {
+                         Press("H");
+                         Press("He");
+                     }),
+              kMostGrowth);
+}
+
+} // namespace
