@@ -779,8 +779,8 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
 }
 
 // Without a window manager the display keeps the stacking itself: a window hidden and
-// shown again while others are up comes back above them and takes the keys; hiding the
-// active window gives the keys to the frontmost one left.
+// shown again while others are up comes back above them and takes the keys, as does one
+// activated; hiding the active window gives the keys to the frontmost one left.
 TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
     EventRecorder *aEvents, *bEvents, *cEvents;
     const NativeWindowId a = Shown(aEvents, BRect(0, 0, 99, 99), "a");
@@ -799,24 +799,29 @@ TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
         return top;
     };
 
+    enum class Act { Show, Hide, Activate };
+    using enum Act;
     struct Step {
         const char* what;
-        std::vector<std::pair<bool, NativeWindowId>> actions; // shown or hidden
+        std::vector<std::pair<Act, NativeWindowId>> actions;
         NativeWindowId front;
     };
     const Step steps[] = {
-        {"the front window hidden", {{false, c}}, b},
-        {"and shown again", {{true, c}}, c},
-        {"the back window hidden and shown", {{false, a}, {true, a}}, a},
-        {"the active one hidden", {{false, a}}, c},
-        {"and shown again while two are up", {{true, a}}, a},
+        {"the front window hidden", {{Hide, c}}, b},
+        {"and shown again", {{Show, c}}, c},
+        {"the back window hidden and shown", {{Hide, a}, {Show, a}}, a},
+        {"the active one hidden", {{Hide, a}}, c},
+        {"and shown again while two are up", {{Show, a}}, a},
+        {"the back window activated", {{Activate, b}}, b},
     };
     for (const Step& step : steps) {
-        for (auto [show, id] : step.actions) {
-            if (show)
+        for (auto [act, id] : step.actions) {
+            if (act == Show)
                 fDisplay->ShowWindow(id);
-            else
+            else if (act == Hide)
                 fDisplay->HideWindow(id);
+            else
+                fDisplay->ActivateWindow(id);
         }
         Settle();
         EXPECT_TRUE(Eventually([&] { return front() == step.front; }))
