@@ -734,6 +734,8 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
     };
     const Case cases[] = {
         {"us", "c", "c", 'c', 0},
+        {"us", "space", " ", 0, 0},
+        {"ru", "space", " ", 0, 0},
         {"ru", "Cyrillic_es", "\xd1\x81", 'c', 0},
         {"ru", "ctrl+Cyrillic_es", "\xd1\x81", 'c', B_COMMAND_KEY | B_CONTROL_KEY},
         {"ru", "Cyrillic_A", "\xd0\x90", 'f', B_SHIFT_KEY},
