@@ -194,7 +194,9 @@ TEST_F(HeadlessDisplayTest, WindowShownAgainComesToTheFrontAndTakesTheKeys) {
     const std::map<NativeWindowId, const char*> names{{a, "a"}, {b, "b"}, {c, "c"}};
     const std::map<NativeWindowId, rgb_color> colors{{a, red}, {b, green}, {c, blue}};
 
-    enum class Act { Show, Hide, Activate };
+    // Points where one window alone lies.
+    const std::map<NativeWindowId, BPoint> where{{a, BPoint(10, 50)}, {c, BPoint(150, 50)}};
+    enum class Act { Show, Hide, Activate, Click };
     using enum Act;
     struct Step {
         const char* what;
@@ -209,6 +211,7 @@ TEST_F(HeadlessDisplayTest, WindowShownAgainComesToTheFrontAndTakesTheKeys) {
         {"the active one hidden", {{Hide, b}}, a},
         {"the one left behind shown while two are up", {{Show, b}}, b},
         {"the back window activated", {{Activate, c}}, c},
+        {"the back window clicked", {{Click, a}}, a},
     };
     for (const Step& step : steps) {
         ClearAll();
@@ -217,8 +220,10 @@ TEST_F(HeadlessDisplayTest, WindowShownAgainComesToTheFrontAndTakesTheKeys) {
                 fDisplay.ShowWindow(id);
             else if (act == Hide)
                 fDisplay.HideWindow(id);
-            else
+            else if (act == Activate)
                 fDisplay.ActivateWindow(id);
+            else
+                fDisplay.Click(where.at(id));
         }
         fDisplay.PressKey("k");
         Settle();

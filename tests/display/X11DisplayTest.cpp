@@ -801,7 +801,9 @@ TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
         return top;
     };
 
-    enum class Act { Show, Hide, Activate };
+    // Points where one window alone lies.
+    const std::map<NativeWindowId, BPoint> where{{a, BPoint(10, 50)}, {c, BPoint(150, 50)}};
+    enum class Act { Show, Hide, Activate, Click };
     using enum Act;
     struct Step {
         const char* what;
@@ -815,6 +817,7 @@ TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
         {"the active one hidden", {{Hide, a}}, c},
         {"and shown again while two are up", {{Show, a}}, a},
         {"the back window activated", {{Activate, b}}, b},
+        {"the back window clicked", {{Click, c}}, c},
     };
     for (const Step& step : steps) {
         for (auto [act, id] : step.actions) {
@@ -822,8 +825,11 @@ TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
                 fDisplay->ShowWindow(id);
             else if (act == Hide)
                 fDisplay->HideWindow(id);
-            else
+            else if (act == Activate)
                 fDisplay->ActivateWindow(id);
+            else
+                Shell("xdotool mousemove " + std::to_string(int(where.at(id).x)) + " " +
+                      std::to_string(int(where.at(id).y)) + " click 1");
         }
         Settle();
         EXPECT_TRUE(Eventually([&] { return front() == step.front; }))
