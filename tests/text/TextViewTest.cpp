@@ -319,7 +319,7 @@ TEST_F(TextViewTest, MouseDragSelectsAndShiftClickExtends) {
 // Ctrl+C then shows, up to the very first and the very last character of the text and
 // from the blank right of a line's end.
 TEST_F(TextViewTest, DoubleAndTripleClicksSelectWholeWordsAndLinesToTheTextsEdges) {
-    const std::string text = "Hydrogen leads\nthe table of Helium";
+    const std::string text = "Hydrogen-1 leads\nthe table_of Helium";
     SetText(text);
     // The presses of one case must count as one click series however slow the machine.
     driver->Screen().SetDoubleClickTime(10'000'000);
@@ -331,11 +331,12 @@ TEST_F(TextViewTest, DoubleAndTripleClicksSelectWholeWordsAndLinesToTheTextsEdge
         std::string selected;
     };
     const Case cases[] = {
-        {"first word, at its first letter", 0, 2, "Hydrogen"},
+        {"first word, at its first letter: a hyphen ends it", 0, 2, "Hydrogen"},
+        {"a word with an underscore in it", int32(text.find("table")), 2, "table_of"},
         {"last word, at its last letter", last, 2, "Helium"},
-        {"first line", 0, 3, "Hydrogen leads"},
-        {"last line, at its last letter", last, 3, "the table of Helium"},
-        {"first line, right of its end", -1, 3, "Hydrogen leads"},
+        {"first line", 0, 3, "Hydrogen-1 leads"},
+        {"last line, at its last letter", last, 3, "the table_of Helium"},
+        {"first line, right of its end", -1, 3, "Hydrogen-1 leads"},
     };
     for (const Case& c : cases) {
         BPoint at;
