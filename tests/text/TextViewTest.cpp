@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -373,6 +374,30 @@ TEST_F(TextViewTest, UpAndDownKeepTheColumn) {
     Key("Shift+Up");
     Idle();
     EXPECT_EQ(Selected(), "\nabcdef");
+}
+
+// Up on the first line goes to the very start of the text and Down on the last to its
+// very end, as Shift then Ctrl+C shows.
+TEST_F(TextViewTest, UpOnTheFirstLineAndDownOnTheLastReachTheTextsEnds) {
+    SetText("first line\nlast line");
+    Focus();
+    struct Case {
+        std::vector<std::string> keys; // from the end of the text
+        std::string selected;
+    };
+    const Case cases[] = {
+        {{"Up", "Home", "Right", "Shift+Up"}, "f"},
+        {{"Home", "Right", "Shift+Down"}, "ast line"},
+    };
+    for (const Case& c : cases) {
+        Key("Ctrl+A");
+        Key("Right"); // the end of the text
+        for (const std::string& key : c.keys)
+            Key(key);
+        Key("Ctrl+C");
+        Idle();
+        EXPECT_EQ(Clipboard(), c.selected) << c.keys.back();
+    }
 }
 
 TEST_F(TextViewTest, InvalidUtf8AndNulInSetTextAreMadeSafe) {
