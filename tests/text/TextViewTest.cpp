@@ -400,6 +400,34 @@ TEST_F(TextViewTest, UpOnTheFirstLineAndDownOnTheLastReachTheTextsEnds) {
     }
 }
 
+// On a line the view wrapped, End stops before the blank it wrapped at, so what is
+// typed then ends that line; Home goes back to the line's start, not the paragraph's.
+TEST_F(TextViewTest, EndOnAWrappedLineStopsBeforeTheBlankItWrappedAt) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += i == 0 ? "word" : " word";
+    SetText(text);
+    int32 lines = 0;
+    Locked([&] { lines = view->CountLines(); });
+    ASSERT_GT(lines, 2) << "the text should wrap";
+    Focus();
+    Key("Ctrl+A");
+    Key("Left"); // the start of the text
+    Key("Down"); // the second line, which starts after the first blank it wrapped at
+    Key("End");
+    Type("X");
+    Key("Home");
+    Type("Y");
+    Idle();
+    const std::string now = Text();
+    const size_t x = now.find('X'), y = now.find('Y');
+    ASSERT_NE(x, std::string::npos);
+    ASSERT_NE(y, std::string::npos);
+    EXPECT_EQ(now.substr(x - 4, 6), "wordX ") << now;
+    EXPECT_EQ(now.substr(y - 1, 6), " Yword") << now;
+    EXPECT_GT(y, size_t(4)) << "Home stays on the wrapped line: " << now;
+}
+
 TEST_F(TextViewTest, InvalidUtf8AndNulInSetTextAreMadeSafe) {
     Locked([&] {
         view->SetText("ok\xc3(\xe2\x82", 6);
