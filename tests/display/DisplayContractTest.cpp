@@ -102,6 +102,8 @@ public:
     // Puts the pointer on the screen where no window of the test is (a corner).
     virtual void MovePointerAway() = 0;
     virtual void Button(bool down) = 0;
+    // One notch of the wheel, down (towards the user) or up.
+    virtual void Wheel(bool down) = 0;
     // Keys as xdotool names them ("ctrl+shift+a") on an XKB layout ("us", "ru"); false
     // when this display cannot type them.
     virtual bool Keys(const std::string& layout, const std::string& keys) = 0;
@@ -140,6 +142,7 @@ public:
         else
             fDisplay->ReleaseButton();
     }
+    void Wheel(bool down) override { fDisplay->Wheel(0, down ? 1 : -1); }
     bool Keys(const std::string& layout, const std::string& keys) override {
         // The headless display takes keys already translated; its named keys are what a
         // US keyboard gives.
@@ -181,6 +184,7 @@ private:
 class XdotoolDriver : public Driver {
 public:
     void Button(bool down) override { Xdotool(down ? "mousedown 1" : "mouseup 1"); }
+    void Wheel(bool down) override { Xdotool(down ? "click 5" : "click 4"); }
     bool Keys(const std::string& layout, const std::string& keys) override {
         if (layout != fLayout) {
             if (ShellCommand::Run("setxkbmap -display " + fServer.Name() + " " + layout).status !=
@@ -535,6 +539,14 @@ TEST_P(DisplayContractTest, PointerEntersMovesClicksAndLeaves) {
     fDriver->Button(false);
     ASSERT_TRUE(WaitCount(*events, Type::MouseUp, 2));
     EXPECT_EQ(Last(*events, Type::MouseDown).clicks, 2);
+
+    // A notch of the wheel is one step, down then up, wherever the display has it from.
+    fDriver->Wheel(true);
+    fDriver->Wheel(false);
+    ASSERT_TRUE(WaitCount(*events, Type::MouseWheel, 2));
+    const std::vector<DisplayEvent> wheel = events->OfType(Type::MouseWheel);
+    EXPECT_EQ(BPoint(wheel[0].wheelX, wheel[0].wheelY), BPoint(0, 1));
+    EXPECT_EQ(BPoint(wheel[1].wheelX, wheel[1].wheelY), BPoint(0, -1));
 
     fDriver->MovePointerAway();
     ASSERT_TRUE(WaitCount(*events, Type::MouseExited, 1));

@@ -179,8 +179,8 @@ TEST_F(HeadlessDisplayTest, KeysGoToTheActiveWindowOnly) {
 }
 
 // A window hidden and shown again while others are up comes back in front of them, as
-// the screen shows it, and takes the keys; hiding the active window passes the focus to
-// the frontmost one left, whichever was shown last.
+// the screen shows it, and takes the keys, as does one activated; hiding the active
+// window passes the focus to the frontmost one left, whichever was shown last.
 TEST_F(HeadlessDisplayTest, WindowShownAgainComesToTheFrontAndTakesTheKeys) {
     const rgb_color red{200, 0, 0, 255}, green{0, 200, 0, 255}, blue{0, 0, 200, 255};
     // Three windows over one another; each covers the point (80, 50).
@@ -194,26 +194,36 @@ TEST_F(HeadlessDisplayTest, WindowShownAgainComesToTheFrontAndTakesTheKeys) {
     const std::map<NativeWindowId, const char*> names{{a, "a"}, {b, "b"}, {c, "c"}};
     const std::map<NativeWindowId, rgb_color> colors{{a, red}, {b, green}, {c, blue}};
 
+    // Points where one window alone lies.
+    const std::map<NativeWindowId, BPoint> where{{a, BPoint(10, 50)}, {c, BPoint(150, 50)}};
+    enum class Act { Show, Hide, Activate, Click };
+    using enum Act;
     struct Step {
         const char* what;
-        std::vector<std::pair<bool, NativeWindowId>> actions; // shown or hidden
-        NativeWindowId front;                                 // seen at (80, 50), keys go there
+        std::vector<std::pair<Act, NativeWindowId>> actions;
+        NativeWindowId front; // seen at (80, 50), keys go there
     };
     const Step steps[] = {
-        {"the front window hidden", {{false, c}}, b},
-        {"and shown again", {{true, c}}, c},
-        {"the back window hidden and shown", {{false, a}, {true, a}}, a},
-        {"the middle one hidden and shown", {{false, b}, {true, b}}, b},
-        {"the active one hidden", {{false, b}}, a},
-        {"the one left behind shown while two are up", {{true, b}}, b},
+        {"the front window hidden", {{Hide, c}}, b},
+        {"and shown again", {{Show, c}}, c},
+        {"the back window hidden and shown", {{Hide, a}, {Show, a}}, a},
+        {"the middle one hidden and shown", {{Hide, b}, {Show, b}}, b},
+        {"the active one hidden", {{Hide, b}}, a},
+        {"the one left behind shown while two are up", {{Show, b}}, b},
+        {"the back window activated", {{Activate, c}}, c},
+        {"the back window clicked", {{Click, a}}, a},
     };
     for (const Step& step : steps) {
         ClearAll();
-        for (auto [show, id] : step.actions) {
-            if (show)
+        for (auto [act, id] : step.actions) {
+            if (act == Show)
                 fDisplay.ShowWindow(id);
-            else
+            else if (act == Hide)
                 fDisplay.HideWindow(id);
+            else if (act == Activate)
+                fDisplay.ActivateWindow(id);
+            else
+                fDisplay.Click(where.at(id));
         }
         fDisplay.PressKey("k");
         Settle();

@@ -734,6 +734,8 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
     };
     const Case cases[] = {
         {"us", "c", "c", 'c', 0},
+        {"us", "space", " ", 0, 0},
+        {"ru", "space", " ", 0, 0},
         {"ru", "Cyrillic_es", "\xd1\x81", 'c', 0},
         {"ru", "ctrl+Cyrillic_es", "\xd1\x81", 'c', B_COMMAND_KEY | B_CONTROL_KEY},
         {"ru", "Cyrillic_A", "\xd0\x90", 'f', B_SHIFT_KEY},
@@ -780,8 +782,8 @@ TEST_F(X11DisplayTest, KeysGiveTheLayoutsTextAndTheirLatinLetter) {
 }
 
 // Without a window manager the display keeps the stacking itself: a window hidden and
-// shown again while others are up comes back above them and takes the keys; hiding the
-// active window gives the keys to the frontmost one left.
+// shown again while others are up comes back above them and takes the keys, as does one
+// activated; hiding the active window gives the keys to the frontmost one left.
 TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
     EventRecorder *aEvents, *bEvents, *cEvents;
     const NativeWindowId a = Shown(aEvents, BRect(0, 0, 99, 99), "a");
@@ -800,24 +802,35 @@ TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
         return top;
     };
 
+    // Points where one window alone lies.
+    const std::map<NativeWindowId, BPoint> where{{a, BPoint(10, 50)}, {c, BPoint(150, 50)}};
+    enum class Act { Show, Hide, Activate, Click };
+    using enum Act;
     struct Step {
         const char* what;
-        std::vector<std::pair<bool, NativeWindowId>> actions; // shown or hidden
+        std::vector<std::pair<Act, NativeWindowId>> actions;
         NativeWindowId front;
     };
     const Step steps[] = {
-        {"the front window hidden", {{false, c}}, b},
-        {"and shown again", {{true, c}}, c},
-        {"the back window hidden and shown", {{false, a}, {true, a}}, a},
-        {"the active one hidden", {{false, a}}, c},
-        {"and shown again while two are up", {{true, a}}, a},
+        {"the front window hidden", {{Hide, c}}, b},
+        {"and shown again", {{Show, c}}, c},
+        {"the back window hidden and shown", {{Hide, a}, {Show, a}}, a},
+        {"the active one hidden", {{Hide, a}}, c},
+        {"and shown again while two are up", {{Show, a}}, a},
+        {"the back window activated", {{Activate, b}}, b},
+        {"the back window clicked", {{Click, c}}, c},
     };
     for (const Step& step : steps) {
-        for (auto [show, id] : step.actions) {
-            if (show)
+        for (auto [act, id] : step.actions) {
+            if (act == Show)
                 fDisplay->ShowWindow(id);
-            else
+            else if (act == Hide)
                 fDisplay->HideWindow(id);
+            else if (act == Activate)
+                fDisplay->ActivateWindow(id);
+            else
+                Shell("xdotool mousemove " + std::to_string(int(where.at(id).x)) + " " +
+                      std::to_string(int(where.at(id).y)) + " click 1");
         }
         Settle();
         EXPECT_TRUE(Eventually([&] { return front() == step.front; }))

@@ -4,6 +4,7 @@
 #include "tests/interface/EventLog.h"
 #include "toolkit/app/BMessage.h"
 #include "toolkit/driver/HeadlessDriver.h"
+#include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BView.h"
 #include "toolkit/interface/BWindow.h"
 
@@ -159,6 +160,36 @@ TEST_F(FocusNavigationTest, NavigationSkipsViewsThatLeftAndFindsViewsThatCame) {
     EXPECT_EQ(FocusAfter({"Tab", "Tab", "Tab"}), (std::vector<std::string>{"a", "e", "f"}));
     driver.WithLock(window, [&] { window->AddChild(b, e); });
     EXPECT_EQ(FocusAfter({"Tab", "Tab", "Tab"}), (std::vector<std::string>{"a", "c", "d"}));
+}
+
+// The arrows pass over a control that is hidden, however near, to the next one that
+// shows, so the focus never goes where nothing shows it.
+TEST(ArrowNavigation, PassesOverHiddenControls) {
+    HeadlessDriver driver;
+    driver.Start();
+    auto* window = new BWindow(BRect(100, 100, 399, 199), "Arrows", B_TITLED_WINDOW, 0);
+    const char* names[] = {"left", "hidden", "right"};
+    BButton* buttons[3];
+    for (int i = 0; i < 3; i++) {
+        buttons[i] =
+            new BButton(BRect(10 + 80 * i, 10, 79 + 80 * i, 34), names[i], names[i], nullptr);
+        window->AddChild(buttons[i]);
+    }
+    buttons[1]->Hide();
+    window->Show();
+    driver.WaitUntilIdle();
+    driver.WithLock(window, [&] { buttons[0]->MakeFocus(); });
+    std::vector<std::string> focus;
+    for (const char* key : {"Right", "Left"}) {
+        driver.PressKey(key);
+        driver.WaitUntilIdle();
+        driver.WithLock(window, [&] {
+            BView* view = window->CurrentFocus();
+            focus.push_back(view != nullptr ? view->Name() : "none");
+        });
+    }
+    EXPECT_EQ(focus, (std::vector<std::string>{"right", "left"}));
+    driver.Stop();
 }
 
 } // namespace

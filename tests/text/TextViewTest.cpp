@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -311,7 +312,7 @@ TEST_F(TextViewTest, MouseDragSelectsAndShiftClickExtends) {
 // Ctrl+C then shows, up to the very first and the very last character of the text and
 // from the blank right of a line's end.
 TEST_F(TextViewTest, DoubleAndTripleClicksSelectWholeWordsAndLinesToTheTextsEdges) {
-    const std::string text = "Hydrogen leads\nthe table of Helium";
+    const std::string text = "Hydrogen-1 leads\nthe table_of Helium";
     SetText(text);
     // The presses of one case must count as one click series however slow the machine.
     driver->Screen().SetDoubleClickTime(10'000'000);
@@ -323,11 +324,12 @@ TEST_F(TextViewTest, DoubleAndTripleClicksSelectWholeWordsAndLinesToTheTextsEdge
         std::string selected;
     };
     const Case cases[] = {
-        {"first word, at its first letter", 0, 2, "Hydrogen"},
+        {"first word, at its first letter: a hyphen ends it", 0, 2, "Hydrogen"},
+        {"a word with an underscore in it", int32(text.find("table")), 2, "table_of"},
         {"last word, at its last letter", last, 2, "Helium"},
-        {"first line", 0, 3, "Hydrogen leads"},
-        {"last line, at its last letter", last, 3, "the table of Helium"},
-        {"first line, right of its end", -1, 3, "Hydrogen leads"},
+        {"first line", 0, 3, "Hydrogen-1 leads"},
+        {"last line, at its last letter", last, 3, "the table_of Helium"},
+        {"first line, right of its end", -1, 3, "Hydrogen-1 leads"},
     };
     for (const Case& c : cases) {
         BPoint at;
@@ -364,6 +366,58 @@ TEST_F(TextViewTest, UpAndDownKeepTheColumn) {
     Key("Shift+Up");
     Idle();
     EXPECT_EQ(Selected(), "\nabcdef");
+}
+
+// Up on the first line goes to the very start of the text and Down on the last to its
+// very end, as Shift then Ctrl+C shows.
+TEST_F(TextViewTest, UpOnTheFirstLineAndDownOnTheLastReachTheTextsEnds) {
+    SetText("first line\nlast line");
+    Focus();
+    struct Case {
+        std::vector<std::string> keys; // from the end of the text
+        std::string selected;
+    };
+    const Case cases[] = {
+        {{"Up", "Home", "Right", "Shift+Up"}, "f"},
+        {{"Home", "Right", "Shift+Down"}, "ast line"},
+    };
+    for (const Case& c : cases) {
+        Key("Ctrl+A");
+        Key("Right"); // the end of the text
+        for (const std::string& key : c.keys)
+            Key(key);
+        Key("Ctrl+C");
+        Idle();
+        EXPECT_EQ(Clipboard(), c.selected) << c.keys.back();
+    }
+}
+
+// On a line the view wrapped, End stops before the blank it wrapped at, so what is
+// typed then ends that line; Home goes back to the line's start, not the paragraph's.
+TEST_F(TextViewTest, EndOnAWrappedLineStopsBeforeTheBlankItWrappedAt) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += i == 0 ? "word" : " word";
+    SetText(text);
+    int32 lines = 0;
+    Locked([&] { lines = view->CountLines(); });
+    ASSERT_GT(lines, 2) << "the text should wrap";
+    Focus();
+    Key("Ctrl+A");
+    Key("Left"); // the start of the text
+    Key("Down"); // the second line, which starts after the first blank it wrapped at
+    Key("End");
+    Type("X");
+    Key("Home");
+    Type("Y");
+    Idle();
+    const std::string now = Text();
+    const size_t x = now.find('X'), y = now.find('Y');
+    ASSERT_NE(x, std::string::npos);
+    ASSERT_NE(y, std::string::npos);
+    EXPECT_EQ(now.substr(x - 4, 6), "wordX ") << now;
+    EXPECT_EQ(now.substr(y - 1, 6), " Yword") << now;
+    EXPECT_GT(y, size_t(4)) << "Home stays on the wrapped line: " << now;
 }
 
 TEST_F(TextViewTest, InvalidUtf8AndNulInSetTextAreMadeSafe) {

@@ -951,10 +951,16 @@ struct X11Display::Impl {
             const uint32 bit = ButtonBit(e->detail);
             if (bit == 0)
                 break;
-            if (press)
+            if (press) {
+                // A click that activates a window raises it in the model; the server's
+                // stacking follows, as no window manager may be there to do it.
+                const NativeWindowId wasActive = model.Active();
                 model.ButtonPressed(bit, out, id);
-            else
+                if (model.Active() != wasActive)
+                    RaiseNative(model.Active());
+            } else {
                 model.ButtonReleased(bit, out, id);
+            }
             break;
         }
         case XCB_KEY_PRESS:
