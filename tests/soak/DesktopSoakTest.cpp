@@ -20,7 +20,7 @@ TEST_P(DesktopSoakTest, ChecksHoldThroughAStormAndTheProgramIdlesAndEnds) {
     options.display = GetParam();
     options.program = ATOMARIUM_PATH;
     options.dir = std::string(pattern) + "/";
-    options.seed = 1;
+    options.seed = 2;
     if (const char* seed = std::getenv("ATOMARIUM_SOAK_SEED"))
         options.seed = std::strtoull(seed, nullptr, 10);
     options.actions = 240;

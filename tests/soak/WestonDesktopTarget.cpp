@@ -5,6 +5,7 @@
 #include "tests/soak/ProcessSample.h"
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -51,6 +52,17 @@ std::string WestonDesktopTarget::ServerProblem() const {
 
 void WestonDesktopTarget::Stop() {
     fApp.Kill();
+    // weston 10's kiosk shell can loop for ever on a client's end (a child toplevel's
+    // views, see the soak's notes), and would not answer the fixture's SIGTERM.
+    if (fWestonPid > 0 && ProcessSample::Alive(fWestonPid)) {
+        kill(fWestonPid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (ProcessSample::Alive(fWestonPid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (ProcessSample::Alive(fWestonPid))
+            fWeston.Kill();
+    }
+    fWestonPid = 0;
     fWeston.Stop();
     fX.Stop();
 }
