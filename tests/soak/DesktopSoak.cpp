@@ -303,6 +303,23 @@ bool DesktopSoak::AnswerAlerts(std::string* error) {
     return false;
 }
 
+void DesktopSoak::WaitUntilQuiet() {
+    // The program's own idle state cannot be seen from outside: its processor time
+    // standing still for a while is the nearest sign of it.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+    ProcessSample last;
+    ProcessSample::Read(Pid(), &last);
+    int still = 0;
+    while (still < 3 && Clock::now() < deadline) {
+        Pause(60);
+        ProcessSample now;
+        if (!ProcessSample::Read(Pid(), &now))
+            return;
+        still = now.cpuTicks == last.cpuTicks ? still + 1 : 0;
+        last = now;
+    }
+}
+
 bool DesktopSoak::ReadBack(const std::string& expected, std::string* got) {
     const Clock::time_point deadline = Clock::now() + kReadBackTimeout;
     Clock::time_point asked = Clock::now();
@@ -326,9 +343,11 @@ bool DesktopSoak::ReadBack(const std::string& expected, std::string* got) {
 
 bool DesktopSoak::Check(size_t performed, std::string* error) {
     DesktopTarget& target = *fTarget;
-    // The pointer leaves the window first, which ends a hint the storm left pending.
+    // The pointer leaves the window first, which ends a hint the storm left pending;
+    // then the program must have taken in all the storm's input (keys typed before
+    // would land in the field the check types into).
     Glide(kWindowWidth + 100, kWindowHeight + 100, 1);
-    Pause(100);
+    WaitUntilQuiet();
     if (!AnswerAlerts(error))
         return false;
     target.FocusProgram();
@@ -358,7 +377,7 @@ bool DesktopSoak::Check(size_t performed, std::string* error) {
         return false;
     }
     const std::string marker = "soak " + std::to_string(performed) +
-                               (target.TypesBeyondTheLayout() ? " \xc3\xbc\xc3\x9f\xe2\x82\xac" : " #");
+                               (target.TypesBeyondTheLayout() ? " \xc3\xbc\xc3\x9f\xe2\x82\xac" : " #~");
     target.Click(name.x, name.y);
     target.Key("Ctrl+A");
     target.Type(marker);

@@ -92,6 +92,7 @@ private:
     bool Check(size_t performed, std::string* error);
     bool AnswerAlerts(std::string* error);
     bool ReadBack(const std::string& expected, std::string* got);
+    void WaitUntilQuiet();
     void Glide(int x, int y, int steps);
     static void Pause(int ms);
     pid_t Pid();

@@ -24,8 +24,8 @@ public:
     bool FocusAway(int ms, std::string* error) override;
     bool FocusProgram() override;
     bool HasTitleBar() const override { return fShell == "desktop-shell.so"; }
-    // xdotool types a character beyond the layout by changing the X server's keymap,
-    // which weston's X11 backend does not pass on.
+    // xdotool types a character beyond the layout by remapping a key code of the X
+    // server's, which weston's X11 backend does not pass on.
     bool TypesBeyondTheLayout() const override { return false; }
     std::string ServerProblem() const override;
 

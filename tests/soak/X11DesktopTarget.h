@@ -27,6 +27,10 @@ public:
     bool FocusAway(int ms, std::string* error) override;
     bool FocusProgram() override;
     bool HasTitleBar() const override { return fWithManager; }
+    // xdotool types a character beyond the layout by remapping a key code for a moment;
+    // a client that reads the map after the key was remapped back loses the character,
+    // and under load some do. The storm types them still; the check does not.
+    bool TypesBeyondTheLayout() const override { return false; }
 
 protected:
     bool StartServers(const std::string& dir, std::vector<std::string>* settings,
