@@ -1,0 +1,83 @@
+#include "tests/soak/DesktopTarget.h"
+
+#include "tests/soak/SwayDesktopTarget.h"
+#include "tests/soak/WestonDesktopTarget.h"
+#include "tests/soak/X11DesktopTarget.h"
+
+#include <cctype>
+#include <chrono>
+#include <thread>
+
+std::unique_ptr<DesktopTarget> DesktopTarget::Make(const std::string& name) {
+    if (name == "x11")
+        return std::make_unique<X11DesktopTarget>(false);
+    if (name == "openbox")
+        return std::make_unique<X11DesktopTarget>(true);
+    if (name == "weston-desktop")
+        return std::make_unique<WestonDesktopTarget>("desktop-shell.so");
+    if (name == "weston-kiosk")
+        return std::make_unique<WestonDesktopTarget>("kiosk-shell.so");
+    if (name == "sway")
+        return std::make_unique<SwayDesktopTarget>();
+    return nullptr;
+}
+
+std::vector<std::string> DesktopTarget::Names() {
+    return {"x11", "openbox", "weston-desktop", "weston-kiosk", "sway"};
+}
+
+bool DesktopTarget::Start(const std::vector<std::string>& command,
+                          const std::vector<std::string>& settings,
+                          const std::string& dir, const RgbImage& start, std::string* error) {
+    std::vector<std::string> all;
+    if (!StartServers(dir, &all, error))
+        return false;
+    all.insert(all.end(), settings.begin(), settings.end());
+    if (!fApp.Start(command.front(), all, dir + "atomarium.log", error,
+                    std::vector<std::string>(command.begin() + 1, command.end())))
+        return false;
+    // Wherever the desktop put the window, it is found by its pixels. A sanitized
+    // program takes a while to come up on a loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    RgbImage shot;
+    while (std::chrono::steady_clock::now() < deadline && fApp.Running()) {
+        std::string ignored;
+        if (Screenshot(&shot, &ignored) && shot.Find(start, &fLeft, &fTop))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!shot.IsEmpty())
+        shot.WritePng(dir + "never-shown.png");
+    *error = "the program's first frame never showed whole (the screen is in " + dir +
+             "never-shown.png); it said:\n" + fApp.Log();
+    return false;
+}
+
+bool DesktopTarget::Click(int x, int y, int button) {
+    return MovePointer(x, y) && Button(button, true) && Button(button, false);
+}
+
+std::string DesktopTarget::XdotoolKey(const std::string& name) {
+    std::string out;
+    size_t from = 0;
+    for (size_t plus = name.find('+'); plus != std::string::npos && plus + 1 < name.size();
+         plus = name.find('+', from)) {
+        std::string modifier = name.substr(from, plus - from);
+        for (char& c : modifier)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        out += modifier + "+";
+        from = plus + 1;
+    }
+    std::string key = name.substr(from);
+    if (key == "Enter")
+        key = "Return";
+    else if (key == "Space")
+        key = "space";
+    else if (key == "PageUp")
+        key = "Prior";
+    else if (key == "PageDown")
+        key = "Next";
+    else if (key.size() == 1)
+        key[0] = char(std::tolower(static_cast<unsigned char>(key[0])));
+    return out + key;
+}

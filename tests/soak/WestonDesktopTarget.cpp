@@ -1,0 +1,149 @@
+#include "tests/soak/WestonDesktopTarget.h"
+
+#include "tests/e2e/ShellCommand.h"
+#include "tests/e2e/ShotTool.h"
+#include "tests/soak/ProcessSample.h"
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// The X screen's room right of and below weston's window, where the pointer waits at
+// the start: weston follows the X pointer by differences from where it entered its
+// window.
+constexpr int kMargin = 64;
+
+} // namespace
+
+std::string WestonDesktopTarget::Missing() const {
+    if (!WestonCompositor::Available())
+        return "weston";
+    if (!XvfbServer::Available() || !ShellCommand::Have("xdotool"))
+        return "Xvfb and xdotool";
+    if (!ShellCommand::Have("wl-copy") || !ShellCommand::Have("wl-paste") ||
+        !ShellCommand::Have("weston-flower"))
+        return "wl-clipboard and weston's demo clients";
+    return "";
+}
+
+bool WestonDesktopTarget::StartServers(const std::string& dir, std::vector<std::string>* settings,
+                                       std::string* error) {
+    fDir = dir;
+    const int width = ShotTool::kScreenWidth, height = ShotTool::kScreenHeight;
+    if (!fX.Start(width + kMargin, height + kMargin, error))
+        return false;
+    Xdotool("mousemove " + std::to_string(width + kMargin / 2) + " " +
+            std::to_string(height + kMargin / 2));
+    if (!fWeston.Start(fX.Name(), width, height, 1, fShell, dir + "weston.log", error))
+        return false;
+    fWestonPid = ProcessSample::FindChild(getpid(), "weston");
+    *settings = fWeston.ClientSettings();
+    settings->insert(settings->end(), {"XCURSOR_SIZE=24", "XCURSOR_THEME"});
+    return true;
+}
+
+std::string WestonDesktopTarget::ServerProblem() const {
+    return fWestonPid > 0 && !ProcessSample::Alive(fWestonPid) ? ", weston has gone" : "";
+}
+
+void WestonDesktopTarget::Stop() {
+    fApp.Kill();
+    // weston 10's kiosk shell can loop for ever on a client's end (a child toplevel's
+    // views, see the soak's notes), and would not answer the fixture's SIGTERM.
+    if (fWestonPid > 0 && ProcessSample::Alive(fWestonPid)) {
+        kill(fWestonPid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (ProcessSample::Alive(fWestonPid) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (ProcessSample::Alive(fWestonPid))
+            fWeston.Kill();
+    }
+    fWestonPid = 0;
+    fWeston.Stop();
+    fX.Stop();
+}
+
+ShellCommand::Result WestonDesktopTarget::Client(const std::string& command) const {
+    std::string environment = "env -u DISPLAY";
+    for (const std::string& setting : fWeston.ClientSettings())
+        if (setting.find('=') != std::string::npos) {
+            environment += ' ';
+            environment += ShellCommand::Quote(setting);
+        }
+    return ShellCommand::Run(environment + " " + command);
+}
+
+bool WestonDesktopTarget::Xdotool(const std::string& arguments) const {
+    return ShellCommand::Run("DISPLAY=" + fX.Name() + " xdotool " + arguments).status == 0;
+}
+
+bool WestonDesktopTarget::MovePointer(int x, int y) {
+    return Xdotool("mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y));
+}
+
+bool WestonDesktopTarget::Button(int button, bool press) {
+    return Xdotool(std::string(press ? "mousedown " : "mouseup ") + std::to_string(button));
+}
+
+bool WestonDesktopTarget::Key(const std::string& name) {
+    return Xdotool("key " + XdotoolKey(name));
+}
+
+bool WestonDesktopTarget::Type(const std::string& text) {
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t special = text.find_first_of("\t\n", from);
+        const std::string piece = text.substr(from, special - from);
+        if (!piece.empty() && !Xdotool("type --delay 1 -- " + ShellCommand::Quote(piece)))
+            return false;
+        if (special == std::string::npos)
+            break;
+        if (!Xdotool(text[special] == '\t' ? "key Tab" : "key Return"))
+            return false;
+        from = special + 1;
+    }
+    return true;
+}
+
+bool WestonDesktopTarget::Screenshot(RgbImage* image, std::string* error) {
+    return fWeston.Screenshot(image, error);
+}
+
+bool WestonDesktopTarget::OfferClipboard(const std::string& text, std::string* error) {
+    const std::string file = fDir + "offer.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    // wl-copy stays behind to serve the text until another client takes the clipboard.
+    if (Client("wl-copy --type text/plain < " + ShellCommand::Quote(file) + " >/dev/null 2>&1")
+            .status != 0) {
+        *error = "wl-copy failed";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> WestonDesktopTarget::ReadClipboard() {
+    const ShellCommand::Result pasted = Client("timeout 5 wl-paste --no-newline 2>/dev/null");
+    if (pasted.status != 0)
+        return std::nullopt;
+    return pasted.output;
+}
+
+bool WestonDesktopTarget::FocusAway(int ms, std::string* error) {
+    AppProcess other;
+    std::vector<std::string> settings = fWeston.ClientSettings();
+    if (!other.Start("/usr/bin/weston-flower", settings, fDir + "flower.log", error))
+        return false;
+    // The other client shows and takes the focus in its own time; it is given a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150 + ms));
+    other.Kill();
+    return true;
+}
+
+bool WestonDesktopTarget::FocusProgram() {
+    // A click on the window is how a user gives it the focus here.
+    return true;
+}
