@@ -74,10 +74,11 @@ std::string TextOf(xkb_keysym_t sym) {
     return buffer;
 }
 
-// The lower-case ASCII character of a keysym, 0 when it is none.
+// A key's Latin letter or digit, lower case; 0 for any other character (a blank or a
+// punctuation mark is no letter a shortcut is named by).
 char AsciiOf(xkb_keysym_t sym) {
     const uint32 c = xkb_keysym_to_utf32(xkb_keysym_to_lower(sym));
-    return c >= 0x20 && c < 0x7f ? char(c) : 0;
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? char(c) : 0;
 }
 
 } // namespace

@@ -55,6 +55,32 @@ struct TextLayout::Impl {
     }
     // Needs the engine's lock.
     void BuildLocked(float tab) const;
+    // Pango ends a word at an underscore, where Unicode's word rules keep it inside
+    // ("table_of" is one word, as an identifier reads): words take the underscores
+    // beside them, and words that then touch become one.
+    void JoinWordsAtUnderscores() const {
+        std::vector<std::pair<int32, int32>> words;
+        for (int32 from : wordStarts) {
+            auto e = std::upper_bound(wordEnds.begin(), wordEnds.end(), from);
+            if (e == wordEnds.end())
+                break;
+            int32 start = from, end = *e;
+            while (start > 0 && sanitized[size_t(start) - 1] == '_')
+                --start;
+            while (size_t(end) < sanitized.size() && sanitized[size_t(end)] == '_')
+                ++end;
+            if (!words.empty() && start <= words.back().second)
+                words.back().second = std::max(words.back().second, end);
+            else
+                words.emplace_back(start, end);
+        }
+        wordStarts.clear();
+        wordEnds.clear();
+        for (const auto& [start, end] : words) {
+            wordStarts.push_back(start);
+            wordEnds.push_back(end);
+        }
+    }
     PangoLayoutLine* PangoLine(int32 index) const {
         return pango_layout_get_line_readonly(layout, index);
     }
@@ -149,6 +175,7 @@ void TextLayout::Impl::BuildLocked(float tab) const {
         if (*p)
             p = g_utf8_next_char(p);
     }
+    JoinWordsAtUnderscores();
     if (stops.empty() || stops.front() != 0)
         stops.insert(stops.begin(), 0);
     if (stops.back() != int32(sanitized.size()))
