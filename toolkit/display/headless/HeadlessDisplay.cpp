@@ -4,7 +4,7 @@
 #include "toolkit/kernel/SystemTime.h"
 
 #include "toolkit/display/DisplayLook.h"
-#include "toolkit/display/RequestQueue.h"
+#include "toolkit/display/DisplayServer.h"
 #include "toolkit/kernel/IdleTracker.h"
 #include "toolkit/support/InterfaceDefs.h"
 
@@ -31,22 +31,25 @@ struct HeadlessDisplay::State {
     std::string clipboard;
     std::function<void()> quitHandler;
 
-    RequestQueue queue;
-    std::thread thread;
+    // Nothing to read from: the thread only carries out requests.
+    DisplayServer server;
 
     State(int w, int h, PixelScale n) : screenWidth(w), screenHeight(h), scale(n) {
         model.SetDefaultScale(n);
         model.SetWorkArea(BRect(0, 0, float(w - 1), float(h - 1)));
-        thread = std::thread([this] {
-            while (queue.WaitAndRun()) {
+        server.Start([this] {
+            std::vector<pollfd> none;
+            for (;;) {
+                server.RunPending();
+                if (server.StopWanted())
+                    return;
+                bool woken = false;
+                server.Wait(none, 0, &woken);
             }
         });
     }
 
-    ~State() {
-        queue.Close();
-        thread.join();
-    }
+    ~State() { server.Stop(); }
 
     // A key of the virtual keyboard. Unless told otherwise it has the US layout: a
     // letter or digit is its own Latin key.
@@ -64,7 +67,7 @@ struct HeadlessDisplay::State {
     // the events it causes; they are delivered after the lock is let go, so a sink may
     // post more requests or read the state.
     void Post(std::function<void(Outbox&)> work) {
-        queue.Post([this, work = std::move(work)] {
+        server.Post([this, work = std::move(work)] {
             Outbox out;
             {
                 std::lock_guard guard(lock);
@@ -335,7 +338,7 @@ void HeadlessDisplay::RequestClose(NativeWindowId id) {
 }
 
 void HeadlessDisplay::RequestQuit() {
-    fState->queue.Post([s = fState.get()] {
+    fState->server.Post([s = fState.get()] {
         std::function<void()> handler;
         {
             std::lock_guard guard(s->lock);
@@ -444,7 +447,7 @@ bool HeadlessDisplay::WaitUntilIdle(bigtime_t timeoutMicros) {
         bigtime_t left = deadline - system_time();
         if (left <= 0 || !IdleTracker::Default().WaitUntilIdle(left))
             return false;
-        if (fState->queue.IsQuiet())
+        if (fState->server.Queue().IsQuiet())
             return true;
     }
 }

@@ -1,6 +1,7 @@
 #include "toolkit/display/wayland/WaylandDisplay.h"
 
 #include "toolkit/display/DisplayLook.h"
+#include "toolkit/display/DisplayServer.h"
 #include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
@@ -174,18 +175,14 @@ struct WaylandDisplay::Impl {
         int width = 0, height = 0;
     };
 
-    RequestQueue queue{[this] { Wake(); }};
-    std::thread thread;
-    int wakeFd = -1;
+    DisplayServer server;
     // Lets frame memory that outlives the display know it has gone.
     struct MemoryLink {
         std::mutex lock;
         Impl* impl = nullptr;
     };
     std::shared_ptr<MemoryLink> memoryLink = std::make_shared<MemoryLink>();
-    std::atomic<bool> stopping{false};
     std::atomic<NativeWindowId> nextId{1};
-    std::thread::id threadKey;
 
     mutable std::mutex infoLock; // guards the three below, read from other threads
     BRect screen{0, 0, 1023, 767};
@@ -247,15 +244,9 @@ struct WaylandDisplay::Impl {
     std::shared_ptr<const std::string> ownText;
     std::vector<std::unique_ptr<PipeTransfer>> transfers;
 
-    bool OnThread() const { return std::this_thread::get_id() == threadKey; }
+    bool OnThread() const { return server.OnThread(); }
 
-    void Wake() {
-        uint64_t one = 1;
-        ssize_t written = write(wakeFd, &one, sizeof one);
-        static_cast<void>(written); // a full counter is awake already
-    }
-
-    void Post(std::function<void()> work) { queue.Post(std::move(work)); }
+    void Post(std::function<void()> work) { server.Post(std::move(work)); }
 
     // Hands the model's events to the windows. Sinks only post messages, so nothing
     // comes back into the display from here. The text input follows the active window
@@ -273,17 +264,12 @@ struct WaylandDisplay::Impl {
             uint32 objectId = 0;
             uint32 code = wl_display_get_protocol_error(display, &interface, &objectId);
             const std::string said = LastWaylandMessage();
-            std::fprintf(stderr, "atomarium: Wayland protocol error %u on %s@%u%s%s\n", code,
-                         interface ? interface->name : "an unknown object", objectId,
-                         said.empty() ? "" : ": ", said.c_str());
-        } else {
-            std::fprintf(stderr, "atomarium: lost the connection to the Wayland compositor: %s\n",
-                         std::strerror(error ? error : EPIPE));
+            DisplayServer::Fatal("Wayland protocol error " + std::to_string(code) + " on " +
+                                 (interface ? interface->name : "an unknown object") + "@" +
+                                 std::to_string(objectId) + (said.empty() ? "" : ": ") + said);
         }
-        std::fflush(stderr);
-        // The other threads may hold any lock and every window still runs: nothing of
-        // the program can be shut down in order from here.
-        _exit(1);
+        DisplayServer::Fatal(std::string("lost the connection to the Wayland compositor: ") +
+                             std::strerror(error ? error : EPIPE));
     }
 
     // Start-up.
@@ -517,14 +503,6 @@ struct WaylandDisplay::Impl {
 
     // The thread: connects, reports how that went, then serves until told to stop.
     void Main(std::promise<std::string>& started) {
-        threadKey = std::this_thread::get_id();
-        // A clipboard reader that goes away before a copy is written must not end the
-        // program: with SIGPIPE blocked here, the write fails with EPIPE instead.
-        sigset_t pipeSignal;
-        sigemptyset(&pipeSignal);
-        sigaddset(&pipeSignal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
-
         std::string problem = Connect();
         if (!problem.empty()) {
             if (display) {
@@ -538,8 +516,8 @@ struct WaylandDisplay::Impl {
         }
         started.set_value({});
         Serve();
-        queue.Close();
-        queue.RunPending();
+        server.Queue().Close();
+        server.RunPending();
         Disconnect();
     }
 
@@ -570,18 +548,11 @@ struct WaylandDisplay::Impl {
             }
             fds.clear();
             fds.push_back({fd, short(POLLIN | (flushLater ? POLLOUT : 0)), 0});
-            fds.push_back({wakeFd, POLLIN, 0});
             for (const auto& t : transfers)
                 fds.push_back({t->Fd(), t->Events(), 0});
-            int timeout = -1;
-            if (bigtime_t next = NextDeadline()) {
-                bigtime_t wait = next - system_time();
-                timeout = wait <= 0 ? 0 : int((wait + 999) / 1000);
-            }
-            if (poll(fds.data(), fds.size(), timeout) < 0) {
+            bool woken = false;
+            if (!server.Wait(fds, NextDeadline(), &woken)) {
                 wl_display_cancel_read(display);
-                if (errno == EINTR)
-                    continue;
                 Fatal();
             }
             if (fds[0].revents & POLLIN) {
@@ -594,18 +565,15 @@ struct WaylandDisplay::Impl {
             }
             if (wl_display_dispatch_pending(display) < 0)
                 Fatal();
-            if (fds[1].revents & POLLIN) {
-                uint64_t count;
-                ssize_t got = read(wakeFd, &count, sizeof count);
-                static_cast<void>(got);
-                queue.RunPending();
-                if (stopping && queue.IsQuiet())
+            if (woken) {
+                server.RunPending();
+                if (server.StopWanted())
                     return;
             }
             const bigtime_t now = system_time();
             // Transfers started above were not polled; they are tried on the next turn.
-            const size_t polled = fds.size() - 2;
-            for (size_t i = 0, f = 2; i < transfers.size() && f - 2 < polled; f++) {
+            const size_t polled = fds.size() - 1;
+            for (size_t i = 0, f = 1; i < transfers.size() && f - 1 < polled; f++) {
                 short revents = fds[f].revents;
                 if ((revents || (transfers[i]->Deadline() && now >= transfers[i]->Deadline())) &&
                     transfers[i]->Continue(revents, now)) {
@@ -1650,10 +1618,8 @@ libdecor_interface WaylandDisplay::Impl::kDecorInterface = [] {
     // Only a compositor that lacks what libdecor needs, or a frame it cannot configure:
     // nothing of the program could be shown, which ends it as a protocol error does.
     i.error = [](libdecor*, libdecor_error, const char* message) {
-        std::fprintf(stderr, "atomarium: the window frames cannot be made: %s\n",
-                     message ? message : "libdecor failed");
-        std::fflush(stderr);
-        _exit(1);
+        DisplayServer::Fatal(std::string("the window frames cannot be made: ") +
+                             (message ? message : "libdecor failed"));
     };
     return i;
 }();
@@ -1873,8 +1839,7 @@ const wl_data_source_listener WaylandDisplay::Impl::kSourceListener = {
 std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(std::string* error) {
     auto impl = std::make_unique<Impl>();
     impl->model.SetApplicationName(display_shared::ProgramName());
-    impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (impl->wakeFd < 0) {
+    if (!impl->server.Valid()) {
         if (error)
             *error = std::string("cannot open a display: ") + std::strerror(errno);
         return nullptr;
@@ -1882,11 +1847,10 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(std::string* error) {
     std::promise<std::string> started;
     std::future<std::string> result = started.get_future();
     Impl* p = impl.get();
-    impl->thread = std::thread([p, &started] { p->Main(started); });
+    impl->server.Start([p, &started] { p->Main(started); });
     std::string problem = result.get();
     if (!problem.empty()) {
-        impl->thread.join();
-        close(impl->wakeFd);
+        impl->server.Stop();
         if (error)
             *error = problem;
         return nullptr;
@@ -1901,11 +1865,7 @@ std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(std::string* error) {
 WaylandDisplay::WaylandDisplay(std::unique_ptr<Impl> impl) : fImpl(std::move(impl)) {}
 
 WaylandDisplay::~WaylandDisplay() {
-    fImpl->stopping = true;
-    fImpl->queue.Close();
-    fImpl->Wake();
-    fImpl->thread.join();
-    close(fImpl->wakeFd);
+    fImpl->server.Stop();
 }
 
 NativeWindowId WaylandDisplay::CreateWindow(const DisplayWindowSpec& windowSpec,
@@ -2006,7 +1966,7 @@ BRect WaylandDisplay::ScreenFrame() const {
 void WaylandDisplay::RequestClipboardText(std::function<void(std::optional<std::string>)> done) {
     auto shared =
         std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
-    if (!fImpl->queue.Post([p = fImpl.get(), shared] { p->RequestClipboard(std::move(*shared)); }))
+    if (!fImpl->server.Post([p = fImpl.get(), shared] { p->RequestClipboard(std::move(*shared)); }))
         (*shared)(std::nullopt);
 }
 

@@ -2,6 +2,7 @@
 
 #include "toolkit/display/DesktopScale.h"
 #include "toolkit/display/DisplayLook.h"
+#include "toolkit/display/DisplayServer.h"
 #include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
@@ -174,14 +175,10 @@ struct X11Display::Impl {
     X11Atoms atoms{};
     xcb_window_t leader = 0; // hidden: the clipboard's window and the group leader
     xcb_gcontext_t gc = 0;
-    int wakeRead = -1, wakeWrite = -1;
     bigtime_t openStart = 0;
     std::string hostName;
 
-    RequestQueue queue{[this] { Wake(); }};
-    std::thread thread;
-    std::thread::id threadKey;
-    std::atomic<bool> stopping{false};
+    DisplayServer server;
     std::atomic<NativeWindowId> nextId{1};
     std::atomic<bigtime_t> firstFrame{0};
     std::atomic<int> threadId{0};
@@ -224,20 +221,9 @@ struct X11Display::Impl {
         inputMethod.reset();
         if (c)
             xcb_disconnect(c);
-        if (wakeRead >= 0)
-            close(wakeRead);
-        if (wakeWrite >= 0)
-            close(wakeWrite);
     }
 
-    void Wake() {
-        const char byte = 1;
-        // A full pipe already wakes the thread.
-        while (write(wakeWrite, &byte, 1) < 0 && errno == EINTR) {
-        }
-    }
-
-    bool OnThread() const { return std::this_thread::get_id() == threadKey; }
+    bool OnThread() const { return server.OnThread(); }
 
     int Device(int logical) const { return logical * scale; }
     // Rounds towards minus infinity, so that a window left of the screen stays there.
@@ -251,30 +237,18 @@ struct X11Display::Impl {
     // Queues a request; what it asks of the server has been sent by the time the request
     // counts as done, so that a program idle by IdleTracker is idle on the server too.
     bool Post(std::function<void()> request) {
-        return queue.Post([this, request = std::move(request)] {
+        return server.Post([this, request = std::move(request)] {
             request();
             xcb_flush(c);
         });
     }
 
-    [[noreturn]] void Die(const char* what) {
-        std::fprintf(stderr, "atomarium: %s\n", what);
-        std::fflush(stderr);
-        _exit(1);
-    }
+    [[noreturn]] static void Die(const char* what) { DisplayServer::Fatal(what); }
 
     // The thread's loop: events first, then requests, then sleep until either comes.
     void Main() {
         threadId = int(syscall(SYS_gettid));
-        // A write to a server that has gone raises SIGPIPE in the writing thread, which
-        // would end the program before it could say why. Held back in this thread, the
-        // only one that writes to the connection, the write fails and the loop reports
-        // the lost connection; the program's own handling of signals is left as it is.
-        sigset_t pipe;
-        sigemptyset(&pipe);
-        sigaddset(&pipe, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        pollfd fds[2] = {{xcb_get_file_descriptor(c), POLLIN, 0}, {wakeRead, POLLIN, 0}};
+        std::vector<pollfd> fds = {{xcb_get_file_descriptor(c), POLLIN, 0}};
         for (;;) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
                 Handle(event);
@@ -291,28 +265,19 @@ struct X11Display::Impl {
                 std::free(event);
                 continue;
             }
-            if (stopping && queue.IsQuiet())
+            if (server.StopWanted())
                 break;
-            int timeout = -1;
-            if (bigtime_t deadline = clipboard->NextDeadline()) {
-                const bigtime_t left = deadline - system_time();
-                timeout = left <= 0 ? 0 : int((left + 999) / 1000);
-            }
-            if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            bool woken = false;
+            if (!server.Wait(fds, clipboard->NextDeadline(), &woken))
                 Die("cannot wait for the X server");
-            if (fds[1].revents & POLLIN) {
-                char buffer[64];
-                while (read(wakeRead, buffer, sizeof buffer) > 0) {
-                }
-            }
             if (fds[0].revents & (POLLERR | POLLHUP))
                 Die(ConnectionProblem(XCB_CONN_ERROR));
-            queue.RunPending();
+            server.RunPending();
             clipboard->Expire(system_time());
             ApplyModel();
         }
-        queue.Close();
-        queue.RunPending();
+        server.Queue().Close();
+        server.RunPending();
         inputMethod.reset();
         for (auto& [id, n] : natives)
             if (n.xid && !n.gone)
@@ -1238,11 +1203,8 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
         }
     }
 
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-        return failOpen("cannot open a display: no pipe for the display thread");
-    impl->wakeRead = fds[0];
-    impl->wakeWrite = fds[1];
+    if (!impl->server.Valid())
+        return failOpen("cannot open a display: no wake-up for the display thread");
 
     // The hidden window that owns the clipboard and leads the program's window group.
     impl->leader = xcb_generate_id(impl->c);
@@ -1275,18 +1237,14 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
 
     Impl* p = impl.get();
     impl->memoryLink->impl = p;
-    impl->thread = std::thread([p] { p->Main(); });
-    impl->threadKey = impl->thread.get_id();
+    impl->server.Start([p] { p->Main(); });
     return std::unique_ptr<X11Display>(new X11Display(std::move(impl)));
 }
 
 X11Display::X11Display(std::unique_ptr<Impl> impl) : fImpl(std::move(impl)) {}
 
 X11Display::~X11Display() {
-    fImpl->stopping = true;
-    fImpl->queue.Close();
-    fImpl->Wake();
-    fImpl->thread.join();
+    fImpl->server.Stop();
     {
         std::lock_guard guard(fImpl->memoryLink->lock);
         fImpl->memoryLink->impl = nullptr;
