@@ -3,6 +3,7 @@
 #include "toolkit/display/wayland/WaylandDisplay.h"
 #include "toolkit/display/x11/X11Display.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -30,19 +31,46 @@ std::shared_ptr<FrameMemory> Display::NewFrameMemory(NativeWindowId, size_t size
     return std::make_shared<FrameMemory>(size);
 }
 
+namespace {
+
+// The displays the toolkit can open, in the order it tries them: each one whose
+// variable names a server, the first that opens winning; when none is named the last is
+// tried all the same, so that the error says what is missing.
+struct DisplayChoice {
+    const char* variable;
+    std::unique_ptr<Display> (*open)(std::string* error);
+};
+const DisplayChoice kDisplays[] = {
+    {"WAYLAND_DISPLAY",
+     [](std::string* error) -> std::unique_ptr<Display> { return WaylandDisplay::Open(error); }},
+    {"DISPLAY",
+     [](std::string* error) -> std::unique_ptr<Display> { return X11Display::Open(error); }},
+};
+
+bool Named(const DisplayChoice& choice) {
+    const char* value = std::getenv(choice.variable);
+    return value && *value;
+}
+
+std::unique_ptr<Display> OpenFromTable(std::string* error) {
+    const bool anyNamed = std::any_of(std::begin(kDisplays), std::end(kDisplays), Named);
+    for (const DisplayChoice& choice : kDisplays) {
+        if (anyNamed ? !Named(choice) : &choice != std::end(kDisplays) - 1)
+            continue;
+        error->clear();
+        if (std::unique_ptr<Display> display = choice.open(error))
+            return display;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 Display* Display::Current() {
     std::lock_guard lock(gLock);
     if (!gDisplay && !gOpenFailed) {
         std::string error;
-        // A Wayland session first; when its compositor cannot be reached but an X
-        // server can, the program runs there.
-        if (const char* wayland = std::getenv("WAYLAND_DISPLAY"); wayland && *wayland) {
-            gDisplay = WaylandDisplay::Open(&error);
-            if (const char* x11 = std::getenv("DISPLAY"); !gDisplay && x11 && *x11)
-                error.clear();
-        }
-        if (!gDisplay && error.empty())
-            gDisplay = X11Display::Open(&error);
+        gDisplay = OpenFromTable(&error);
         if (!gDisplay) {
             // Remember the failure: trying again on every window would print the same
             // error many times and cost a connection attempt each time.
