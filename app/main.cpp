@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // The fonts load while the display opens and the windows are built.
     FontMetrics::StartLoading();
+    Display::SetIdentity({"Atomarium", "atomarium", "vnd.kelvor.Atomarium"});
     if (Display::Current() == nullptr) {
         std::fprintf(stderr, "atomarium: %s\n", Display::OpenError().c_str());
         return 1;

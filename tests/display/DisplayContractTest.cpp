@@ -389,6 +389,8 @@ protected:
     uint32 fSeed = 0;
 
     void SetUp() override {
+        // Who the program is, as the application says before it opens a display.
+        Display::SetIdentity({"Atomarium", "atomarium", "vnd.kelvor.Atomarium"});
         // The Compose table is the locale's; a display reads it at the first key.
         setenv("LC_ALL", "en_US.UTF-8", 1);
         fDriver = MakeDriver(GetParam());

@@ -137,6 +137,8 @@ protected:
                 GTEST_SKIP() << tool << " is not installed (scripts/setup installs it)";
         std::string error;
         ASSERT_TRUE(fServer.Start(1024, 768, &error, depth)) << error;
+        // Who the program is, as the application says before it opens a display.
+        Display::SetIdentity({"Atomarium", "atomarium", "vnd.kelvor.Atomarium"});
         setenv("DISPLAY", fServer.Name().c_str(), 1);
         unsetenv("WAYLAND_DISPLAY");
         // The Compose table is the locale's; the display reads it at the first key, so
@@ -670,9 +672,8 @@ TEST_F(X11DisplayTest, AlertIsAModalDialogCentredOverTheFrontWindow) {
     EXPECT_NE(std::find(state.begin(), state.end(), fClient.Atom("_NET_WM_STATE_MODAL")),
               state.end());
     EXPECT_EQ(fClient.Cardinals(alertX, "WM_TRANSIENT_FOR"), std::vector<uint32_t>{mainX});
-    std::string program = program_invocation_short_name;
-    program[0] = char(std::toupper(static_cast<unsigned char>(program[0])));
-    EXPECT_EQ(fClient.Bytes(alertX, "_NET_WM_NAME"), program);
+    // Untitled: named after the program, as the application's identity says.
+    EXPECT_EQ(fClient.Bytes(alertX, "_NET_WM_NAME"), "Atomarium");
     std::string info = Shell("xwininfo -id " + std::to_string(alertX));
     EXPECT_EQ(Field(info, "Absolute upper-left X"), 200) << info;
     EXPECT_EQ(Field(info, "Absolute upper-left Y"), 200) << info;

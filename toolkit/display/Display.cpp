@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <errno.h>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -18,6 +20,9 @@ struct State {
     std::unique_ptr<Display> display;
     std::string openError;
     bool openFailed = false;
+    // Apart from the display's lock, which is held while a display opens and asks for it.
+    std::mutex identityLock;
+    std::optional<DisplayIdentity> identity;
 };
 State& gState = *new State;
 std::mutex& gLock = gState.lock;
@@ -79,6 +84,26 @@ Display* Display::Current() {
         }
     }
     return gDisplay.get();
+}
+
+void Display::SetIdentity(const DisplayIdentity& identity) {
+    std::lock_guard lock(gState.identityLock);
+    gState.identity = identity;
+}
+
+DisplayIdentity Display::Identity() {
+    {
+        std::lock_guard lock(gState.identityLock);
+        if (gState.identity)
+            return *gState.identity;
+    }
+    DisplayIdentity identity;
+    identity.command = program_invocation_short_name ? program_invocation_short_name : "";
+    identity.desktopId = identity.command;
+    identity.name = identity.command;
+    if (!identity.name.empty() && identity.name[0] >= 'a' && identity.name[0] <= 'z')
+        identity.name[0] = char(identity.name[0] - 'a' + 'A');
+    return identity;
 }
 
 std::string Display::OpenError() {

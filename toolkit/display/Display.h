@@ -107,6 +107,13 @@ struct DisplayTextInput {
 
 using DisplayEventSink = std::function<void(const DisplayEvent&)>;
 
+// Who the program is to the desktop, as the application says (Display::SetIdentity).
+struct DisplayIdentity {
+    std::string name;      // as people read it; an untitled window shows it
+    std::string command;   // the program's command: X11's WM_CLASS, the start of its errors
+    std::string desktopId; // its desktop entry's id, by which a shell finds its name and icon
+};
+
 // A display implements every request declared "= 0" below: windows (create, destroy,
 // show, hide, title, move, resize, activate, raise), frames, the screen's frame and the
 // clipboard's text. The rest have defaults that a display overrides where it can do
@@ -128,6 +135,11 @@ public:
     static void Install(std::unique_ptr<Display> display);
     // Ends the current display (its thread, its native windows).
     static void Shutdown();
+    // The application's identity, which displays opened from now on give their windows.
+    // Until the application sets it, it is made from the program's file name: that
+    // name for the command and the desktop id, with a capital first letter for the name.
+    static void SetIdentity(const DisplayIdentity& identity);
+    static DisplayIdentity Identity();
 
     virtual NativeWindowId CreateWindow(const DisplayWindowSpec& windowSpec,
                                         DisplayEventSink sink) = 0;

@@ -1,5 +1,7 @@
 #include "toolkit/display/DisplayServer.h"
 
+#include "toolkit/display/Display.h"
+
 #include "toolkit/kernel/SystemTime.h"
 
 #include <signal.h>
@@ -74,7 +76,7 @@ bool DisplayServer::Wait(std::vector<pollfd>& fds, bigtime_t deadline, bool* wok
 }
 
 void DisplayServer::Fatal(const std::string& what) {
-    std::fprintf(stderr, "atomarium: %s\n", what.c_str());
+    std::fprintf(stderr, "%s: %s\n", Display::Identity().command.c_str(), what.c_str());
     std::fflush(stderr);
     _exit(1);
 }

@@ -54,10 +54,10 @@ public:
     // errno set; *woken tells whether a request brought it back.
     bool Wait(std::vector<pollfd>& fds, bigtime_t deadline, bool* woken);
 
-    // The end of a display whose connection is lost: one line on stderr, "atomarium: "
-    // and `what`, then status 1. It _exits: the other threads may hold any lock and
-    // every window still runs, so nothing can be shut down in order from here, and exit
-    // would run static destructors under live window threads.
+    // The end of a display whose connection is lost: one line on stderr, the program's
+    // command (Display::Identity), ": " and `what`, then status 1. It _exits: the other threads may
+    // hold any lock and every window still runs, so nothing can be shut down in order from here,
+    // and exit would run static destructors under live window threads.
     [[noreturn]] static void Fatal(const std::string& what);
 
 private:

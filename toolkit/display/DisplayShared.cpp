@@ -1,17 +1,8 @@
 #include "toolkit/display/DisplayShared.h"
 
-#include <errno.h>
-
 #include <algorithm>
 
 namespace display_shared {
-
-std::string ProgramName() {
-    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
-        name[0] = char(name[0] - 'a' + 'A');
-    return name;
-}
 
 int StackingLayer(DisplayWindowKind kind) {
     switch (kind) {

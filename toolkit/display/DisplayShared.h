@@ -31,9 +31,6 @@ struct WindowPlacement {
 // Stacking layers: pop-ups above alerts above ordinary windows.
 int StackingLayer(DisplayWindowKind kind);
 
-// The program's name as people read it: its file's name with a capital first letter.
-std::string ProgramName();
-
 // Splits UTF-8 text into its characters, one key press each; a stray byte stands alone.
 std::vector<std::string> SplitCharacters(const std::string& text);
 

@@ -46,9 +46,6 @@
 
 namespace {
 
-// The desktop entry's id, by which the shell finds the program's name and icon.
-constexpr const char* kAppId = "vnd.kelvor.Atomarium";
-
 // How long a clipboard owner may stay silent before a paste gives up.
 constexpr bigtime_t kClipboardPatience = 1'000'000;
 
@@ -183,6 +180,8 @@ struct WaylandDisplay::Impl {
     };
     std::shared_ptr<MemoryLink> memoryLink = std::make_shared<MemoryLink>();
     std::atomic<NativeWindowId> nextId{1};
+    // The desktop entry's id, by which the shell finds the program's name and icon.
+    std::string desktopId;
 
     mutable std::mutex infoLock; // guards the three below, read from other threads
     BRect screen{0, 0, 1023, 767};
@@ -843,7 +842,7 @@ struct WaylandDisplay::Impl {
         } else {
             w.toplevel = xdg_surface_get_toplevel(w.xdgSurface);
             xdg_toplevel_add_listener(w.toplevel, &kToplevelListener, &w);
-            xdg_toplevel_set_app_id(w.toplevel, kAppId);
+            xdg_toplevel_set_app_id(w.toplevel, desktopId.c_str());
             ApplyTitle(w);
             ApplySizeHints(w);
             if (Win* p = ParentFor(*m); p && m->windowSpec.kind != DisplayWindowKind::Titled)
@@ -867,7 +866,7 @@ struct WaylandDisplay::Impl {
     // A toplevel in a frame of libdecor's, which makes its xdg_surface and toplevel.
     void MapDecorated(Win& w, const Model::Window& m) {
         w.decorFrame = libdecor_decorate(decor, w.surface, &kFrameInterface, &w);
-        libdecor_frame_set_app_id(w.decorFrame, kAppId);
+        libdecor_frame_set_app_id(w.decorFrame, desktopId.c_str());
         TakeDecorRoles(w);
         ApplyTitle(w);
         ApplySizeHints(w);
@@ -1838,7 +1837,9 @@ const wl_data_source_listener WaylandDisplay::Impl::kSourceListener = {
 
 std::unique_ptr<WaylandDisplay> WaylandDisplay::Open(std::string* error) {
     auto impl = std::make_unique<Impl>();
-    impl->model.SetApplicationName(display_shared::ProgramName());
+    const DisplayIdentity identity = Display::Identity();
+    impl->model.SetApplicationName(identity.name);
+    impl->desktopId = identity.desktopId;
     if (!impl->server.Valid()) {
         if (error)
             *error = std::string("cannot open a display: ") + std::strerror(errno);

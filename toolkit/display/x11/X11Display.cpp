@@ -177,6 +177,7 @@ struct X11Display::Impl {
     xcb_gcontext_t gc = 0;
     bigtime_t openStart = 0;
     std::string hostName;
+    std::string windowClass; // WM_CLASS, from the application's identity
 
     DisplayServer server;
     std::atomic<NativeWindowId> nextId{1};
@@ -433,8 +434,8 @@ struct X11Display::Impl {
         }
 
         SetTitleProperties(w, n.xid);
-        static const char kClass[] = "atomarium\0atomarium";
-        SetProperty(n.xid, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof kClass, kClass);
+        SetProperty(n.xid, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, uint32(windowClass.size()),
+                    windowClass.data());
         const uint32 pid = uint32(getpid());
         SetProperty(n.xid, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 32, 1, &pid);
         SetProperty(n.xid, atoms.WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, uint32(hostName.size()),
@@ -1206,15 +1207,20 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     if (!impl->server.Valid())
         return failOpen("cannot open a display: no wake-up for the display thread");
 
+    const DisplayIdentity identity = Display::Identity();
+    impl->model.SetApplicationName(identity.name);
+    // WM_CLASS: the instance and the class, each ending in a null.
+    impl->windowClass = identity.command + '\0' + identity.command + '\0';
+
     // The hidden window that owns the clipboard and leads the program's window group.
     impl->leader = xcb_generate_id(impl->c);
     const uint32 leaderEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(impl->c, XCB_COPY_FROM_PARENT, impl->leader, impl->root, -1, -1, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &leaderEvents);
-    static const char kClass[] = "atomarium\0atomarium";
     xcb_change_property(impl->c, XCB_PROP_MODE_REPLACE, impl->leader, XCB_ATOM_WM_CLASS,
-                        XCB_ATOM_STRING, 8, sizeof kClass, kClass);
+                        XCB_ATOM_STRING, 8, uint32(impl->windowClass.size()),
+                        impl->windowClass.data());
     impl->gc = xcb_generate_id(impl->c);
     const uint32 gcValues[2] = {impl->format.Pixel(kUnpaintedColor), 0};
     xcb_create_gc(impl->c, impl->gc, impl->root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
@@ -1222,7 +1228,6 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     impl->keyboard = std::make_unique<X11Keyboard>(impl->c);
     impl->clipboard =
         std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes);
-    impl->model.SetApplicationName(display_shared::ProgramName());
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         impl->hostName = host;
