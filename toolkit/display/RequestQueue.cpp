@@ -26,7 +26,6 @@ bool RequestQueue::Post(Request request) {
             wake = true;
         }
     }
-    fChanged.notify_one();
     if (wake && fWake)
         fWake();
     return true;
@@ -55,23 +54,11 @@ size_t RequestQueue::RunPending() {
     return count;
 }
 
-bool RequestQueue::WaitAndRun() {
-    {
-        std::unique_lock lock(fLock);
-        fChanged.wait(lock, [this] { return fClosed || !fRequests.empty(); });
-        if (fRequests.empty())
-            return false;
-    }
-    RunPending();
-    return true;
-}
-
 void RequestQueue::Close() {
     {
         std::lock_guard lock(fLock);
         fClosed = true;
     }
-    fChanged.notify_all();
     if (fWake)
         fWake();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -28,10 +27,6 @@ public:
     // call. Returns the number run.
     size_t RunPending();
 
-    // Blocks until there is work or the queue is closed, then runs what is queued.
-    // Returns false when the queue is closed and empty: the server should stop.
-    bool WaitAndRun();
-
     // Refuses new requests. Requests already queued still run.
     void Close();
 
@@ -41,7 +36,6 @@ public:
 private:
     std::function<void()> fWake;
     mutable std::mutex fLock;
-    std::condition_variable fChanged;
     std::deque<Request> fRequests;
     bool fWoken = false;
     bool fClosed = false;

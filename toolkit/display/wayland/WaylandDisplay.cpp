@@ -341,7 +341,7 @@ struct WaylandDisplay::Impl {
     void UpdateScreen() {
         const Output* chosen = nullptr;
         for (const Model::Window& m : model.Windows())
-            if (Win* w = Native(m.id))
+            if (Win* w = NativeOf(m.id))
                 for (wl_output* o : w->entered)
                     if (!chosen)
                         chosen = FindOutput(o);
@@ -372,7 +372,7 @@ struct WaylandDisplay::Impl {
             ids.push_back(m.id);
         for (NativeWindowId id : ids) {
             const Model::Window* m = model.Find(id);
-            Win* w = Native(id);
+            Win* w = NativeOf(id);
             if (!m || !w ||
                 (m->windowSpec.kind != DisplayWindowKind::Titled &&
                  model.Find(m->windowSpec.parent)))
@@ -588,7 +588,7 @@ struct WaylandDisplay::Impl {
 
     // The windows.
 
-    Win* Native(NativeWindowId id) {
+    Win* NativeOf(NativeWindowId id) {
         auto it = natives.find(id);
         return it == natives.end() ? nullptr : it->second.get();
     }
@@ -711,7 +711,7 @@ struct WaylandDisplay::Impl {
         // The acknowledged configure, and the title bar libdecor has just redrawn for it
         // (active or not), take effect with the surface's next commit: without a frame
         // to show, the surface is committed as it is.
-        if (!((first || w.paintWaiting || reshaped) && Paint(w)))
+        if (!((first || w.paintWaiting || reshaped) && CommitLatestFrame(w)))
             wl_surface_commit(w.surface);
     }
 
@@ -777,7 +777,7 @@ struct WaylandDisplay::Impl {
 
     // The toplevel an alert stands over, as the model says.
     Win* ParentFor(const Model::Window& m) {
-        Win* p = Native(model.OwnerOf(m));
+        Win* p = NativeOf(model.OwnerOf(m));
         return p && p->toplevel ? p : nullptr;
     }
 
@@ -814,7 +814,7 @@ struct WaylandDisplay::Impl {
         Win* parent = nullptr;
         const Model::Window* parentPlace = nullptr;
         if (m->IsFloating()) {
-            parent = Native(m->windowSpec.parent);
+            parent = NativeOf(m->windowSpec.parent);
             parentPlace = model.Find(m->windowSpec.parent);
             if (parent)
                 TakeDecorRoles(*parent);
@@ -894,7 +894,7 @@ struct WaylandDisplay::Impl {
             return;
         // Pop-ups go before the window they stand on.
         for (const Model::Window& m : model.Windows())
-            if (Win* other = Native(m.id);
+            if (Win* other = NativeOf(m.id);
                 other && other != &w && other->popup && m.windowSpec.parent == w.id)
                 Unmap(*other);
         if (pointerWindow == &w)
@@ -1029,7 +1029,7 @@ struct WaylandDisplay::Impl {
     // memory again, and a paint that waited for a buffer may go on.
     void Released(WaylandFrameMemory::Attachment* a) {
         a->busy = false;
-        Win* w = Native(a->heldBy);
+        Win* w = NativeOf(a->heldBy);
         if (!w)
             return;
         std::vector<std::shared_ptr<const FrameMemory>> released;
@@ -1044,7 +1044,7 @@ struct WaylandDisplay::Impl {
         // Letting go of the frame may free its memory, and with it `a`.
         released.clear();
         if (w->paintWaiting && !w->frameCallback)
-            Paint(*w);
+            CommitLatestFrame(*w);
     }
 
     static void Fill(ShmBuffer& b, int left, int top, int width, int height, rgb_color c) {
@@ -1061,7 +1061,7 @@ struct WaylandDisplay::Impl {
     // Puts the latest frame on the screen. While the compositor has not shown the last
     // one (no frame callback yet, as for a hidden window) it only notes that a paint
     // is due, so frames that nobody can see cost nothing. Whether it committed one.
-    bool Paint(Win& w) {
+    bool CommitLatestFrame(Win& w) {
         const Model::Window* m = model.Find(w.id);
         if (!w.Mapped() || !w.configured || !m)
             return false;
@@ -1419,7 +1419,7 @@ struct WaylandDisplay::Impl {
     }
 
     void Destroy(NativeWindowId id) {
-        Win* w = Native(id);
+        Win* w = NativeOf(id);
         if (!w)
             return;
         Unmap(*w);
@@ -1441,7 +1441,7 @@ struct WaylandDisplay::Impl {
     void Show(NativeWindowId id) {
         if (!model.Show(id, out))
             return;
-        if (Win* w = Native(id))
+        if (Win* w = NativeOf(id))
             Map(*w);
         Deliver();
     }
@@ -1449,7 +1449,7 @@ struct WaylandDisplay::Impl {
     void Hide(NativeWindowId id) {
         if (!model.Hide(id, out))
             return;
-        if (Win* w = Native(id))
+        if (Win* w = NativeOf(id))
             Unmap(*w);
         FollowKeyboardFocus();
         Deliver();
@@ -1457,13 +1457,13 @@ struct WaylandDisplay::Impl {
 
     void SetTitle(NativeWindowId id, const std::string& title) {
         model.SetTitle(id, title);
-        if (Win* w = Native(id))
+        if (Win* w = NativeOf(id))
             ApplyTitle(*w);
     }
 
     void Move(NativeWindowId id, BPoint leftTop) {
         const Model::Window* m = model.Find(id);
-        Win* w = Native(id);
+        Win* w = NativeOf(id);
         if (!m || !w)
             return;
         const int x = int(std::lround(leftTop.x)), y = int(std::lround(leftTop.y));
@@ -1474,7 +1474,7 @@ struct WaylandDisplay::Impl {
         if (!w->popup)
             return;
         const Model::Window* parent = model.Find(m->windowSpec.parent);
-        Win* parentNative = Native(m->windowSpec.parent);
+        Win* parentNative = NativeOf(m->windowSpec.parent);
         if (parent && parentNative && parentNative->xdgSurface &&
             wmBaseVersion >= XDG_POPUP_REPOSITION_SINCE_VERSION) {
             xdg_positioner* positioner = MakePositioner(*model.Find(id), *parent, *parentNative);
@@ -1489,7 +1489,7 @@ struct WaylandDisplay::Impl {
 
     void Resize(NativeWindowId id, int width, int height) {
         const Model::Window* m = model.Find(id);
-        Win* w = Native(id);
+        Win* w = NativeOf(id);
         if (!m || !w)
             return;
         width = std::max(width, 0);
@@ -1504,17 +1504,17 @@ struct WaylandDisplay::Impl {
             else if (!w->Mapped())
                 Map(*w);
             else
-                Paint(*w);
+                CommitLatestFrame(*w);
             return;
         }
         if (w->decorFrame) {
             ApplySizeHints(*w);
             CommitDecorSize(*w);
-            Paint(*w);
+            CommitLatestFrame(*w);
         } else if (w->xdgSurface) {
             ApplySizeHints(*w);
             ApplyGeometry(*w);
-            Paint(*w);
+            CommitLatestFrame(*w);
         }
     }
 
@@ -1656,7 +1656,7 @@ const wl_callback_listener WaylandDisplay::Impl::kFrameListener = {
         wl_callback_destroy(cb);
         w->frameCallback = nullptr;
         if (w->paintWaiting)
-            w->owner->Paint(*w);
+            w->owner->CommitLatestFrame(*w);
     }};
 
 const wl_seat_listener WaylandDisplay::Impl::kSeatListener = {
@@ -1947,7 +1947,7 @@ std::shared_ptr<FrameMemory> WaylandDisplay::NewFrameMemory(NativeWindowId id, s
 
 void WaylandDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     fImpl->Post([p = fImpl.get(), id, frame = std::move(frame)] {
-        Impl::Win* w = p->Native(id);
+        Impl::Win* w = p->NativeOf(id);
         if (!w)
             return;
         w->frame = frame;
@@ -1955,7 +1955,7 @@ void WaylandDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
             w->damage = w->damage.IsValid() ? (w->damage | frame.dirty) : frame.dirty;
         else
             w->fullDamage = true;
-        p->Paint(*w);
+        p->CommitLatestFrame(*w);
     });
 }
 

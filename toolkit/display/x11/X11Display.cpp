@@ -580,7 +580,7 @@ struct X11Display::Impl {
                                  size);
         }
         UpdateMapping(id);
-        Paint(id, 0, 0, Device(w->width), Device(w->height));
+        PutFromFrame(id, 0, 0, Device(w->width), Device(w->height));
     }
 
     void Activate(NativeWindowId id) {
@@ -611,13 +611,13 @@ struct X11Display::Impl {
         const int right = int(std::ceil((d.right + 1) * s));
         const int bottom = int(std::ceil((d.bottom + 1) * s));
         if (d.IsValid())
-            Paint(id, left, top, right - left, bottom - top);
+            PutFromFrame(id, left, top, right - left, bottom - top);
     }
 
     // Puts the part (x, y, width, height) of the window's content, in device pixels, on
     // the screen from its last frame; what the frame does not cover is the unpainted
     // colour.
-    void Paint(NativeWindowId id, int x, int y, int width, int height) {
+    void PutFromFrame(NativeWindowId id, int x, int y, int width, int height) {
         Native* n = NativeOf(id);
         const WindowManagerModel::Window* w = model.Find(id);
         if (!n || !w || n->gone || !n->mapRequested)
@@ -773,7 +773,7 @@ struct X11Display::Impl {
         case XCB_EXPOSE: {
             auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
             if (NativeWindowId id = IdOf(e->window))
-                Paint(id, e->x, e->y, e->width, e->height);
+                PutFromFrame(id, e->x, e->y, e->width, e->height);
             break;
         }
         case XCB_CONFIGURE_NOTIFY:
@@ -1020,7 +1020,7 @@ struct X11Display::Impl {
         model.KeyDown(std::move(down), out);
     }
 
-    void TextInput(NativeWindowId id, const DisplayTextInput& state) {
+    void SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
         Native* n = NativeOf(id);
         if (!n || n->gone)
             return;
@@ -1325,7 +1325,7 @@ std::shared_ptr<FrameMemory> X11Display::NewFrameMemory(NativeWindowId id, size_
 }
 
 void X11Display::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
-    fImpl->Post([impl = fImpl.get(), id, state] { impl->TextInput(id, state); });
+    fImpl->Post([impl = fImpl.get(), id, state] { impl->SetTextInput(id, state); });
 }
 
 void X11Display::PresentFrame(NativeWindowId id, DisplayFrame frame) {

@@ -11,10 +11,10 @@
 // model's decisions into requests (focus, stacking), presents frames and serves the
 // clipboard. An idle program therefore uses no processor time.
 //
-// Windows are what a desktop expects: title, class "atomarium", pid, icon, fixed size
-// hints, the close protocol; an alert (Modal) is a modal dialog transient for the front
-// window and centred over it; a pop-up (Floating) is an override-redirect tooltip that
-// the pointer passes through. Without a window manager the display keeps the rules
+// Windows are what a desktop expects: title, class (the application's command), pid,
+// icon, fixed size hints, the close protocol; an alert (Modal) is a modal dialog
+// transient for the window it belongs to and centred over it; a pop-up (Floating) is an
+// override-redirect tooltip that the pointer passes through. Without a window manager the display keeps the rules
 // itself (stacking, focus, fixed sizes).
 //
 // A broken connection ends the program with one line on stderr and status 1.
