@@ -770,176 +770,51 @@ struct X11Display::Impl {
             // held, as no completion follows it.
             PutsDoneUpTo(reinterpret_cast<xcb_generic_error_t*>(event)->sequence);
             break;
-        case XCB_EXPOSE: {
-            auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
-            if (NativeWindowId id = IdOf(e->window))
-                PutFromFrame(id, e->x, e->y, e->width, e->height);
+        case XCB_EXPOSE:
+            OnExpose(reinterpret_cast<xcb_expose_event_t*>(event));
             break;
-        }
         case XCB_CONFIGURE_NOTIFY:
             Configured(reinterpret_cast<xcb_configure_notify_event_t*>(event), out);
             break;
-        case XCB_REPARENT_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
-            if (Native* n = NativeOf(IdOf(e->window)))
-                n->reparented = e->parent != root;
+        case XCB_REPARENT_NOTIFY:
+            OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
             break;
-        }
-        case XCB_MAP_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
-            NativeWindowId id = IdOf(e->window);
-            if (Native* n = NativeOf(id)) {
-                n->mapped = true;
-                if (model.Active() == id)
-                    focusApplied = 0; // now it can take the focus
-            }
+        case XCB_MAP_NOTIFY:
+            OnMap(reinterpret_cast<xcb_map_notify_event_t*>(event));
             break;
-        }
-        case XCB_UNMAP_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-            if (Native* n = NativeOf(IdOf(e->window)))
-                n->mapped = false;
+        case XCB_UNMAP_NOTIFY:
+            OnUnmap(reinterpret_cast<xcb_unmap_notify_event_t*>(event));
             break;
-        }
-        case XCB_DESTROY_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
-            NativeWindowId id = IdOf(e->window);
-            Native* n = NativeOf(id);
-            if (!n)
-                break;
-            // Someone else ended the window: the program is asked to close it.
-            n->gone = true;
-            n->mapped = false;
-            byXid.erase(e->window);
-            if (const WindowManagerModel::Window* w = model.Find(id))
-                model.Send(out, *w, DisplayEvent::Type::CloseRequested);
+        case XCB_DESTROY_NOTIFY:
+            OnDestroy(reinterpret_cast<xcb_destroy_notify_event_t*>(event), out);
             break;
-        }
-        case XCB_CLIENT_MESSAGE: {
-            auto* e = reinterpret_cast<xcb_client_message_event_t*>(event);
-            if (e->type != atoms.WM_PROTOCOLS || e->format != 32)
-                break;
-            const xcb_atom_t protocol = e->data.data32[0];
-            if (protocol == atoms.WM_DELETE_WINDOW) {
-                model.RequestClose(IdOf(e->window), out);
-            } else if (protocol == atoms._NET_WM_PING) {
-                xcb_client_message_event_t reply = *e;
-                reply.response_type = XCB_CLIENT_MESSAGE;
-                reply.window = root;
-                xcb_send_event(c, 0, root,
-                               XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                               reinterpret_cast<const char*>(&reply));
-            }
+        case XCB_CLIENT_MESSAGE:
+            OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event), out);
             break;
-        }
-        case XCB_FOCUS_IN: {
-            auto* e = reinterpret_cast<xcb_focus_in_event_t*>(event);
-            if (e->detail == XCB_NOTIFY_DETAIL_POINTER)
-                break;
-            if (NativeWindowId id = IdOf(e->event)) {
-                nativeFocus = id;
-                focusChanged = true;
-            }
+        case XCB_FOCUS_IN:
+            OnFocusIn(reinterpret_cast<xcb_focus_in_event_t*>(event));
             break;
-        }
-        case XCB_FOCUS_OUT: {
-            auto* e = reinterpret_cast<xcb_focus_out_event_t*>(event);
-            if (e->detail == XCB_NOTIFY_DETAIL_POINTER)
-                break;
-            if (IdOf(e->event) == nativeFocus) {
-                nativeFocus = 0;
-                // Only the window the model holds active losing the focus means that it
-                // went to another program. Any other one lost it because the display
-                // moved it on (an alert going away, say), and the move is under way.
-                if (IdOf(e->event) == model.Active())
-                    focusChanged = true;
-            }
+        case XCB_FOCUS_OUT:
+            OnFocusOut(reinterpret_cast<xcb_focus_out_event_t*>(event));
             break;
-        }
-        case XCB_ENTER_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_enter_notify_event_t*>(event);
-            NativeWindowId id = IdOf(e->event);
-            if (!id || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
-                break;
-            model.SetModifiers(X11Keyboard::Modifiers(e->state));
-            SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-            model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
-            enteredAt = {e->event, e->root_x, e->root_y, e->event_x, e->event_y};
+        case XCB_ENTER_NOTIFY:
+            OnEnter(reinterpret_cast<xcb_enter_notify_event_t*>(event), out);
             break;
-        }
-        case XCB_LEAVE_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_leave_notify_event_t*>(event);
-            enteredAt.reset();
-            if (!IdOf(e->event) || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
-                break;
-            model.PointerLeft(LogicalPoint(e->root_x, e->root_y), out);
+        case XCB_LEAVE_NOTIFY:
+            OnLeave(reinterpret_cast<xcb_leave_notify_event_t*>(event), out);
             break;
-        }
-        case XCB_MOTION_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(event);
-            // The server reports the move that brings the pointer in twice, as the
-            // crossing and as a motion to the same place; the window hears of it once.
-            const bool repeatsEnter =
-                enteredAt &&
-                *enteredAt == Crossing{e->event, e->root_x, e->root_y, e->event_x, e->event_y};
-            enteredAt.reset();
-            NativeWindowId id = IdOf(e->event);
-            if (!id || repeatsEnter)
-                break;
-            model.SetModifiers(X11Keyboard::Modifiers(e->state));
-            SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-            model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
+        case XCB_MOTION_NOTIFY:
+            OnMotion(reinterpret_cast<xcb_motion_notify_event_t*>(event), out);
             break;
-        }
         case XCB_BUTTON_PRESS:
-        case XCB_BUTTON_RELEASE: {
-            auto* e = reinterpret_cast<xcb_button_press_event_t*>(event);
-            NativeWindowId id = IdOf(e->event);
-            if (!id)
-                break;
-            lastTime = e->time;
-            enteredAt.reset();
-            model.SetModifiers(X11Keyboard::Modifiers(e->state));
-            SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-            if (model.Pointer() != LogicalPoint(e->root_x, e->root_y))
-                model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
-            const bool press = type == XCB_BUTTON_PRESS;
-            if (e->detail >= 4 && e->detail <= 7) {
-                // The wheel: one notch a press; the toolkit counts down and right.
-                if (press) {
-                    const float dy = e->detail == 4 ? -1.0f : e->detail == 5 ? 1.0f : 0.0f;
-                    const float dx = e->detail == 6 ? -1.0f : e->detail == 7 ? 1.0f : 0.0f;
-                    model.Wheel(dx, dy, out, id);
-                }
-                break;
-            }
-            const uint32 bit = ButtonBit(e->detail);
-            if (bit == 0)
-                break;
-            if (press) {
-                // A click that activates a window raises it in the model; the server's
-                // stacking follows, as no window manager may be there to do it.
-                const NativeWindowId wasActive = model.Active();
-                model.ButtonPressed(bit, out, id);
-                if (model.Active() != wasActive)
-                    RaiseNative(model.Active());
-            } else {
-                model.ButtonReleased(bit, out, id);
-            }
+        case XCB_BUTTON_RELEASE:
+            OnButton(reinterpret_cast<xcb_button_press_event_t*>(event), type == XCB_BUTTON_PRESS,
+                     out);
             break;
-        }
         case XCB_KEY_PRESS:
-        case XCB_KEY_RELEASE: {
-            auto* e = reinterpret_cast<xcb_key_press_event_t*>(event);
-            lastTime = e->time;
-            // While a text view has the focus an input method sees the keys first; the
-            // ones it does not want come back through its hook.
-            if (inputMethod && inputMethod->Forward(IdOf(e->event), e))
-                break;
-            Key(*e, out);
+        case XCB_KEY_RELEASE:
+            OnKey(reinterpret_cast<xcb_key_press_event_t*>(event), out);
             break;
-        }
         case XCB_SELECTION_REQUEST:
             clipboard->OnSelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
             break;
@@ -950,20 +825,175 @@ struct X11Display::Impl {
             clipboard->OnSelectionNotify(reinterpret_cast<xcb_selection_notify_event_t*>(event),
                                          system_time());
             break;
-        case XCB_PROPERTY_NOTIFY: {
-            auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
-            if (e->window == root) {
-                if (e->atom == XCB_ATOM_RESOURCE_MANAGER)
-                    ResourcesChanged(out);
-                break;
-            }
-            clipboard->OnPropertyNotify(e, system_time());
+        case XCB_PROPERTY_NOTIFY:
+            OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event), out);
             break;
-        }
         default:
             break;
         }
         Deliver(out);
+    }
+
+    // The server's events, one handler each.
+
+    void OnExpose(const xcb_expose_event_t* e) {
+        if (NativeWindowId id = IdOf(e->window))
+            PutFromFrame(id, e->x, e->y, e->width, e->height);
+    }
+
+    void OnReparent(const xcb_reparent_notify_event_t* e) {
+        if (Native* n = NativeOf(IdOf(e->window)))
+            n->reparented = e->parent != root;
+    }
+
+    void OnMap(const xcb_map_notify_event_t* e) {
+        NativeWindowId id = IdOf(e->window);
+        if (Native* n = NativeOf(id)) {
+            n->mapped = true;
+            if (model.Active() == id)
+                focusApplied = 0; // now it can take the focus
+        }
+    }
+
+    void OnUnmap(const xcb_unmap_notify_event_t* e) {
+        if (Native* n = NativeOf(IdOf(e->window)))
+            n->mapped = false;
+    }
+
+    // Someone else ended the window: the program is asked to close it.
+    void OnDestroy(const xcb_destroy_notify_event_t* e, Outbox& out) {
+        NativeWindowId id = IdOf(e->window);
+        Native* n = NativeOf(id);
+        if (!n)
+            return;
+        n->gone = true;
+        n->mapped = false;
+        byXid.erase(e->window);
+        if (const WindowManagerModel::Window* w = model.Find(id))
+            model.Send(out, *w, DisplayEvent::Type::CloseRequested);
+    }
+
+    void OnClientMessage(const xcb_client_message_event_t* e, Outbox& out) {
+        if (e->type != atoms.WM_PROTOCOLS || e->format != 32)
+            return;
+        const xcb_atom_t protocol = e->data.data32[0];
+        if (protocol == atoms.WM_DELETE_WINDOW) {
+            model.RequestClose(IdOf(e->window), out);
+        } else if (protocol == atoms._NET_WM_PING) {
+            xcb_client_message_event_t reply = *e;
+            reply.response_type = XCB_CLIENT_MESSAGE;
+            reply.window = root;
+            xcb_send_event(c, 0, root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&reply));
+        }
+    }
+
+    void OnFocusIn(const xcb_focus_in_event_t* e) {
+        if (e->detail == XCB_NOTIFY_DETAIL_POINTER)
+            return;
+        if (NativeWindowId id = IdOf(e->event)) {
+            nativeFocus = id;
+            focusChanged = true;
+        }
+    }
+
+    void OnFocusOut(const xcb_focus_out_event_t* e) {
+        if (e->detail == XCB_NOTIFY_DETAIL_POINTER)
+            return;
+        if (IdOf(e->event) == nativeFocus) {
+            nativeFocus = 0;
+            // Only the window the model holds active losing the focus means that it
+            // went to another program. Any other one lost it because the display
+            // moved it on (an alert going away, say), and the move is under way.
+            if (IdOf(e->event) == model.Active())
+                focusChanged = true;
+        }
+    }
+
+    void OnEnter(const xcb_enter_notify_event_t* e, Outbox& out) {
+        NativeWindowId id = IdOf(e->event);
+        if (!id || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+            return;
+        model.SetModifiers(X11Keyboard::Modifiers(e->state));
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
+        model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
+        enteredAt = {e->event, e->root_x, e->root_y, e->event_x, e->event_y};
+    }
+
+    void OnLeave(const xcb_leave_notify_event_t* e, Outbox& out) {
+        enteredAt.reset();
+        if (!IdOf(e->event) || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+            return;
+        model.PointerLeft(LogicalPoint(e->root_x, e->root_y), out);
+    }
+
+    void OnMotion(const xcb_motion_notify_event_t* e, Outbox& out) {
+        // The server reports the move that brings the pointer in twice, as the
+        // crossing and as a motion to the same place; the window hears of it once.
+        const bool repeatsEnter =
+            enteredAt &&
+            *enteredAt == Crossing{e->event, e->root_x, e->root_y, e->event_x, e->event_y};
+        enteredAt.reset();
+        NativeWindowId id = IdOf(e->event);
+        if (!id || repeatsEnter)
+            return;
+        model.SetModifiers(X11Keyboard::Modifiers(e->state));
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
+        model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
+    }
+
+    void OnButton(const xcb_button_press_event_t* e, bool press, Outbox& out) {
+        NativeWindowId id = IdOf(e->event);
+        if (!id)
+            return;
+        lastTime = e->time;
+        enteredAt.reset();
+        model.SetModifiers(X11Keyboard::Modifiers(e->state));
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
+        if (model.Pointer() != LogicalPoint(e->root_x, e->root_y))
+            model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
+        if (e->detail >= 4 && e->detail <= 7) {
+            // The wheel: one notch a press; the toolkit counts down and right.
+            if (press) {
+                const float dy = e->detail == 4 ? -1.0f : e->detail == 5 ? 1.0f : 0.0f;
+                const float dx = e->detail == 6 ? -1.0f : e->detail == 7 ? 1.0f : 0.0f;
+                model.Wheel(dx, dy, out, id);
+            }
+            return;
+        }
+        const uint32 bit = ButtonBit(e->detail);
+        if (bit == 0)
+            return;
+        if (press) {
+            // A click that activates a window raises it in the model; the server's
+            // stacking follows, as no window manager may be there to do it.
+            const NativeWindowId wasActive = model.Active();
+            model.ButtonPressed(bit, out, id);
+            if (model.Active() != wasActive)
+                RaiseNative(model.Active());
+        } else {
+            model.ButtonReleased(bit, out, id);
+        }
+    }
+
+    void OnKey(xcb_key_press_event_t* e, Outbox& out) {
+        lastTime = e->time;
+        // While a text view has the focus an input method sees the keys first; the
+        // ones it does not want come back through its hook.
+        if (inputMethod && inputMethod->Forward(IdOf(e->event), e))
+            return;
+        Key(*e, out);
+    }
+
+    void OnProperty(const xcb_property_notify_event_t* e, Outbox& out) {
+        if (e->window == root) {
+            if (e->atom == XCB_ATOM_RESOURCE_MANAGER)
+                ResourcesChanged(out);
+            return;
+        }
+        clipboard->OnPropertyNotify(e, system_time());
     }
 
     // The desktop's resources changed (xrdb, a settings daemon): when they bring another
