@@ -2,6 +2,7 @@
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/display/x11/X11FrameMemory.h"
+#include "toolkit/display/x11/X11Settings.h"
 #include "toolkit/kernel/IdleTracker.h"
 #include "toolkit/support/InterfaceDefs.h"
 
@@ -328,6 +329,83 @@ TEST_F(X11DisplayTest, PopUpStaysUnmappedWhileZeroHighAndNeverTakesTheFocus) {
     fDisplay->ResizeWindow(pop, 70, 0);
     Settle();
     EXPECT_NE(Shell("xwininfo -name pop").find("IsUnMapped"), std::string::npos);
+}
+
+// The bytes of an XSETTINGS property holding `integers` and, between them, a string
+// and a colour, which a reader passes over; in either byte order.
+std::string SettingsBytes(const std::vector<std::pair<std::string, int32_t>>& integers,
+                          bool bigEndian) {
+    std::string out;
+    auto card = [&](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; i++) {
+            const int shift = 8 * (bigEndian ? bytes - 1 - i : i);
+            out += char((v >> shift) & 0xff);
+        }
+    };
+    auto name = [&](int type, const std::string& n) {
+        card(uint32_t(type), 1);
+        out += '\0';
+        card(uint32_t(n.size()), 2);
+        out += n;
+        out.append((4 - n.size() % 4) % 4, '\0');
+        card(7, 4); // last change
+    };
+    out += char(bigEndian ? 1 : 0);
+    out.append(3, '\0');
+    card(1, 4); // serial
+    card(uint32_t(integers.size() + 2), 4);
+    name(1, "Net/ThemeName");
+    card(5, 4);
+    out += "Adw\xc3\xa9";
+    out.append(3, '\0');
+    name(2, "Net/Colour");
+    card(0xffff, 2), card(0, 2), card(0, 2), card(0xffff, 2);
+    for (const auto& [n, v] : integers) {
+        name(0, n);
+        card(uint32_t(v), 4);
+    }
+    return out;
+}
+
+TEST(X11Settings, IntegersAreReadInEitherByteOrderPastStringsAndColours) {
+    for (bool big : {false, true}) {
+        const std::map<std::string, int32> read = x11_settings::Integers(
+            SettingsBytes({{"Net/DoubleClickTime", 250}, {"Net/DoubleClickDistance", 9}}, big));
+        EXPECT_EQ(read, (std::map<std::string, int32>{{"Net/DoubleClickDistance", 9},
+                                                      {"Net/DoubleClickTime", 250}}))
+            << big;
+    }
+    // Cut short anywhere, it is no property.
+    const std::string whole = SettingsBytes({{"Net/DoubleClickTime", 250}}, false);
+    for (size_t length = 0; length < whole.size(); length++)
+        EXPECT_TRUE(x11_settings::Integers(whole.substr(0, length)).empty()) << length;
+}
+
+// Where the desktop's settings manager publishes a double click's time and distance, the
+// display counts double clicks by them: here slower and farther apart than the usual
+// 400 ms and 4 pixels allow.
+TEST_F(X11DisplayTest, DoubleClickFollowsTheDesktopsSettings) {
+    fDisplay.reset();
+    fClient.PublishSettings(
+        SettingsBytes({{"Net/DoubleClickTime", 5000}, {"Net/DoubleClickDistance", 20}}, false));
+    std::string error;
+    fDisplay = X11Display::Open(&error);
+    ASSERT_NE(fDisplay, nullptr) << error;
+    EventRecorder* events;
+    Shown(events, BRect(100, 100, 399, 299), "clicks");
+    Shell("xdotool mousemove 150 150 click 1");
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return std::count_if(all.begin(), all.end(),
+                             [](const DisplayEvent& e) { return e.type == Type::MouseUp; }) == 1;
+    }));
+    // Longer than the usual time, though not than the one set.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Shell("xdotool mousemove 165 150 click 1");
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return std::count_if(all.begin(), all.end(),
+                             [](const DisplayEvent& e) { return e.type == Type::MouseUp; }) == 2;
+    }));
+    EXPECT_EQ(events->OfType(Type::MouseDown).back().clicks, 2);
 }
 
 TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {

@@ -133,6 +133,16 @@ void X11TestClient::SetRootResources(const std::string& text) {
     std::free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
 }
 
+void X11TestClient::PublishSettings(const std::string& settings) {
+    const xcb_window_t manager = xcb_generate_id(fConnection);
+    xcb_create_window(fConnection, XCB_COPY_FROM_PARENT, manager, fRoot, -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, manager, Atom("_XSETTINGS_SETTINGS"),
+                        Atom("_XSETTINGS_SETTINGS"), 8, uint32_t(settings.size()), settings.data());
+    xcb_set_selection_owner(fConnection, manager, Atom("_XSETTINGS_S0"), XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
+}
+
 xcb_rectangle_t X11TestClient::Geometry(xcb_window_t window) {
     Freed geometry(
         xcb_get_geometry_reply(fConnection, xcb_get_geometry(fConnection, window), nullptr));

@@ -36,6 +36,9 @@ public:
     void Destroy(xcb_window_t window);
     // Replaces the root window's RESOURCE_MANAGER text, as xrdb does.
     void SetRootResources(const std::string& text);
+    // Plays the desktop's settings manager of screen 0: owns _XSETTINGS_S0 with a window
+    // of its own that carries `settings` (the bytes of _XSETTINGS_SETTINGS).
+    void PublishSettings(const std::string& settings);
     // Where the window's content stands on the screen and how large it is, in pixels.
     xcb_rectangle_t Geometry(xcb_window_t window);
     // The screen's pixels in a rectangle as xRGB, row by row (24- and 32-bit screens).

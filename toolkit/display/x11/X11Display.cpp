@@ -12,6 +12,7 @@
 #include "toolkit/display/x11/X11Icon.h"
 #include "toolkit/display/x11/X11InputMethod.h"
 #include "toolkit/display/x11/X11Keyboard.h"
+#include "toolkit/display/x11/X11Settings.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/support/InterfaceDefs.h"
 
@@ -1265,6 +1266,14 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(impl->c, impl->root, XCB_CW_EVENT_MASK, &rootEvents);
     impl->scale = DesktopScale::FromEnvironment(RootResources(impl->c, impl->root)).Whole();
+    // The double click as the desktop's settings manager has it, where one runs.
+    const std::map<std::string, int32> settings = x11_settings::Read(impl->c, screenNumber);
+    if (auto time = settings.find("Net/DoubleClickTime");
+        time != settings.end() && time->second > 0)
+        impl->model.SetDoubleClickTime(bigtime_t(time->second) * 1000);
+    if (auto distance = settings.find("Net/DoubleClickDistance");
+        distance != settings.end() && distance->second >= 0)
+        impl->model.SetDoubleClickDistance(distance->second);
     impl->model.SetDefaultScale(impl->scale.load());
     impl->screenFrame = BRect(0, 0, float(impl->screen->width_in_pixels / impl->scale - 1),
                               float(impl->screen->height_in_pixels / impl->scale - 1));
