@@ -216,6 +216,7 @@ class WindowManager:
         return WindowManager(display)
 
     def __init__(self, display):
+        self.display = display
         env = dict(os.environ, DISPLAY=display)
         self.process = subprocess.Popen(["openbox", "--sm-disable"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -229,6 +230,10 @@ class WindowManager:
     def stop(self):
         self.process.terminate()
         self.process.wait()
+        # The property outlives openbox; the next one is known ready only once it has
+        # set it anew.
+        subprocess.run(["xprop", "-root", "-remove", "_NET_SUPPORTING_WM_CHECK"],
+                       env=dict(os.environ, DISPLAY=self.display), check=False)
 
 
 def session_bus():

@@ -318,27 +318,33 @@ class PublishedProgram(unittest.TestCase):
 
 class KeyboardUnderWindowManager(unittest.TestCase):
     """The way to helium's Nuclear page by keys alone, as a screen reader follows it,
-    on an X server of its own under openbox."""
+    under openbox, which manages the shared desktop while these tests run."""
+    wm = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wm = session.WindowManager.start(Desktop.up().name)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.wm is not None:
+            cls.wm.stop()
 
     def setUp(self):
-        # The buses stay on the shared desktop's X server, which outlives this test;
-        # the program and its window manager have a server of their own.
-        Desktop.up()
-        self.xvfb = session.Xvfb()
-        self.addCleanup(self.xvfb.stop)
-        self.wm = session.WindowManager.start(self.xvfb.name)
         if self.wm is None:
             self.skipTest("openbox is not installed (scripts/setup installs it)")
-        self.addCleanup(self.wm.stop)
+        self.xvfb = Desktop.up()
         session.set_a11y_status(True)
         global pyatspi
         import pyatspi
         self.events = []
         self.kinds = ["object:state-changed:focused", "object:state-changed:selected"]
+        self.program = start_program(self, self.xvfb.name)
+        # Listening ends before the program does (cleanups run last first), as in the
+        # tests above: the bridge's goodbye then meets no listener being registered.
         for kind in self.kinds:
             pyatspi.Registry.registerEventListener(self.record, kind)
         self.addCleanup(self.deregister)
-        self.program = start_program(self, self.xvfb.name)
         self.app = session.wait_until(lambda: session.application_of(self.program.pid),
                                       what="the program on the desktop")
         self.frame = session.wait_until(
@@ -346,6 +352,11 @@ class KeyboardUnderWindowManager(unittest.TestCase):
             what="the main window")
         session.wait_until(lambda: has_state(self.frame, pyatspi.STATE_ACTIVE),
                            what="the window manager to activate the window")
+        # Keys go where the X server's input focus is, which the window manager gives.
+        env = dict(os.environ, DISPLAY=self.xvfb.name)
+        session.wait_until(lambda: subprocess.run(
+            ["xdotool", "getwindowfocus", "getwindowname"], env=env, capture_output=True,
+            text=True).stdout.strip() == "Atomarium", what="the window to have the input focus")
 
     def deregister(self):
         for kind in self.kinds:
@@ -365,14 +376,15 @@ class KeyboardUnderWindowManager(unittest.TestCase):
 
     def test_heliums_nuclear_page_in_seven_keys_each_announced(self):
         env = dict(os.environ, DISPLAY=self.xvfb.name)
-        # Each key, and what a reader must say after it: the object that takes the focus.
-        steps = [("h", "push button", "H"), ("e", "push button", "He"),
-                 ("space", None, None)]
-        steps += [("ctrl+Next", "page tab", page) for page in PAGES[1:]]
-        self.assertEqual(len(steps), 7)
-        for key, role, name in steps:
+        # The keys of each step, and what a reader must say after it: the object that
+        # takes the focus. "h" and "e" are typed as one word, as a user types a symbol:
+        # letters more than a second apart would start a new one.
+        steps = [(["h", "e"], "push button", "He"), (["space"], None, None)]
+        steps += [(["ctrl+Next"], "page tab", page) for page in PAGES[1:]]
+        self.assertEqual(sum(len(keys) for keys, *_ in steps), 7)
+        for keys, role, name in steps:
             self.events.clear()
-            subprocess.check_call(["xdotool", "key", key], env=env)
+            subprocess.check_call(["xdotool", "key"] + keys, env=env)
             if role is None:
                 name_field = next(n for n in session.walk(self.frame) if session.is_a(n, "entry", "name:"))
                 session.wait_until(lambda: name_field.queryText().getText(0, -1) == "Helium",
@@ -383,8 +395,7 @@ class KeyboardUnderWindowManager(unittest.TestCase):
                 what="%s %s to announce the focus" % (role, name))
             self.assertTrue(has_state(focused, pyatspi.STATE_FOCUSED), name)
             if role == "push button":
-                self.assertEqual(focused.description,
-                                 {"H": "Hydrogen, element 1", "He": "Helium, element 2"}[name])
+                self.assertEqual(focused.description, "Helium, element 2")
             else:
                 session.wait_until(
                     lambda: self.announced("object:state-changed:selected", role, name),
