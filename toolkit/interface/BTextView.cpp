@@ -190,10 +190,16 @@ void BTextView::MeasureLater(int32 changed) {
     Data& d = *fData;
     if (!d.flow.HasEstimates())
         return;
-    // An edit has the slices measure about as much as it changed: what shows is measured
-    // anyway, and typing into a long text does not measure half a megabyte at every key.
-    const int32 budget = changed < 0 ? kMeasureAfterChangeBytes
-                                     : std::min(kMeasureAfterChangeBytes, changed + kStepBytes);
+    // An edit has the slices measure about as much as it changed, and a small edit of a
+    // long text none: what shows is measured when it is drawn, the rest keeps its
+    // estimates, and typing into a long text measures nothing in the background.
+    int32 budget = kMeasureAfterChangeBytes;
+    if (d.buffer.Length() <= kMeasureAtOnceBytes)
+        budget = kMeasureAtOnceBytes;
+    else if (changed >= 0)
+        budget = changed < kMeasureAtOnceBytes
+                     ? 0
+                     : std::min(kMeasureAfterChangeBytes, changed + kStepBytes);
     if (d.measuring) {
         d.measureLeft = std::max(d.measureLeft, budget);
         return;
