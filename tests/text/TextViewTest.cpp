@@ -226,6 +226,35 @@ TEST_F(TextViewTest, UndoAndRedoKeysTakeBackAndRepeatTheUsersSteps) {
     EXPECT_EQ(Text(), "from outside");
 }
 
+// A paste longer than what is measured after it in the background: the window is idle
+// again with most of it estimated, keys act at its end, and undo and redo take it back
+// and bring it again whole.
+TEST_F(TextViewTest, LongPasteLeavesTheWindowIdleAndUndoesWhole) {
+    std::string pasted;
+    while (pasted.size() < (2u << 20))
+        pasted +=
+            "Helium " + kEuro + " lightest g/cm" + kSup3 + (pasted.size() % 4000 < 30 ? "\n" : " ");
+    SetText("");
+    Focus();
+    SetClipboard(pasted);
+    Key("Ctrl+V");
+    Idle();
+    Type("x");
+    Idle();
+    EXPECT_EQ(Text().size(), pasted.size() + 1);
+    EXPECT_EQ(Text().back(), 'x');
+    Key("Ctrl+Z");
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(Text(), "");
+    Key("Ctrl+Shift+Z");
+    Idle();
+    EXPECT_EQ(Text() == pasted, true) << "the paste comes back whole";
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(Text(), "");
+}
+
 TEST_F(TextViewTest, ClipboardMessagesActLikeTheirKeys) {
     SetText("abc");
     Locked([&] { view->Select(1, 3); });

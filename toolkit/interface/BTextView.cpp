@@ -168,7 +168,7 @@ void BTextView::TextChanged(int32 from, int32 removed, int32 inserted) {
     // back before it is edited; the paths that change it end it before they start.
     EndComposing();
     fData->flow.Edit(fData->buffer.Text(), from, removed, inserted);
-    MeasureLater();
+    MeasureLater(removed + inserted);
     fData->goalX = -1;
     FitToText();
     UpdateScrollBars();
@@ -186,10 +186,24 @@ void BTextView::Settle() const {
         d.flow.MeasureAll();
 }
 
-void BTextView::MeasureLater() {
+void BTextView::MeasureLater(int32 changed) {
     Data& d = *fData;
-    if (d.measuring || !d.flow.HasEstimates())
+    if (!d.flow.HasEstimates())
         return;
+    // An edit has the slices measure about as much as it changed, and a small edit of a
+    // long text none: what shows is measured when it is drawn, the rest keeps its
+    // estimates, and typing into a long text measures nothing in the background.
+    int32 budget = kMeasureAfterChangeBytes;
+    if (d.buffer.Length() <= kMeasureAtOnceBytes)
+        budget = kMeasureAtOnceBytes;
+    else if (changed >= 0)
+        budget = changed < kMeasureAtOnceBytes
+                     ? 0
+                     : std::min(kMeasureAfterChangeBytes, changed + kStepBytes);
+    if (d.measuring) {
+        d.measureLeft = std::max(d.measureLeft, budget);
+        return;
+    }
     if (d.buffer.Length() <= kMeasureAtOnceBytes) {
         // A view out of the window (a tab page not chosen, say) waits until it joins
         // one, or until its geometry is needed; a view hidden in the window measures in
@@ -201,7 +215,7 @@ void BTextView::MeasureLater() {
         if (Window() == nullptr)
             return;
     }
-    d.measureLeft = kMeasureAfterChangeBytes;
+    d.measureLeft = budget;
     PostMeasureSlice();
 }
 

@@ -123,8 +123,9 @@ private:
     // Prepare, and lay out whole a short text that was left estimated while the view
     // did not show: for drawing, and for every answer about where the text stands.
     void Settle() const;
-    // Queues a slice of measuring while the layout still estimates some of the text.
-    void MeasureLater();
+    // Queues slices of measuring while the layout still estimates some of the text:
+    // after an edit of `changed` bytes, or after anything else (-1).
+    void MeasureLater(int32 changed = -1);
     void PostMeasureSlice();
     void MeasureSlice();
     void UserInserted(int32 offset, int32 length);

@@ -169,8 +169,12 @@ int32 TextFlow::GroupParagraphs(int32 start, int32 end, int32 limit) const {
 // paragraphs at CutAfter; wrapped, short paragraphs together, and a long paragraph whole
 // until Reflow cuts it at line starts. `atEnd` says that `to` is the end of the text, which always
 // has a last chunk without a line feed (empty when the text ends in one).
-void TextFlow::Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out) const {
+void TextFlow::Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out,
+                     bool mayHoldTabs) const {
     const std::string& text = *fText;
+    auto holdsTab = [&](int32 start, int32 length) {
+        return mayHoldTabs && std::memchr(text.data() + start, '\t', size_t(length)) != nullptr;
+    };
     int32 p = from;
     while (p < to) {
         int32 contentEnd = std::min(ParagraphEnd(p), to);
@@ -179,7 +183,7 @@ void TextFlow::Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out) 
             Chunk c;
             c.start = p;
             c.length = GroupParagraphs(p, paragraphEnd, to) - p;
-            c.tab = std::memchr(text.data() + p, '\t', size_t(c.length)) != nullptr;
+            c.tab = holdsTab(p, c.length);
             p += c.length;
             out.push_back(std::move(c));
             continue;
@@ -191,7 +195,7 @@ void TextFlow::Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out) 
             Chunk c;
             c.start = p;
             c.length = cut - p;
-            c.tab = std::memchr(text.data() + p, '\t', size_t(cut - p)) != nullptr;
+            c.tab = holdsTab(p, cut - p);
             out.push_back(std::move(c));
             p = cut;
         }
@@ -210,11 +214,17 @@ void TextFlow::SetText(const std::string& text) {
 }
 
 void TextFlow::Edit(const std::string& text, int32 from, int32 removed, int32 inserted) {
-    ForgetParagraphEnd();
     if (fText != &text || fChunks.empty()) {
         SetText(text);
         return;
     }
+    // The last paragraph end found holds on when the edit stands wholly before it and
+    // after the question, and puts in no line feed (the bytes it removed had none).
+    const bool feedIn = std::memchr(text.data() + from, '\n', size_t(inserted)) != nullptr;
+    if (from >= fFeedFrom && from + removed <= fFeedAt && !feedIn)
+        fFeedAt += inserted - removed;
+    else if (from <= fFeedAt)
+        ForgetParagraphEnd();
     // Old coordinates until the chunks are replaced; the text before `from` and after
     // the edit is as it was, so the paragraph tests below may read the new text.
     size_t a = BlockForOffset(from);
@@ -235,8 +245,13 @@ void TextFlow::Edit(const std::string& text, int32 from, int32 removed, int32 in
     const int32 regionStart = fChunks[a].start;
     const int32 regionEnd = endOf(b) + delta;
     const bool atEnd = b + 1 == fChunks.size();
+    // The new pieces hold a tab only where the old ones or the inserted text did: a long
+    // paragraph is not searched again for one at every key.
+    bool tabs = std::memchr(text.data() + from, '\t', size_t(inserted)) != nullptr;
+    for (size_t i = a; i <= b && !tabs; ++i)
+        tabs = fChunks[i].tab;
     std::vector<Chunk> fresh;
-    Split(regionStart, regionEnd, atEnd, fresh);
+    Split(regionStart, regionEnd, atEnd, fresh, tabs);
     bool sameParagraph =
         Wrapping() && !atEnd && regionEnd > 0 && (*fText)[size_t(regionEnd - 1)] != '\n';
     for (size_t i = b + 1; i < fChunks.size(); ++i) {

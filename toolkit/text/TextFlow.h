@@ -119,7 +119,9 @@ private:
     bool Wrapping() const { return fWrap && fWidth > 0; }
     std::unique_ptr<TextLayout> NewLayout(bool solo) const;
     void Rebuild();
-    void Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out) const;
+    // `mayHoldTabs` false: the text there is known to hold none.
+    void Split(int32 from, int32 to, bool atEnd, std::vector<Chunk>& out,
+               bool mayHoldTabs = true) const;
     int32 CutAfter(int32 p, int32 contentEnd) const;
     int32 GroupParagraphs(int32 start, int32 end, int32 limit) const;
     bool StartsParagraph(const Chunk& chunk) const;

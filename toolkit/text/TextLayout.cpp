@@ -30,6 +30,7 @@ struct TextLayout::Impl {
     // Each line's left edge in Pango's coordinates, which cursor positions come in.
     mutable std::vector<int> pangoLeft;
     mutable std::vector<bool> rightToLeft; // each line's paragraph direction
+    mutable bool anyRightToLeft = false;   // some run reads from the right
     mutable float height = 0;
     mutable float widest = 0;
 
@@ -119,6 +120,7 @@ void TextLayout::Impl::BuildLocked(float tab) const {
     lines.clear();
     pangoLeft.clear();
     rightToLeft.clear();
+    anyRightToLeft = false;
     widest = 0;
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
@@ -151,6 +153,9 @@ void TextLayout::Impl::BuildLocked(float tab) const {
         lines.push_back(line);
         pangoLeft.push_back(logical.x);
         rightToLeft.push_back(pl->resolved_dir == PANGO_DIRECTION_RTL);
+        for (GSList* run = pl->runs; run != nullptr && !anyRightToLeft; run = run->next)
+            anyRightToLeft =
+                (static_cast<PangoGlyphItem*>(run->data)->item->analysis.level & 1) != 0;
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
     PangoRectangle all;
@@ -360,6 +365,14 @@ BPoint TextLayout::PointAt(int32 offset, float* lineHeight) const {
 int32 TextLayout::VisualMove(int32 offset, int direction) const {
     fImpl->Ensure();
     offset = ValidOffset(offset);
+    if (!fImpl->anyRightToLeft) {
+        // Everything reads from the left: the shown order is the text's. Pango's visual
+        // move maps the whole line each time, which a long line cannot afford at every
+        // key.
+        if (direction < 0)
+            return offset == 0 ? -1 : PreviousOffset(offset);
+        return offset == fImpl->stops.back() ? INT32_MAX : NextOffset(offset);
+    }
     int index = 0, trailing = 0;
     {
         std::lock_guard lock(TextEngine::Default().Mutex());
