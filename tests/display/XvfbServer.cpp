@@ -30,6 +30,17 @@ bool XvfbServer::Start(int width, int height, std::string* error, int depth,
     pid_t parent = getpid();
     std::string screen =
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(depth);
+    // Made before the fork: the child only makes calls that are safe there. The server
+    // writes its display number to descriptor 3, and has none of the test's others (a
+    // test runner's pipe among them, which it would otherwise hold open).
+    // It listens on the abstract socket alone, which goes with the server however it
+    // ends: a server that was killed leaves no socket file in /tmp/.X11-unix.
+    std::vector<const char*> argv = {"Xvfb", "-displayfd",   "3",        "-screen",
+                                     "0",    screen.c_str(), "-noreset", "-nolisten",
+                                     "tcp",  "-nolisten",    "unix",     "-ac"};
+    for (const std::string& argument : extra)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid < 0) {
         *error = "fork failed";
@@ -49,17 +60,11 @@ bool XvfbServer::Start(int width, int height, std::string* error, int depth,
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);
-        int fd = dup(fds[1]); // without close-on-exec, for the server to write to
-        std::string displayFd = std::to_string(fd);
-        // It listens on the abstract socket alone, which goes with the server however it
-        // ends: a server that was killed leaves no socket file in /tmp/.X11-unix.
-        std::vector<const char*> argv = {"Xvfb",      "-displayfd", displayFd.c_str(),
-                                         "-screen",   "0",          screen.c_str(),
-                                         "-noreset",  "-nolisten",  "tcp",
-                                         "-nolisten", "unix",       "-ac"};
-        for (const std::string& argument : extra)
-            argv.push_back(argument.c_str());
-        argv.push_back(nullptr);
+        if (fds[1] == 3)
+            fcntl(3, F_SETFD, 0);
+        else
+            dup2(fds[1], 3);
+        close_range(4, ~0U, CLOSE_RANGE_CLOEXEC);
         execv("/usr/bin/Xvfb", const_cast<char* const*>(argv.data()));
         _exit(127);
     }

@@ -30,6 +30,7 @@ public:
 
     // ":N", for DISPLAY.
     const std::string& Name() const { return fName; }
+    pid_t Pid() const { return fPid; }
 
 private:
     pid_t fPid = -1;

@@ -74,6 +74,9 @@ bool AppProcess::Start(const std::string& path, const std::vector<std::string>& 
         dup2(null, 0);
         dup2(log, 1);
         dup2(errorLog, 2);
+        // None of the test's other descriptors: a test runner's pipe that the program
+        // held would keep the runner waiting after the test has ended.
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }

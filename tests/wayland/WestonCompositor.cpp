@@ -54,6 +54,7 @@ pid_t Spawn(const std::vector<std::string>& arguments, const std::vector<std::st
         dup2(null, 0);
         dup2(logFd, 1);
         dup2(logFd, 2);
+        close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
