@@ -379,6 +379,13 @@ void Painter::StrokeLine(BPoint from, BPoint to, rgb_color color) {
         const int bottom = alongY ? d.DeviceY(y + 1) : std::max(d.DeviceY(y + 1), top + line);
         return std::array<int, 4>{left, top, right, bottom};
     };
+    if ((x0 == x1 || y0 == y1) && d.scale == 1) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0) + 1,
+                        std::abs(y1 - y0) + 1);
+        cairo_fill(cr);
+        return;
+    }
     if (x0 == x1 || y0 == y1) {
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         // Exact along the line, a line wide across it.
