@@ -132,9 +132,10 @@ std::optional<HeadlessWindowInfo> ShownPopUp(const HeadlessDisplay& screen) {
 }
 
 // The panel's hint on a dense screen: it unrolls in steps of 2 logical pixels as at scale
-// 1, to the same height, and draws at its parent's scale, sharp, at N times its place.
+// 1, to the same height, and draws at its parent's scale, sharp, at s times its place
+// (rounded to device pixels at a fractional scale).
 TEST_P(HighDensityHintTest, UnrollsTwoLogicalPixelsAStepAndDrawsAtItsParentsScale) {
-    const int scale = GetParam();
+    const PixelScale scale = PixelScale::FromUnits(GetParam());
     constexpr bigtime_t kSecond = 1'000'000;
     HeadlessDriver driver(1024, 768, scale);
     driver.Start(std::make_unique<Application1>());
@@ -173,32 +174,36 @@ TEST_P(HighDensityHintTest, UnrollsTwoLogicalPixelsAStepAndDrawsAtItsParentsScal
         }
     }
 
-    // The last step's frame, N times the pop-up's logical size, on the screen at N times
-    // its place inside a border N device pixels wide.
+    // The last step's frame, s times the pop-up's logical size, on the screen at s times
+    // its place inside a border a line (s rounded) wide.
     const NativeWindowId id = popUp->id;
     EXPECT_EQ(driver.Screen().WindowScale(id), scale);
     const int width = int(popUp->frame.Width()) + 1, height = int(popUp->frame.Height()) + 1;
-    ASSERT_TRUE(WaitFor([&] { return driver.Screen().WindowImage(id).Height() == scale * height; },
-                        2 * kSecond));
+    ASSERT_TRUE(
+        WaitFor([&] { return driver.Screen().WindowImage(id).Height() == scale.ToDevice(height); },
+                2 * kSecond));
     const HeadlessImage image = driver.Screen().WindowImage(id);
-    EXPECT_EQ(image.Width(), scale * width);
+    EXPECT_EQ(image.Width(), scale.ToDevice(width));
     const HeadlessImage screen = driver.Screen().ScreenImage();
-    const int left = scale * int(popUp->frame.left), top = scale * int(popUp->frame.top);
+    const int left = scale.ToDevice(int(popUp->frame.left));
+    const int top = scale.ToDevice(int(popUp->frame.top));
     int differing = 0;
     for (int y = 0; y < image.Height(); ++y)
         for (int x = 0; x < image.Width(); ++x)
             differing += screen.PixelAt(left + x, top + y) != image.PixelAt(x, y);
     EXPECT_EQ(differing, 0);
-    for (int k = 1; k <= scale; ++k) {
+    const int line = scale.Whole();
+    for (int k = 1; k <= line; ++k) {
         EXPECT_EQ(screen.PixelAt(left - k, top + image.Height() / 2), kFloatingBorderColor);
         EXPECT_EQ(screen.PixelAt(left + image.Width() / 2, top + image.Height() - 1 + k),
                   kFloatingBorderColor);
     }
-    EXPECT_NE(screen.PixelAt(left - scale - 1, top + image.Height() / 2), kFloatingBorderColor);
+    EXPECT_NE(screen.PixelAt(left - line - 1, top + image.Height() / 2), kFloatingBorderColor);
     ASSERT_TRUE(driver.Stop());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, HighDensityHintTest, ::testing::Values(2, 3));
+// In 120ths: 1.5, 1.75, 2 and 3.
+INSTANTIATE_TEST_SUITE_P(Scales, HighDensityHintTest, ::testing::Values(180, 210, 240, 360));
 
 // A window that moves to a screen of another density is told by its display and draws
 // itself again at that scale, with the same frame; back at the first scale it is the
@@ -224,6 +229,32 @@ TEST(HighDensityScaleChangeTest, AWindowDrawsAgainAtItsNewScale) {
     const HeadlessImage after = screen.WindowImage(id);
     ASSERT_EQ(after.Width(), before.Width());
     EXPECT_TRUE(after.Pixels() == before.Pixels());
+}
+
+// At a fractional scale the frames stay whole device pixels (788 × 549 at 1.5 is
+// 1182 × 824), and what the window's updates drew piece by piece (a push, a page's fields
+// filled in, a tab) is what it draws when it draws everything at once.
+TEST(FractionalScaleTest, UpdatesDrawWhatAWholeRedrawDraws) {
+    for (int units : {150, 180, 210}) {
+        const PixelScale scale = PixelScale::FromUnits(units);
+        ShotRunner runner(scale);
+        HeadlessDisplay& screen = runner.Screen();
+        const NativeWindowId id = runner.MainWindowId();
+        std::string error;
+        ASSERT_TRUE(runner.Perform(Press("He"), &error)) << error;
+        ASSERT_TRUE(runner.Perform(Press("Fe"), &error)) << error;
+        const HeadlessImage updated = screen.WindowImage(id);
+        EXPECT_EQ(updated.Width(), scale.ToDevice(788)) << units;
+        EXPECT_EQ(updated.Height(), scale.ToDevice(549)) << units;
+        // Another scale and back: everything is drawn again.
+        screen.SetWindowScale(id, 2);
+        ASSERT_TRUE(runner.WaitUntilIdle());
+        screen.SetWindowScale(id, scale);
+        ASSERT_TRUE(runner.WaitUntilIdle());
+        const HeadlessImage whole = screen.WindowImage(id);
+        ASSERT_EQ(whole.Width(), updated.Width()) << units;
+        EXPECT_TRUE(whole.Pixels() == updated.Pixels()) << units;
+    }
 }
 
 TEST(ShotScaleOptionTest, ScaleIsFromOneToThreeAnywhereOnceAmongTheActions) {

@@ -176,9 +176,9 @@ TEST(WindowFitTest, AWindowTakesTheLargestScaleThatFitsAndGoesOnTheWorkArea) {
         model.SetDefaultScale(PixelScale::FromUnits(c.desktopUnits));
         model.SetWorkArea(c.workArea);
         EventRecorder recorder;
-        DisplayWindowSpec spec = WindowOfKind(Kind::Titled);
-        spec.frame = c.frame;
-        model.Add(1, spec, recorder.Sink());
+        DisplayWindowSpec windowSpec = WindowOfKind(Kind::Titled);
+        windowSpec.frame = c.frame;
+        model.Add(1, windowSpec, recorder.Sink());
         EXPECT_EQ(model.Scale(1).Units(), c.units) << c.what;
         const WindowManagerModel::Window& w = *model.Find(1);
         EXPECT_EQ(BPoint(float(w.x), float(w.y)), c.leftTop) << c.what;

@@ -56,6 +56,10 @@ void Painter::Impl::DeviceRectangle(int left, int top, int right, int bottom) {
         return;
     // The context is translated to the origin, in logical pixels; a division rather than
     // a product keeps whole scales exact.
+    if (scale == 1) {
+        cairo_rectangle(cr, left - state.originX, top - state.originY, right - left, bottom - top);
+        return;
+    }
     const double s = scale.Value();
     cairo_rectangle(cr, left / s - state.originX, top / s - state.originY, (right - left) / s,
                     (bottom - top) / s);
@@ -293,8 +297,14 @@ void Painter::FillRect(BRect rect, rgb_color color) {
         return;
     cairo_t* cr = fImpl->cr;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    const int ox = fImpl->state.originX, oy = fImpl->state.originY;
-    fImpl->LogicalRectangle(l + ox, t + oy, r + ox, b + oy);
+    // At scale 1 the logical pixels are the canvas's; a full repaint makes thousands of
+    // these calls, so that case goes straight to Cairo.
+    if (fImpl->scale == 1) {
+        cairo_rectangle(cr, l, t, r - l + 1, b - t + 1);
+    } else {
+        const int ox = fImpl->state.originX, oy = fImpl->state.originY;
+        fImpl->LogicalRectangle(l + ox, t + oy, r + ox, b + oy);
+    }
     fImpl->SetSource(color);
     cairo_fill(cr);
 }
@@ -311,10 +321,24 @@ void Painter::StrokeRect(BRect rect, rgb_color color) {
         return;
     cairo_t* cr = fImpl->cr;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    fImpl->SetSource(color);
+    // Four rectangles that do not overlap, so a translucent colour covers each pixel once.
+    // At scale 1 (most of a full repaint's calls) they go straight to Cairo.
+    if (fImpl->scale == 1) {
+        cairo_rectangle(cr, l, t, r - l + 1, 1);
+        if (b > t)
+            cairo_rectangle(cr, l, b, r - l + 1, 1);
+        if (b - t > 1) {
+            cairo_rectangle(cr, l, t + 1, 1, b - t - 1);
+            if (r > l)
+                cairo_rectangle(cr, r, t + 1, 1, b - t - 1);
+        }
+        cairo_fill(cr);
+        return;
+    }
     Impl& d = *fImpl;
     l += d.state.originX, r += d.state.originX, t += d.state.originY, b += d.state.originY;
-    // Each side a line wide, the far ones reaching to the far edge. Four rectangles that
-    // do not overlap, so a translucent colour covers each pixel once.
+    // Each side a line wide, the far ones reaching to the far edge.
     const int line = d.scale.Whole();
     const int left = d.DeviceX(l), right = d.DeviceX(r + 1);
     const int top = d.DeviceY(t), bottom = d.DeviceY(b + 1);
@@ -327,7 +351,6 @@ void Painter::StrokeRect(BRect rect, rgb_color color) {
     d.DeviceRectangle(left, bottomStart, right, bottom);
     d.DeviceRectangle(left, topEnd, leftEnd, bottomStart);
     d.DeviceRectangle(rightStart, topEnd, right, bottomStart);
-    fImpl->SetSource(color);
     cairo_fill(cr);
 }
 
@@ -356,6 +379,13 @@ void Painter::StrokeLine(BPoint from, BPoint to, rgb_color color) {
         const int bottom = alongY ? d.DeviceY(y + 1) : std::max(d.DeviceY(y + 1), top + line);
         return std::array<int, 4>{left, top, right, bottom};
     };
+    if ((x0 == x1 || y0 == y1) && d.scale == 1) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        cairo_rectangle(cr, std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0) + 1,
+                        std::abs(y1 - y0) + 1);
+        cairo_fill(cr);
+        return;
+    }
     if (x0 == x1 || y0 == y1) {
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         // Exact along the line, a line wide across it.
