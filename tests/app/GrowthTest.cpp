@@ -8,6 +8,8 @@
 #include "tests/kit/WaitFor.h"
 
 #include "toolkit/display/headless/HeadlessDisplay.h"
+#include "toolkit/interface/BAlert.h"
+#include "toolkit/kernel/Thread.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,23 @@ protected:
         }
     }
 
+    // The thread of the alert that is up. Waiting for it once the alert is answered
+    // makes sure that the alert has gone whole, its frames with it.
+    thread_id AlertThread() {
+        for (const ShotRunner::ScreenWindow& entry : runner.WindowsFrontToBack()) {
+            if (auto* alert = LockedAs<BAlert>(entry.window))
+                return alert->Thread();
+        }
+        return -1;
+    }
+
+    void WaitUntilGone(thread_id alertThread) {
+        ASSERT_GE(alertThread, 0) << "no alert";
+        status_t status;
+        wait_for_thread(alertThread, &status);
+        runner.WaitUntilIdle();
+    }
+
     // Growth in bytes over `cycles` runs of `cycle` after `warmUp` of them.
     long Growth(int warmUp, int cycles, const std::function<void()>& cycle) {
         for (int i = 0; i < warmUp && !HasFatalFailure(); ++i)
@@ -69,8 +88,9 @@ TEST_F(GrowthTest, AboutByKeyboard) {
     EXPECT_LE(Growth(50, 1000,
                      [&] {
                          Key("Space");
-                         ASSERT_EQ(runner.WindowsFrontToBack().size(), 2u) << "no alert";
+                         const thread_id alert = AlertThread();
                          Key("Return");
+                         WaitUntilGone(alert);
                      }),
               kMostGrowth);
 }
@@ -80,8 +100,9 @@ TEST_F(GrowthTest, AboutByPointer) {
                      [&] {
                          Hint(false);
                          Press("About");
-                         ASSERT_EQ(runner.WindowsFrontToBack().size(), 2u) << "no alert";
+                         const thread_id alert = AlertThread();
                          Press("Thanks...");
+                         WaitUntilGone(alert);
                      }),
               kMostGrowth);
 }

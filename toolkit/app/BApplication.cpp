@@ -7,7 +7,9 @@
 #include "toolkit/support/InterfaceDefs.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <strings.h>
 
 BApplication* be_app = nullptr;
@@ -46,6 +48,15 @@ BApplication::BApplication(const char* signature, status_t* error) : BLooper("ap
 }
 
 void BApplication::Init(const char* signature, status_t* error) {
+#ifdef M_ARENA_MAX
+    // Every window has a thread of its own, and an alert or a pop-up brings a new one
+    // each time it opens. The C library would give each new thread an arena of its
+    // own, up to eight for each core, and each arena keeps the pages it has touched:
+    // memory would grow with every window opened until they were all made. The
+    // threads' own caches keep small allocations off the shared arena's lock.
+    if (std::getenv("MALLOC_ARENA_MAX") == nullptr)
+        mallopt(M_ARENA_MAX, 1);
+#endif
     fSignature = signature != nullptr ? signature : "";
     fInitStatus = IsValidSignature(signature) ? B_OK : B_BAD_VALUE;
     if (be_app == nullptr) {
