@@ -270,6 +270,9 @@ TEST_F(TextViewTest, ReadOnlyViewRefusesTypingAndPasteButShowsTextAndCopies) {
     Key("Ctrl+C");
     Idle();
     EXPECT_EQ(Clipboard(), "read only");
+    Key("Ctrl+X");
+    Idle();
+    EXPECT_EQ(Text(), "read only") << "a cut of the selection takes nothing away";
 
     Locked([&] { view->MakeSelectable(false); });
     SetClipboard("before");
@@ -678,6 +681,49 @@ TEST_F(ScrolledTextTest, PageDownKeepsTheLastWholeLineOfThePageInView) {
             EXPECT_GT(view->CurrentLine(), caretLine + 1) << "press " << press;
         });
     }
+}
+
+// One notch of the wheel over the text moves it by three whole lines, as the picture
+// shows; back up, the first line stands at the top with the margin above it again.
+TEST_F(ScrolledTextTest, AWheelNotchScrollsThreeLinesAndBackUpShowsTheTopMargin) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text.append(i > 0 ? "\nline " : "line ");
+        text.append(std::to_string(i));
+        text.append(size_t(i % 5), '=');
+    }
+    Locked([&] {
+        view->SetTextRect(BRect(4, 3, 195, 76));
+        view->SetText(text.c_str());
+    });
+    Idle();
+    int line = 0;
+    Locked([&] { line = int(view->LineHeight(0)); });
+    const BRect shown = InWindow(view);
+    const int height = int(shown.Height()) + 1;
+    const Canvas start = Pixels(shown);
+    driver->MovePointer(view, BPoint(50, 40));
+    driver->Wheel(0, 1);
+    Idle();
+    const Canvas wheeled = Pixels(shown);
+    int differing = 0;
+    for (int y = 0; y + 3 * line < height; ++y)
+        for (int x = 0; x < start.Width(); ++x)
+            differing += start.PixelAt(x, y + 3 * line) != wheeled.PixelAt(x, y);
+    EXPECT_EQ(differing, 0) << "the text moved up by three lines";
+
+    // The caret put on the top line shown, then moved up to the first, scrolls back to
+    // the top.
+    float top = 0;
+    Locked([&] { top = view->Bounds().top; });
+    ClickIn(view, BPoint(5, top + 2));
+    for (int i = 0; i < 5; ++i)
+        Key("Up");
+    Idle();
+    Locked([&] {
+        EXPECT_EQ(view->Bounds().top, 0);
+        EXPECT_EQ(view->PointAt(0).y, 3) << "the margin above the first line shows";
+    });
 }
 
 // A long wrapped paragraph starts with estimated heights and is measured while the window
