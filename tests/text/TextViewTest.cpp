@@ -6,6 +6,7 @@
 #include "toolkit/interface/BTab.h"
 #include "toolkit/interface/BTabView.h"
 #include "toolkit/interface/BTextView.h"
+#include "toolkit/render/LookTable.h"
 #include "toolkit/support/InterfaceDefs.h"
 #include "toolkit/text/TextFlow.h"
 
@@ -423,6 +424,32 @@ TEST_F(TextViewTest, EndOnAWrappedLineStopsBeforeTheBlankItWrappedAt) {
     EXPECT_GT(y, size_t(4)) << "Home stays on the wrapped line: " << now;
 }
 
+// A selection that takes in a line's end shows it as a highlight from the line's last
+// character to the right edge of the text; a line whose end it leaves out shows none.
+TEST_F(TextViewTest, SelectedLineEndIsHighlightedToTheRightEdge) {
+    SetText("ab\ncd\nef");
+    Focus();
+    Locked([&] { view->Select(1, 5); }); // "b\ncd": the first line feed, not the second
+    Idle();
+    BRect text;
+    float h = 0;
+    BPoint second;
+    Locked([&] {
+        text = view->TextRect();
+        view->PointAt(0, &h);
+        second = view->PointAt(3);
+    });
+    const BRect shown = InWindow(view);
+    const rgb_color selection = LookTable::Classic().selection;
+    // Near the right edge of the text, halfway down the first and the second line.
+    const Canvas picture = Pixels();
+    const int x = int(shown.left + text.right) - 2;
+    EXPECT_EQ(picture.PixelAt(x, int(shown.top + h / 2)), selection)
+        << "the first line's end is selected";
+    EXPECT_NE(picture.PixelAt(x, int(shown.top + second.y + h / 2)), selection)
+        << "the second line's end is not";
+}
+
 TEST_F(TextViewTest, InvalidUtf8AndNulInSetTextAreMadeSafe) {
     Locked([&] {
         view->SetText("ok\xc3(\xe2\x82", 6);
@@ -724,6 +751,35 @@ TEST_F(ScrolledTextTest, AWheelNotchScrollsThreeLinesAndBackUpShowsTheTopMargin)
         EXPECT_EQ(view->Bounds().top, 0);
         EXPECT_EQ(view->PointAt(0).y, 3) << "the margin above the first line shows";
     });
+}
+
+// Scrolled down a long text, the input method is told where the caret shows in the
+// window, so that its candidates stand beside the line being typed on.
+TEST_F(ScrolledTextTest, TheInputMethodHearsWhereTheCaretShowsOnceScrolled) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text.append(i > 0 ? "\nline " : "line ");
+        text.append(std::to_string(i));
+    }
+    Locked([&] { view->SetText(text.c_str()); });
+    Idle();
+    ClickIn(view, BPoint(1, 3));
+    for (int i = 0; i < 20; ++i)
+        Key("Down");
+    Idle();
+    const BRect shown = InWindow(view);
+    BPoint caret;
+    Locked([&] {
+        int32 s = 0, e = 0;
+        view->GetSelection(&s, &e);
+        ASSERT_GT(view->Bounds().top, 0) << "the view should have scrolled";
+        caret = shown.LeftTop() + (view->PointAt(s) - view->Bounds().LeftTop());
+    });
+    const DisplayTextInput told = driver->Screen().TextInput(driver->NativeId(window));
+    ASSERT_TRUE(told.enabled);
+    EXPECT_TRUE(shown.Contains(told.caret.LeftTop())) << "within the part of the view shown";
+    EXPECT_EQ(told.caret.top, caret.y);
+    EXPECT_NEAR(told.caret.left, caret.x, 1);
 }
 
 // A long wrapped paragraph starts with estimated heights and is measured while the window
