@@ -767,12 +767,15 @@ TEST_F(ScrolledTextTest, TheInputMethodHearsWhereTheCaretShowsOnceScrolled) {
     for (int i = 0; i < 20; ++i)
         Key("Down");
     Idle();
-    const BRect shown = InWindow(view);
+    // Where the view stands in the window, from the frames alone (the scroll view is a
+    // child of the window's top view, the text view a child of the scroll view).
+    BRect shown;
     BPoint caret;
     Locked([&] {
         int32 s = 0, e = 0;
         view->GetSelection(&s, &e);
         ASSERT_GT(view->Bounds().top, 0) << "the view should have scrolled";
+        shown = view->Frame().OffsetByCopy(scroll->Frame().LeftTop());
         caret = shown.LeftTop() + (view->PointAt(s) - view->Bounds().LeftTop());
     });
     const DisplayTextInput told = driver->Screen().TextInput(driver->NativeId(window));
