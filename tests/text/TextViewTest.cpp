@@ -538,6 +538,19 @@ protected:
             w->AddChild(scroll);
         });
     }
+    // Lines "line 0", "line 1"... with no line feed after the last; with `marks`, of
+    // different lengths, so that a shift by any number of rows shows.
+    static std::string NumberedLines(int count, bool marks = false) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text.append(i > 0 ? "\nline " : "line ");
+            text.append(std::to_string(i));
+            if (marks)
+                text.append(size_t(i % 7), '#');
+        }
+        return text;
+    }
+
     BTextView* view = nullptr;
     BScrollView* scroll = nullptr;
 };
@@ -591,13 +604,7 @@ TEST_F(ScrolledTextTest, CaretStaysVisibleAndTheScrollBarFollows) {
 // last line shows whole. Read off the screen: rows of the view before a step against the
 // rows after it.
 TEST_F(ScrolledTextTest, ArrowStepsALineAndTheTrackAPageKeepingALineInView) {
-    std::string text;
-    for (int i = 0; i < 40; ++i) {
-        // Lines of different lengths, so that a shift by any number of rows shows.
-        text.append(i > 0 ? "\nline " : "line ");
-        text.append(std::to_string(i));
-        text.append(size_t(i % 7), '#');
-    }
+    const std::string text = NumberedLines(40, true);
     Locked([&] { view->SetText(text.c_str()); });
     Idle();
     BScrollBar* bar = nullptr;
@@ -675,11 +682,7 @@ TEST_F(ScrolledTextTest, ArrowStepsALineAndTheTrackAPageKeepingALineInView) {
 // Page Down moves the caret a page on, and the last line that showed whole before each
 // press still shows whole after it, so that reading goes on from where it stood.
 TEST_F(ScrolledTextTest, PageDownKeepsTheLastWholeLineOfThePageInView) {
-    std::string text;
-    for (int i = 0; i < 40; ++i) {
-        text.append(i > 0 ? "\nline " : "line ");
-        text.append(std::to_string(i));
-    }
+    const std::string text = NumberedLines(40);
     Locked([&] { view->SetText(text.c_str()); });
     Idle();
     ClickIn(view, BPoint(1, 3)); // the caret at the start of the first line
@@ -713,12 +716,7 @@ TEST_F(ScrolledTextTest, PageDownKeepsTheLastWholeLineOfThePageInView) {
 // One notch of the wheel over the text moves it by three whole lines, as the picture
 // shows; back up, the first line stands at the top with the margin above it again.
 TEST_F(ScrolledTextTest, AWheelNotchScrollsThreeLinesAndBackUpShowsTheTopMargin) {
-    std::string text;
-    for (int i = 0; i < 40; ++i) {
-        text.append(i > 0 ? "\nline " : "line ");
-        text.append(std::to_string(i));
-        text.append(size_t(i % 5), '=');
-    }
+    const std::string text = NumberedLines(40, true);
     Locked([&] {
         view->SetTextRect(BRect(4, 3, 195, 76));
         view->SetText(text.c_str());
@@ -756,11 +754,7 @@ TEST_F(ScrolledTextTest, AWheelNotchScrollsThreeLinesAndBackUpShowsTheTopMargin)
 // Scrolled down a long text, the input method is told where the caret shows in the
 // window, so that its candidates stand beside the line being typed on.
 TEST_F(ScrolledTextTest, TheInputMethodHearsWhereTheCaretShowsOnceScrolled) {
-    std::string text;
-    for (int i = 0; i < 40; ++i) {
-        text.append(i > 0 ? "\nline " : "line ");
-        text.append(std::to_string(i));
-    }
+    const std::string text = NumberedLines(40);
     Locked([&] { view->SetText(text.c_str()); });
     Idle();
     ClickIn(view, BPoint(1, 3));
