@@ -1096,9 +1096,42 @@ TEST(X11DisplayScreens, OnlyTrueColorScreensOf16To32BitsOpen) {
         windowSpec.frame = BRect(10, 10, 109, 59);
         windowSpec.title = "depth";
         NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
-        display->PresentFrame(id, PatternFrame(100, 50));
+        const DisplayFrame frame = PatternFrame(100, 50);
+        display->PresentFrame(id, frame);
         display->ShowWindow(id);
         EXPECT_TRUE(events.WaitForType(Type::Activated)) << c.depth;
+
+        // The screen shows the frame's colours, to what its depth holds of them (5 bits of
+        // red and blue and 6 of green at 16).
+        const int redBlue = c.depth == 16 ? 9 : 0, green = c.depth == 16 ? 5 : 0;
+        std::string worst;
+        const bool shows = Eventually([&] {
+            const std::string path =
+                ::testing::TempDir() + "x11_depth_" + std::to_string(getpid()) + ".rgb";
+            Shell("import -display " + server.Name() + " -window root -depth 8 rgb:" + path);
+            std::ifstream in(path, std::ios::binary);
+            const std::vector<uint8> rgb((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+            std::remove(path.c_str());
+            if (rgb.size() != size_t(640) * 480 * 3)
+                return false;
+            for (int y = 0; y < 50; y++)
+                for (int x = 0; x < 100; x++) {
+                    uint32 want;
+                    std::memcpy(&want, frame.pixels->Data() + (size_t(y) * 100 + x) * 4, 4);
+                    const uint8* got = &rgb[(size_t(10 + y) * 640 + 10 + x) * 3];
+                    const int limits[3] = {redBlue, green, redBlue};
+                    for (int k = 0; k < 3; k++) {
+                        if (std::abs(int(got[k]) - int((want >> (16 - 8 * k)) & 0xff)) >
+                            limits[k]) {
+                            worst = "pixel " + std::to_string(x) + "," + std::to_string(y);
+                            return false;
+                        }
+                    }
+                }
+            return true;
+        });
+        EXPECT_TRUE(shows) << c.depth << " bits: " << worst;
     }
 }
 

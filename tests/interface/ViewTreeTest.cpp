@@ -312,6 +312,9 @@ TEST_F(ViewTreeTest, ConversionsThroughScrolledParentsAndTheWindow) {
         outer->ScrollTo(3, 4);
         EXPECT_EQ(outer->Bounds(), BRect(3, 4, 102, 103));
         EXPECT_EQ(inner->ConvertToParent(BPoint(1, 1)), BPoint(6, 6));
+        // A scrolled view's own points, in its parent: its scroll offset counts.
+        EXPECT_EQ(outer->ConvertToParent(BPoint(3, 4)), BPoint(10, 20));
+        EXPECT_EQ(outer->ConvertFromParent(BPoint(10, 20)), BPoint(3, 4));
         // Window content starts at (100, 50); outer shows its (3, 4) at (10, 20).
         EXPECT_EQ(inner->ConvertToScreen(BPoint(1, 1)), BPoint(100 + 10 + 6 - 3, 50 + 20 + 6 - 4));
         EXPECT_EQ(inner->ConvertFromScreen(BPoint(113, 72)), BPoint(1, 1));

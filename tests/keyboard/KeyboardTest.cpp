@@ -166,4 +166,17 @@ INSTANTIATE_TEST_SUITE_P(Keys, ShortcutTest,
                              return std::string(info.param.name);
                          });
 
+// Ctrl with Alt and the keys of Q or W is no shortcut of the program's (desktops and
+// layouts keep such chords for themselves): the program runs on, and Ctrl+Q alone
+// still ends it.
+TEST_F(KeyboardTest, CtrlAltWithQOrWEndsNothing) {
+    const uint32 ctrl = B_COMMAND_KEY | B_CONTROL_KEY;
+    runner.Screen().PressKey("q", ctrl | B_OPTION_KEY, 'q');
+    runner.Screen().PressKey("w", ctrl | B_OPTION_KEY, 'w');
+    ASSERT_TRUE(runner.WaitUntilIdle());
+    EXPECT_NE(runner.MainWindow(), nullptr) << "the main window is still open";
+    runner.Screen().PressKey("q", ctrl, 'q');
+    EXPECT_TRUE(runner.Driver().WaitForEnd());
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "toolkit/interface/BTab.h"
 #include "toolkit/interface/BTabView.h"
 #include "toolkit/interface/BTextView.h"
+#include "toolkit/render/LookTable.h"
 #include "toolkit/support/InterfaceDefs.h"
 #include "toolkit/text/TextFlow.h"
 
@@ -299,6 +300,9 @@ TEST_F(TextViewTest, ReadOnlyViewRefusesTypingAndPasteButShowsTextAndCopies) {
     Key("Ctrl+C");
     Idle();
     EXPECT_EQ(Clipboard(), "read only");
+    Key("Ctrl+X");
+    Idle();
+    EXPECT_EQ(Text(), "read only") << "a cut of the selection takes nothing away";
 
     Locked([&] { view->MakeSelectable(false); });
     SetClipboard("before");
@@ -449,6 +453,32 @@ TEST_F(TextViewTest, EndOnAWrappedLineStopsBeforeTheBlankItWrappedAt) {
     EXPECT_GT(y, size_t(4)) << "Home stays on the wrapped line: " << now;
 }
 
+// A selection that takes in a line's end shows it as a highlight from the line's last
+// character to the right edge of the text; a line whose end it leaves out shows none.
+TEST_F(TextViewTest, SelectedLineEndIsHighlightedToTheRightEdge) {
+    SetText("ab\ncd\nef");
+    Focus();
+    Locked([&] { view->Select(1, 5); }); // "b\ncd": the first line feed, not the second
+    Idle();
+    BRect text;
+    float h = 0;
+    BPoint second;
+    Locked([&] {
+        text = view->TextRect();
+        view->PointAt(0, &h);
+        second = view->PointAt(3);
+    });
+    const BRect shown = InWindow(view);
+    const rgb_color selection = LookTable::Classic().selection;
+    // Near the right edge of the text, halfway down the first and the second line.
+    const Canvas picture = Pixels();
+    const int x = int(shown.left + text.right) - 2;
+    EXPECT_EQ(picture.PixelAt(x, int(shown.top + h / 2)), selection)
+        << "the first line's end is selected";
+    EXPECT_NE(picture.PixelAt(x, int(shown.top + second.y + h / 2)), selection)
+        << "the second line's end is not";
+}
+
 TEST_F(TextViewTest, InvalidUtf8AndNulInSetTextAreMadeSafe) {
     Locked([&] {
         view->SetText("ok\xc3(\xe2\x82", 6);
@@ -537,6 +567,19 @@ protected:
             w->AddChild(scroll);
         });
     }
+    // Lines "line 0", "line 1"... with no line feed after the last; with `marks`, of
+    // different lengths, so that a shift by any number of rows shows.
+    static std::string NumberedLines(int count, bool marks = false) {
+        std::string text;
+        for (int i = 0; i < count; ++i) {
+            text.append(i > 0 ? "\nline " : "line ");
+            text.append(std::to_string(i));
+            if (marks)
+                text.append(size_t(i % 7), '#');
+        }
+        return text;
+    }
+
     BTextView* view = nullptr;
     BScrollView* scroll = nullptr;
 };
@@ -590,13 +633,7 @@ TEST_F(ScrolledTextTest, CaretStaysVisibleAndTheScrollBarFollows) {
 // last line shows whole. Read off the screen: rows of the view before a step against the
 // rows after it.
 TEST_F(ScrolledTextTest, ArrowStepsALineAndTheTrackAPageKeepingALineInView) {
-    std::string text;
-    for (int i = 0; i < 40; ++i) {
-        // Lines of different lengths, so that a shift by any number of rows shows.
-        text.append(i > 0 ? "\nline " : "line ");
-        text.append(std::to_string(i));
-        text.append(size_t(i % 7), '#');
-    }
+    const std::string text = NumberedLines(40, true);
     Locked([&] { view->SetText(text.c_str()); });
     Idle();
     BScrollBar* bar = nullptr;
@@ -674,11 +711,7 @@ TEST_F(ScrolledTextTest, ArrowStepsALineAndTheTrackAPageKeepingALineInView) {
 // Page Down moves the caret a page on, and the last line that showed whole before each
 // press still shows whole after it, so that reading goes on from where it stood.
 TEST_F(ScrolledTextTest, PageDownKeepsTheLastWholeLineOfThePageInView) {
-    std::string text;
-    for (int i = 0; i < 40; ++i) {
-        text.append(i > 0 ? "\nline " : "line ");
-        text.append(std::to_string(i));
-    }
+    const std::string text = NumberedLines(40);
     Locked([&] { view->SetText(text.c_str()); });
     Idle();
     ClickIn(view, BPoint(1, 3)); // the caret at the start of the first line
@@ -707,6 +740,72 @@ TEST_F(ScrolledTextTest, PageDownKeepsTheLastWholeLineOfThePageInView) {
             EXPECT_GT(view->CurrentLine(), caretLine + 1) << "press " << press;
         });
     }
+}
+
+// One notch of the wheel over the text moves it by three whole lines, as the picture
+// shows; back up, the first line stands at the top with the margin above it again.
+TEST_F(ScrolledTextTest, AWheelNotchScrollsThreeLinesAndBackUpShowsTheTopMargin) {
+    const std::string text = NumberedLines(40, true);
+    Locked([&] {
+        view->SetTextRect(BRect(4, 3, 195, 76));
+        view->SetText(text.c_str());
+    });
+    Idle();
+    int line = 0;
+    Locked([&] { line = int(view->LineHeight(0)); });
+    const BRect shown = InWindow(view);
+    const int height = int(shown.Height()) + 1;
+    const Canvas start = Pixels(shown);
+    driver->MovePointer(view, BPoint(50, 40));
+    driver->Wheel(0, 1);
+    Idle();
+    const Canvas wheeled = Pixels(shown);
+    int differing = 0;
+    for (int y = 0; y + 3 * line < height; ++y)
+        for (int x = 0; x < start.Width(); ++x)
+            differing += start.PixelAt(x, y + 3 * line) != wheeled.PixelAt(x, y);
+    EXPECT_EQ(differing, 0) << "the text moved up by three lines";
+
+    // The caret put on the top line shown, then moved up to the first, scrolls back to
+    // the top.
+    float top = 0;
+    Locked([&] { top = view->Bounds().top; });
+    ClickIn(view, BPoint(5, top + 2));
+    for (int i = 0; i < 5; ++i)
+        Key("Up");
+    Idle();
+    Locked([&] {
+        EXPECT_EQ(view->Bounds().top, 0);
+        EXPECT_EQ(view->PointAt(0).y, 3) << "the margin above the first line shows";
+    });
+}
+
+// Scrolled down a long text, the input method is told where the caret shows in the
+// window, so that its candidates stand beside the line being typed on.
+TEST_F(ScrolledTextTest, TheInputMethodHearsWhereTheCaretShowsOnceScrolled) {
+    const std::string text = NumberedLines(40);
+    Locked([&] { view->SetText(text.c_str()); });
+    Idle();
+    ClickIn(view, BPoint(1, 3));
+    for (int i = 0; i < 20; ++i)
+        Key("Down");
+    Idle();
+    // Where the view stands in the window, from the frames alone (the scroll view is a
+    // child of the window's top view, the text view a child of the scroll view).
+    BRect shown;
+    BPoint caret;
+    Locked([&] {
+        int32 s = 0, e = 0;
+        view->GetSelection(&s, &e);
+        ASSERT_GT(view->Bounds().top, 0) << "the view should have scrolled";
+        shown = view->Frame().OffsetByCopy(scroll->Frame().LeftTop());
+        caret = shown.LeftTop() + (view->PointAt(s) - view->Bounds().LeftTop());
+    });
+    const DisplayTextInput told = driver->Screen().TextInput(driver->NativeId(window));
+    ASSERT_TRUE(told.enabled);
+    EXPECT_TRUE(shown.Contains(told.caret.LeftTop())) << "within the part of the view shown";
+    EXPECT_EQ(told.caret.top, caret.y);
+    EXPECT_NEAR(told.caret.left, caret.x, 1);
 }
 
 // A long wrapped paragraph starts with estimated heights and is measured while the window
