@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -184,7 +185,8 @@ bool DesktopSoak::Perform(const Action& action, std::string* error) {
     case E::FocusAway:
         return target.FocusAway(action.a, error);
     case E::OutsideClipboard:
-        if (!target.OfferClipboard(NumberedText::Make(size_t(action.a)), error))
+        if (!target.OfferClipboard(
+                NumberedText::Make(std::min(size_t(action.a), fOptions.maxClipboard)), error))
             return false;
         done = target.Key("Ctrl+V");
         break;
