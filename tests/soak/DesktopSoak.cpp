@@ -452,9 +452,10 @@ DesktopSoak::Result DesktopSoak::Run(const Options& options) {
             return fail(i + 1);
         int status = 0;
         if (soak.fTarget->Program().WaitForExit(std::chrono::milliseconds(0), &status)) {
-            result.error = "the program ended (status " + std::to_string(status) + ")" +
-                           soak.fTarget->ServerProblem() + "; it said:\n" +
-                           soak.fTarget->Program().Log();
+            const std::string server = soak.fTarget->ServerProblem();
+            result.serverGone = !server.empty();
+            result.error = "the program ended (status " + std::to_string(status) + ")" + server +
+                           "; it said:\n" + soak.fTarget->Program().Log();
             return fail(i + 1);
         }
         const size_t performed = i + 1;

@@ -65,7 +65,8 @@ public:
 
     struct Result {
         bool ok = false;
-        bool skipped = false; // the desktop's programs are not installed
+        bool skipped = false;    // the desktop's programs are not installed
+        bool serverGone = false; // the desktop's server ended under the program
         std::string error;
         size_t performed = 0;
         size_t checks = 0;
