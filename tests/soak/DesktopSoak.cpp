@@ -432,6 +432,11 @@ DesktopSoak::Result DesktopSoak::Run(const Options& options) {
             result.samples.push_back(s);
     };
     auto fail = [&](size_t count) {
+        if (const std::string server = soak.fTarget->ServerProblem(); !server.empty()) {
+            result.serverGone = true;
+            if (result.error.find(server) == std::string::npos)
+                result.error += " (" + server.substr(2) + ")";
+        }
         result.replay += std::to_string(count);
         std::vector<SoakAction> none;
         std::string list;
@@ -452,10 +457,8 @@ DesktopSoak::Result DesktopSoak::Run(const Options& options) {
             return fail(i + 1);
         int status = 0;
         if (soak.fTarget->Program().WaitForExit(std::chrono::milliseconds(0), &status)) {
-            const std::string server = soak.fTarget->ServerProblem();
-            result.serverGone = !server.empty();
-            result.error = "the program ended (status " + std::to_string(status) + ")" + server +
-                           "; it said:\n" + soak.fTarget->Program().Log();
+            result.error = "the program ended (status " + std::to_string(status) + "); it said:\n" +
+                           soak.fTarget->Program().Log();
             return fail(i + 1);
         }
         const size_t performed = i + 1;
