@@ -1,5 +1,7 @@
 #include "tests/soak/DesktopLayout.h"
 
+#include "tests/soak/SoakViews.h"
+
 #include "app/WindowPTEC.h"
 #include "bench/AppProbe.h"
 #include "elements/RecordField.h"
@@ -24,20 +26,6 @@ DesktopLayout::Point ContentPoint(BPoint screen) {
     return {int(screen.x - kLeft), int(screen.y - kTop)};
 }
 
-BPoint ScreenCentre(BView* view) {
-    const BRect b = view->Bounds();
-    return view->ConvertToScreen(BPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2));
-}
-
-void CollectTextViews(BView* view, std::vector<BTextView*>* out) {
-    for (int32 i = 0; i < view->CountChildren(); ++i) {
-        BView* child = view->ChildAt(i);
-        if (auto* text = dynamic_cast<BTextView*>(child))
-            out->push_back(text);
-        CollectTextViews(child, out);
-    }
-}
-
 bool Picture(ShotRunner& runner, ShotAction::Kind kind, const std::string& path, RgbImage* image,
              std::string* error) {
     ShotAction shot;
@@ -47,6 +35,9 @@ bool Picture(ShotRunner& runner, ShotAction::Kind kind, const std::string& path,
 }
 
 } // namespace
+
+using SoakViews::CollectTextViews;
+using SoakViews::ScreenCentre;
 
 bool DesktopLayout::Read(const std::string& dir, std::string* error) {
     ShotRunner runner;

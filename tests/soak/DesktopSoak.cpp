@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -86,8 +87,7 @@ std::string DesktopSoak::Action::Describe() const {
     return "?";
 }
 
-std::vector<DesktopSoak::Action> DesktopSoak::Generate(uint64_t seed, size_t count,
-                                                       bool titleBar) {
+std::vector<DesktopSoak::Action> DesktopSoak::Generate(uint64_t seed, size_t count, bool titleBar) {
     SoakGenerator generator(seed);
     // The desktop's own choices come from a stream of their own, so that the headless
     // actions are those of the headless soak with the same seed.
@@ -185,7 +185,8 @@ bool DesktopSoak::Perform(const Action& action, std::string* error) {
     case E::FocusAway:
         return target.FocusAway(action.a, error);
     case E::OutsideClipboard:
-        if (!target.OfferClipboard(NumberedText::Make(size_t(action.a)), error))
+        if (!target.OfferClipboard(
+                NumberedText::Make(std::min(size_t(action.a), fOptions.maxClipboard)), error))
             return false;
         done = target.Key("Ctrl+V");
         break;
@@ -376,8 +377,9 @@ bool DesktopSoak::Check(size_t performed, std::string* error) {
              "\", not \"Helium\"");
         return false;
     }
-    const std::string marker = "soak " + std::to_string(performed) +
-                               (target.TypesBeyondTheLayout() ? " \xc3\xbc\xc3\x9f\xe2\x82\xac" : " #~");
+    const std::string marker =
+        "soak " + std::to_string(performed) +
+        (target.TypesBeyondTheLayout() ? " \xc3\xbc\xc3\x9f\xe2\x82\xac" : " #~");
     target.Click(name.x, name.y);
     target.Key("Ctrl+A");
     target.Type(marker);
@@ -414,7 +416,8 @@ DesktopSoak::Result DesktopSoak::Run(const Options& options) {
             command.push_back(word);
     }
     command.push_back(options.program);
-    if (!soak.fTarget->Start(command, options.settings, options.dir, soak.fLayout.start, &result.error))
+    if (!soak.fTarget->Start(command, options.settings, options.dir, soak.fLayout.start,
+                             &result.error))
         return result;
 
     const bool titleBar = options.titleBar && soak.fTarget->HasTitleBar();
@@ -429,6 +432,11 @@ DesktopSoak::Result DesktopSoak::Run(const Options& options) {
             result.samples.push_back(s);
     };
     auto fail = [&](size_t count) {
+        if (const std::string server = soak.fTarget->ServerProblem(); !server.empty()) {
+            result.serverGone = true;
+            if (result.error.find(server) == std::string::npos)
+                result.error += " (" + server.substr(2) + ")";
+        }
         result.replay += std::to_string(count);
         std::vector<SoakAction> none;
         std::string list;
@@ -449,8 +457,7 @@ DesktopSoak::Result DesktopSoak::Run(const Options& options) {
             return fail(i + 1);
         int status = 0;
         if (soak.fTarget->Program().WaitForExit(std::chrono::milliseconds(0), &status)) {
-            result.error = "the program ended (status " + std::to_string(status) + ")" +
-                           soak.fTarget->ServerProblem() + "; it said:\n" +
+            result.error = "the program ended (status " + std::to_string(status) + "); it said:\n" +
                            soak.fTarget->Program().Log();
             return fail(i + 1);
         }
@@ -516,21 +523,19 @@ std::string DesktopSoak::Report(const Result& result) {
     std::ostringstream out;
     char line[200];
     std::snprintf(line, sizeof line, "%8s %8s %8s %7s %7s %7s %7s %5s %4s %8s\n", "actions",
-                  "seconds", "rss_kb", "heap", "anon", "shared", "file", "fds", "thr",
-                  "switches");
+                  "seconds", "rss_kb", "heap", "anon", "shared", "file", "fds", "thr", "switches");
     out << line;
     for (const Sample& s : result.samples) {
         const ProcessSample& p = s.process;
         std::snprintf(line, sizeof line, "%8zu %8.1f %8ld %7ld %7ld %7ld %7ld %5d %4d %8lld\n",
-                      s.actions, s.seconds, p.rssKb, p.heapKb, p.anonymousKb, p.sharedKb,
-                      p.fileKb, p.fds, p.threads, p.switches);
+                      s.actions, s.seconds, p.rssKb, p.heapKb, p.anonymousKb, p.sharedKb, p.fileKb,
+                      p.fds, p.threads, p.switches);
         out << line;
     }
     if (result.ok) {
-        std::snprintf(line, sizeof line,
-                      "idle: %.2f%% of a processor, %.1f wake-ups/s; %zu checks; %.0f s\n",
-                      result.idleCpuPercent, result.idleWakeupsPerSecond, result.checks,
-                      result.seconds);
+        std::snprintf(
+            line, sizeof line, "idle: %.2f%% of a processor, %.1f wake-ups/s; %zu checks; %.0f s\n",
+            result.idleCpuPercent, result.idleWakeupsPerSecond, result.checks, result.seconds);
         out << line;
     }
     for (const std::string& check : result.recovered)

@@ -50,6 +50,9 @@ public:
         bool trace = false;   // each action on stderr as it is done
         // Wraps the program ("heaptrack -o FILE"); the samples then follow its child.
         std::string wrapper;
+        // Another client's clipboard texts are cut to this many bytes (the storm's own
+        // mix goes to 2 MiB), to tell the memory the texts take from the rest.
+        size_t maxClipboard = 2u << 20;
         // Added to the program's environment ("WAYLAND_DEBUG=1").
         std::vector<std::string> settings;
     };
@@ -62,7 +65,8 @@ public:
 
     struct Result {
         bool ok = false;
-        bool skipped = false; // the desktop's programs are not installed
+        bool skipped = false;    // the desktop's programs are not installed
+        bool serverGone = false; // the desktop's server ended under the program
         std::string error;
         size_t performed = 0;
         size_t checks = 0;

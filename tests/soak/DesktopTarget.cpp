@@ -1,5 +1,6 @@
 #include "tests/soak/DesktopTarget.h"
 
+#include "tests/e2e/ShellCommand.h"
 #include "tests/soak/SwayDesktopTarget.h"
 #include "tests/soak/WestonDesktopTarget.h"
 #include "tests/soak/X11DesktopTarget.h"
@@ -27,8 +28,8 @@ std::vector<std::string> DesktopTarget::Names() {
 }
 
 bool DesktopTarget::Start(const std::vector<std::string>& command,
-                          const std::vector<std::string>& settings,
-                          const std::string& dir, const RgbImage& start, std::string* error) {
+                          const std::vector<std::string>& settings, const std::string& dir,
+                          const RgbImage& start, std::string* error) {
     std::vector<std::string> all;
     if (!StartServers(dir, &all, error))
         return false;
@@ -51,6 +52,42 @@ bool DesktopTarget::Start(const std::vector<std::string>& command,
     *error = "the program's first frame never showed whole (the screen is in " + dir +
              "never-shown.png); it said:\n" + fApp.Log();
     return false;
+}
+
+bool DesktopTarget::Xdotool(const std::string& arguments) const {
+    return ShellCommand::Run("DISPLAY=" + fXDisplay + " xdotool " + arguments).status == 0;
+}
+
+bool DesktopTarget::MovePointer(int x, int y) {
+    return Xdotool("mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y));
+}
+
+bool DesktopTarget::Button(int button, bool press) {
+    return Xdotool(std::string(press ? "mousedown " : "mouseup ") + std::to_string(button));
+}
+
+bool DesktopTarget::Key(const std::string& name) {
+    return Xdotool("key " + XdotoolKey(name));
+}
+
+bool DesktopTarget::TypePiece(const std::string& text) {
+    return Xdotool("type --delay 1 -- " + ShellCommand::Quote(text));
+}
+
+bool DesktopTarget::Type(const std::string& text) {
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t special = text.find_first_of("\t\n", from);
+        const std::string piece = text.substr(from, special - from);
+        if (!piece.empty() && !TypePiece(piece))
+            return false;
+        if (special == std::string::npos)
+            break;
+        if (!Key(text[special] == '\t' ? "Tab" : "Enter"))
+            return false;
+        from = special + 1;
+    }
+    return true;
 }
 
 bool DesktopTarget::Click(int x, int y, int button) {

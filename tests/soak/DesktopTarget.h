@@ -33,13 +33,15 @@ public:
     pid_t ProgramPid() const { return fApp.Pid(); }
     AppProcess& Program() { return fApp; }
 
-    virtual bool MovePointer(int x, int y) = 0;
-    virtual bool Button(int button, bool press) = 0;
+    // Input goes through xdotool into the X server fXDisplay unless a desktop has
+    // another way.
+    virtual bool MovePointer(int x, int y);
+    virtual bool Button(int button, bool press);
     bool Click(int x, int y, int button = 1);
     // A key by the soak's name ("Ctrl+A", "Shift+Tab", "PageUp", "Enter").
-    virtual bool Key(const std::string& name) = 0;
+    virtual bool Key(const std::string& name);
     // Text typed key by key; a tab and a line break as their keys.
-    virtual bool Type(const std::string& text) = 0;
+    bool Type(const std::string& text);
     virtual bool Screenshot(RgbImage* image, std::string* error) = 0;
 
     // Another client takes the clipboard with `text`.
@@ -70,7 +72,12 @@ protected:
     virtual bool StartServers(const std::string& dir, std::vector<std::string>* settings,
                               std::string* error) = 0;
 
+    // Text without tabs or line breaks.
+    virtual bool TypePiece(const std::string& text);
+    bool Xdotool(const std::string& arguments) const;
+
     AppProcess fApp;
+    std::string fXDisplay;
     // The content's left-top corner in the coordinates the input takes.
     int fLeft = 0, fTop = 0;
 };

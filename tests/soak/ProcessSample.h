@@ -16,8 +16,8 @@ struct ProcessSample {
     long stackKb = 0;
     int fds = 0;
     int threads = 0;
-    long long cpuTicks = 0;      // user and system time, in clock ticks
-    long long switches = 0;      // voluntary and involuntary, over all threads
+    long long cpuTicks = 0; // user and system time, in clock ticks
+    long long switches = 0; // voluntary and involuntary, over all threads
     long long voluntarySwitches = 0;
 
     // False when the process has gone.

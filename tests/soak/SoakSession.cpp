@@ -1,5 +1,6 @@
 #include "tests/soak/SoakSession.h"
 
+#include "tests/soak/SoakViews.h"
 #include "tests/soak/Watchdog.h"
 
 #include "app/WindowPTEC.h"
@@ -75,20 +76,6 @@ bool IsKeyboard(SoakAction::Kind kind) {
     return kind == K::Type || kind == K::Paste || kind == K::Key;
 }
 
-BPoint ScreenCentre(BView* view) {
-    const BRect b = view->Bounds();
-    return view->ConvertToScreen(BPoint((b.left + b.right) / 2, (b.top + b.bottom) / 2));
-}
-
-void CollectTextViews(BView* view, std::vector<BTextView*>* out) {
-    for (int32 i = 0; i < view->CountChildren(); ++i) {
-        BView* child = view->ChildAt(i);
-        if (auto* text = dynamic_cast<BTextView*>(child))
-            out->push_back(text);
-        CollectTextViews(child, out);
-    }
-}
-
 std::string Shortened(const std::string& text) {
     return text.size() <= 60
                ? text
@@ -96,6 +83,9 @@ std::string Shortened(const std::string& text) {
 }
 
 } // namespace
+
+using SoakViews::CollectTextViews;
+using SoakViews::ScreenCentre;
 
 SoakSession::SoakSession() : fRunner(std::make_unique<ShotRunner>()) {
     WindowPTEC* window = fRunner->MainWindow();

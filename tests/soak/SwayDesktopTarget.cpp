@@ -55,20 +55,8 @@ bool SwayDesktopTarget::Key(const std::string& name) {
     return fSway.Wtype(down + "-k " + key.substr(from) + up).status == 0;
 }
 
-bool SwayDesktopTarget::Type(const std::string& text) {
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t special = text.find_first_of("\t\n", from);
-        const std::string piece = text.substr(from, special - from);
-        if (!piece.empty() && fSway.Wtype("-- " + ShellCommand::Quote(piece)).status != 0)
-            return false;
-        if (special == std::string::npos)
-            break;
-        if (fSway.Wtype(text[special] == '\t' ? "-k Tab" : "-k Return").status != 0)
-            return false;
-        from = special + 1;
-    }
-    return true;
+bool SwayDesktopTarget::TypePiece(const std::string& text) {
+    return fSway.Wtype("-- " + ShellCommand::Quote(text)).status == 0;
 }
 
 bool SwayDesktopTarget::Screenshot(RgbImage* image, std::string* error) {
@@ -79,8 +67,8 @@ bool SwayDesktopTarget::OfferClipboard(const std::string& text, std::string* err
     const std::string file = fDir + "offer.txt";
     std::ofstream(file, std::ios::binary) << text;
     chmod(file.c_str(), 0644);
-    if (fSway.Client("wl-copy --type text/plain < " + ShellCommand::Quote(file) +
-                     " >/dev/null 2>&1")
+    if (fSway
+            .Client("wl-copy --type text/plain < " + ShellCommand::Quote(file) + " >/dev/null 2>&1")
             .status != 0) {
         *error = "wl-copy failed";
         return false;

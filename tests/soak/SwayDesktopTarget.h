@@ -14,7 +14,6 @@ public:
     bool MovePointer(int x, int y) override;
     bool Button(int button, bool press) override;
     bool Key(const std::string& name) override;
-    bool Type(const std::string& text) override;
     bool Screenshot(RgbImage* image, std::string* error) override;
     bool OfferClipboard(const std::string& text, std::string* error) override;
     std::optional<std::string> ReadClipboard() override;
@@ -23,6 +22,7 @@ public:
     bool HasTitleBar() const override { return false; }
 
 protected:
+    bool TypePiece(const std::string& text) override;
     bool StartServers(const std::string& dir, std::vector<std::string>* settings,
                       std::string* error) override;
 

@@ -36,6 +36,7 @@ bool WestonDesktopTarget::StartServers(const std::string& dir, std::vector<std::
     const int width = ShotTool::kScreenWidth, height = ShotTool::kScreenHeight;
     if (!fX.Start(width + kMargin, height + kMargin, error))
         return false;
+    fXDisplay = fX.Name();
     Xdotool("mousemove " + std::to_string(width + kMargin / 2) + " " +
             std::to_string(height + kMargin / 2));
     if (!fWeston.Start(fX.Name(), width, height, 1, fShell, dir + "weston.log", error))
@@ -75,38 +76,6 @@ ShellCommand::Result WestonDesktopTarget::Client(const std::string& command) con
             environment += ShellCommand::Quote(setting);
         }
     return ShellCommand::Run(environment + " " + command);
-}
-
-bool WestonDesktopTarget::Xdotool(const std::string& arguments) const {
-    return ShellCommand::Run("DISPLAY=" + fX.Name() + " xdotool " + arguments).status == 0;
-}
-
-bool WestonDesktopTarget::MovePointer(int x, int y) {
-    return Xdotool("mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y));
-}
-
-bool WestonDesktopTarget::Button(int button, bool press) {
-    return Xdotool(std::string(press ? "mousedown " : "mouseup ") + std::to_string(button));
-}
-
-bool WestonDesktopTarget::Key(const std::string& name) {
-    return Xdotool("key " + XdotoolKey(name));
-}
-
-bool WestonDesktopTarget::Type(const std::string& text) {
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t special = text.find_first_of("\t\n", from);
-        const std::string piece = text.substr(from, special - from);
-        if (!piece.empty() && !Xdotool("type --delay 1 -- " + ShellCommand::Quote(piece)))
-            return false;
-        if (special == std::string::npos)
-            break;
-        if (!Xdotool(text[special] == '\t' ? "key Tab" : "key Return"))
-            return false;
-        from = special + 1;
-    }
-    return true;
 }
 
 bool WestonDesktopTarget::Screenshot(RgbImage* image, std::string* error) {

@@ -19,14 +19,19 @@ bool X11DesktopTarget::StartServers(const std::string& dir, std::vector<std::str
                                     std::string* error) {
     if (!fServer.Start(ShotTool::kScreenWidth, ShotTool::kScreenHeight, error))
         return false;
+    fXDisplay = fServer.Name();
     if (!fX.Open(fServer.Name(), error) || !fFocus.Open(fServer.Name(), error))
         return false;
     if (fWithManager && !fManager.Start(fServer.Name(), dir, error))
         return false;
     // The pointer starts in the corner, off the window, as the X11 tests have it.
     Xdotool("mousemove 1000 760");
-    *settings = {"DISPLAY=" + fServer.Name(), "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
-                 "XDG_RUNTIME_DIR=" + dir,    "SESSION_MANAGER", "GDK_SCALE",
+    *settings = {"DISPLAY=" + fServer.Name(),
+                 "WAYLAND_DISPLAY",
+                 "DBUS_SESSION_BUS_ADDRESS",
+                 "XDG_RUNTIME_DIR=" + dir,
+                 "SESSION_MANAGER",
+                 "GDK_SCALE",
                  "XMODIFIERS"};
     return true;
 }
@@ -37,38 +42,6 @@ void X11DesktopTarget::Stop() {
     fManager.Stop();
     fX.Close();
     fServer.Stop();
-}
-
-bool X11DesktopTarget::Xdotool(const std::string& arguments) const {
-    return ShellCommand::Run("DISPLAY=" + fServer.Name() + " xdotool " + arguments).status == 0;
-}
-
-bool X11DesktopTarget::MovePointer(int x, int y) {
-    return Xdotool("mousemove " + std::to_string(fLeft + x) + " " + std::to_string(fTop + y));
-}
-
-bool X11DesktopTarget::Button(int button, bool press) {
-    return Xdotool(std::string(press ? "mousedown " : "mouseup ") + std::to_string(button));
-}
-
-bool X11DesktopTarget::Key(const std::string& name) {
-    return Xdotool("key " + XdotoolKey(name));
-}
-
-bool X11DesktopTarget::Type(const std::string& text) {
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t special = text.find_first_of("\t\n", from);
-        const std::string piece = text.substr(from, special - from);
-        if (!piece.empty() && !Xdotool("type --delay 1 -- " + ShellCommand::Quote(piece)))
-            return false;
-        if (special == std::string::npos)
-            break;
-        if (!Xdotool(text[special] == '\t' ? "key Tab" : "key Return"))
-            return false;
-        from = special + 1;
-    }
-    return true;
 }
 
 bool X11DesktopTarget::Screenshot(RgbImage* image, std::string* error) {

@@ -17,10 +17,6 @@ public:
 
     std::string Missing() const override;
     void Stop() override;
-    bool MovePointer(int x, int y) override;
-    bool Button(int button, bool press) override;
-    bool Key(const std::string& name) override;
-    bool Type(const std::string& text) override;
     bool Screenshot(RgbImage* image, std::string* error) override;
     bool OfferClipboard(const std::string& text, std::string* error) override;
     std::optional<std::string> ReadClipboard() override;
@@ -37,7 +33,6 @@ protected:
                       std::string* error) override;
 
 private:
-    bool Xdotool(const std::string& arguments) const;
     unsigned long MainWindow();
 
     bool fWithManager;

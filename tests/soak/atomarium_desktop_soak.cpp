@@ -20,6 +20,7 @@ void Usage() {
                  "usage: atomarium-desktop-soak [--display NAME|all] [--seed N] [--actions N]\n"
                  "         [--check-every N] [--sample-every N] [--idle-seconds N] [--dir DIR]\n"
                  "         [--wrap 'COMMAND ARGS'] [--setting NAME=VALUE]\n"
+                 "         [--max-clipboard BYTES]\n"
                  "         [--no-title-bar] [--trace]\n"
                  "Desktops: x11, openbox, weston-desktop, weston-kiosk, sway.\n"
                  "A failing run prints the command line that replays it.\n");
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
             dir = argv[++i];
         else if (arg == "--wrap" && hasValue)
             options.wrapper = argv[++i];
+        else if (arg == "--max-clipboard" && hasValue)
+            options.maxClipboard = number();
         else if (arg == "--setting" && hasValue)
             options.settings.push_back(argv[++i]);
         else if (arg == "--no-title-bar")
