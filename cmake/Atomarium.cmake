@@ -23,17 +23,23 @@ function(atomarium_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     atomarium_defaults(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    # Variables of the test's own go through a launcher, which reaches the discovery and
-    # every test whole, where a list among the discovered tests' properties would not.
-    if(T_ENVIRONMENT)
-        set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR
-                              "${CMAKE_COMMAND};-E;env;${T_ENVIRONMENT}")
-    endif()
     # Tests measure and draw with the pinned fonts, and so does the real program they
-    # start; anything that still writes a cache writes it into the build tree.
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST
-                         PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}"
-                                    ENVIRONMENT "ATOMARIUM_PINNED_FONTS=1;XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/tests/cache")
+    # start; anything that still writes a cache writes it into the build tree. The
+    # variables go through a launcher, which reaches the discovery and every test whole,
+    # where a list among the discovered tests' properties would be split apart.
+    set(launcher ${CMAKE_COMMAND} -E env ATOMARIUM_PINNED_FONTS=1
+                 XDG_CACHE_HOME=${PROJECT_BINARY_DIR}/tests/cache ${T_ENVIRONMENT})
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${T_TIMEOUT})
+    # The labels are set on the discovered tests by a script of their own, which keeps
+    # them one list; among the discovery's properties every entry but the first is lost.
+    if(T_LABELS)
+        set(script ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_labels.cmake)
+        file(WRITE ${script} "foreach(test IN LISTS ${T_NAME}_TESTS)\n"
+             "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${T_LABELS}\")\n"
+             "endforeach()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+    endif()
 endfunction()
 
 # Adds every folder below DIR that has a CMakeLists.txt, so that a new layer or test
