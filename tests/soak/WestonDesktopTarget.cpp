@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -48,7 +49,9 @@ bool WestonDesktopTarget::StartServers(const std::string& dir, std::vector<std::
 }
 
 std::string WestonDesktopTarget::ServerProblem() const {
-    return fWestonPid > 0 && !ProcessSample::Alive(fWestonPid) ? ", weston has gone" : "";
+    if (fWestonPid > 0 && !ProcessSample::Alive(fWestonPid))
+        return ", weston has gone";
+    return fUnanswered ? ", weston does not answer" : "";
 }
 
 void WestonDesktopTarget::Stop() {
@@ -79,14 +82,28 @@ ShellCommand::Result WestonDesktopTarget::Client(const std::string& command) con
 }
 
 bool WestonDesktopTarget::Screenshot(RgbImage* image, std::string* error) {
-    return fWeston.Screenshot(image, error);
+    // A weston that spins (its kiosk shell can, see Stop) never answers its screenshot
+    // client, which the fixture waits for: the client is ended after a while instead.
+    std::future<bool> shot = std::async(
+        std::launch::async, [this, image, error] { return fWeston.Screenshot(image, error); });
+    if (shot.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+        fUnanswered = true;
+        while (shot.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout)
+            if (const pid_t client = ProcessSample::FindChild(getpid(), "weston-screenshooter"))
+                kill(client, SIGKILL);
+        shot.get();
+        *error = "weston did not answer a screenshot within 10 s";
+        return false;
+    }
+    return shot.get();
 }
 
 bool WestonDesktopTarget::OfferClipboard(const std::string& text, std::string* error) {
     const std::string file = fDir + "offer.txt";
     std::ofstream(file, std::ios::binary) << text;
     // wl-copy stays behind to serve the text until another client takes the clipboard.
-    if (Client("wl-copy --type text/plain < " + ShellCommand::Quote(file) + " >/dev/null 2>&1")
+    if (Client("timeout 10 wl-copy --type text/plain < " + ShellCommand::Quote(file) +
+               " >/dev/null 2>&1")
             .status != 0) {
         *error = "wl-copy failed";
         return false;

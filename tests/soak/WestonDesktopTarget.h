@@ -38,4 +38,5 @@ private:
     XvfbServer fX;
     WestonCompositor fWeston;
     pid_t fWestonPid = 0;
+    bool fUnanswered = false; // a screenshot went unanswered
 };
