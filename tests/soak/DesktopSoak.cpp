@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -409,6 +412,37 @@ DesktopSoak::Result DesktopSoak::Run(const Options& options) {
     }
     if (!soak.fLayout.Read(options.dir, &result.error))
         return result;
+    // Ends the run's processes when it overruns; every blocking wait of the run is on
+    // one of them, so the run then goes on to fail.
+    std::mutex limitLock;
+    std::condition_variable limitEnded;
+    bool runEnded = false;
+    std::atomic<bool> overran{false};
+    std::thread limit;
+    if (options.timeLimitSeconds > 0)
+        limit = std::thread([&] {
+            std::unique_lock<std::mutex> lock(limitLock);
+            if (!limitEnded.wait_for(lock, std::chrono::seconds(options.timeLimitSeconds),
+                                     [&] { return runEnded; })) {
+                overran = true;
+                ProcessSample::KillDescendants(getpid());
+            }
+        });
+    struct EndLimit {
+        std::mutex& lock;
+        std::condition_variable& ended;
+        bool& flag;
+        std::thread& thread;
+        ~EndLimit() {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                flag = true;
+            }
+            ended.notify_all();
+            if (thread.joinable())
+                thread.join();
+        }
+    } endLimit{limitLock, limitEnded, runEnded, limit};
     std::vector<std::string> command;
     if (!options.wrapper.empty()) {
         std::istringstream words(options.wrapper);
@@ -432,6 +466,9 @@ DesktopSoak::Result DesktopSoak::Run(const Options& options) {
             result.samples.push_back(s);
     };
     auto fail = [&](size_t count) {
+        if (overran)
+            result.error = "the run passed its " + std::to_string(options.timeLimitSeconds) +
+                           " s, and everything it started was ended: " + result.error;
         if (const std::string server = soak.fTarget->ServerProblem(); !server.empty()) {
             result.serverGone = true;
             if (result.error.find(server) == std::string::npos)

@@ -50,6 +50,9 @@ public:
         bool trace = false;   // each action on stderr as it is done
         // Wraps the program ("heaptrack -o FILE"); the samples then follow its child.
         std::string wrapper;
+        // Past this many seconds (0: never) everything the run started is ended, so that
+        // a desktop that hangs (weston's kiosk shell can spin) fails the run.
+        int timeLimitSeconds = 0;
         // Another client's clipboard texts are cut to this many bytes (the storm's own
         // mix goes to 2 MiB), to tell the memory the texts take from the rest.
         size_t maxClipboard = 2u << 20;

@@ -30,6 +30,7 @@ TEST_P(DesktopSoakTest, ChecksHoldThroughAStormAndTheProgramIdlesAndEnds) {
     options.checkEvery = 120;
     options.sampleEvery = 60;
     options.idleSeconds = 2;
+    options.timeLimitSeconds = 200;
     const DesktopSoak::Result result = DesktopSoak::Run(options);
     if (result.skipped)
         GTEST_SKIP() << result.error;

@@ -1,6 +1,7 @@
 #include "tests/soak/ProcessSample.h"
 
 #include <dirent.h>
+#include <signal.h>
 
 #include <cctype>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -60,6 +62,26 @@ pid_t FindChildBelow(pid_t pid, const std::string& name, int depth) {
 
 pid_t ProcessSample::FindChild(pid_t pid, const std::string& name) {
     return FindChildBelow(pid, name, 0);
+}
+
+void ProcessSample::KillDescendants(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<pid_t> children;
+    while (dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream list(tasks + "/" + entry->d_name + "/children");
+        for (pid_t child = 0; list >> child;)
+            children.push_back(child);
+    }
+    closedir(dir);
+    for (pid_t child : children) {
+        KillDescendants(child);
+        kill(child, SIGKILL);
+    }
 }
 
 bool ProcessSample::Alive(pid_t pid) {

@@ -25,6 +25,9 @@ struct ProcessSample {
 
     // The first process below `pid` whose command is `name`; 0 when there is none.
     static pid_t FindChild(pid_t pid, const std::string& name);
+    // Ends every process below `pid` (of any of its threads), deepest first, with
+    // SIGKILL.
+    static void KillDescendants(pid_t pid);
     // Whether the process still runs: neither gone nor a zombie.
     static bool Alive(pid_t pid);
 };
