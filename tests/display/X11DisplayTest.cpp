@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -1323,6 +1324,142 @@ TEST(X11DisplayScale, WindowsTakeTheDesktopsScale) {
         display.reset();
     }
     unsetenv("GDK_SCALE");
+}
+
+// At a fractional desktop scale a window's device pixels are its logical ones times the
+// scale, rounded, from the device pixel where its place lies, and the pointer on any of
+// them is on the logical pixel that drew it: the last device pixel is on the last
+// logical one. One server; the display reads the scale as it opens.
+TEST(X11DisplayScale, FractionalScalesPlaceWindowsAndThePointerOnWholeDevicePixels) {
+    if (!XvfbServer::Available() || !HaveTool("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
+    XvfbServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(1024, 768, &error)) << error;
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    unsetenv("GDK_SCALE");
+    X11TestClient client;
+    ASSERT_TRUE(client.Open(server.Name()));
+    for (const int dpi : {120, 144, 168}) {
+        SCOPED_TRACE("Xft.dpi " + std::to_string(dpi));
+        const PixelScale s = PixelScale::FromUnits(dpi * PixelScale::kUnitsPerPixel / 96);
+        client.SetRootResources("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+        EventRecorder events;
+        std::unique_ptr<X11Display> display = X11Display::Open(&error);
+        ASSERT_NE(display, nullptr) << error;
+        const BRect screen(0, 0, float(s.ToLogical(1024) - 1), float(s.ToLogical(768) - 1));
+        EXPECT_EQ(display->ScreenFrame(), screen);
+        EXPECT_EQ(display->WorkArea(), screen);
+        DisplayWindowSpec windowSpec;
+        windowSpec.frame = BRect(11, 21, 110, 70); // 100 x 50
+        windowSpec.title = "fractional";
+        const NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
+        EXPECT_EQ(display->WindowScale(id), s);
+        DisplayFrame frame = PatternFrame(s.ToDevice(100), s.ToDevice(50));
+        frame.scale = s;
+        display->PresentFrame(id, frame);
+        display->ShowWindow(id);
+        ASSERT_TRUE(events.WaitForType(Type::Activated));
+        ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle());
+        const xcb_window_t x = display->NativeHandle(id);
+        ASSERT_TRUE(Eventually([&] { return client.Viewable(x); }));
+        const xcb_rectangle_t g = client.Geometry(x);
+        EXPECT_EQ(g.x, s.ToDevice(11));
+        EXPECT_EQ(g.y, s.ToDevice(21));
+        EXPECT_EQ(g.width, s.ToDevice(100));
+        EXPECT_EQ(g.height, s.ToDevice(50));
+        EXPECT_TRUE(Eventually([&] {
+            const std::vector<uint32_t> shown = client.ScreenPixels(g.x, g.y, g.width, g.height);
+            return shown.size() == size_t(g.width) * g.height &&
+                   std::equal(shown.begin(), shown.end(),
+                              reinterpret_cast<const uint32_t*>(frame.pixels->Data()),
+                              [](uint32_t a, uint32_t b) { return a == (b & 0xffffff); });
+        }));
+
+        struct Probe {
+            int deviceX, deviceY; // from the window's first device pixel
+            float x, y;           // the logical pixel the window hears of
+        };
+        const Probe probes[] = {{0, 0, 0, 0},
+                                {s.ToDevice(100) - 1, s.ToDevice(50) - 1, 99, 49},
+                                {s.ToDevice(61) - 1, s.ToDevice(30), 60, 30}};
+        for (const Probe& probe : probes) {
+            const size_t before = events.Count(Type::MouseMoved);
+            Shell("xdotool mousemove " + std::to_string(g.x + probe.deviceX) + " " +
+                  std::to_string(g.y + probe.deviceY));
+            ASSERT_TRUE(Eventually([&] { return events.Count(Type::MouseMoved) > before; }));
+            const DisplayEvent moved = events.OfType(Type::MouseMoved).back();
+            EXPECT_EQ(moved.where, BPoint(probe.x, probe.y))
+                << "device pixel " << probe.deviceX << ", " << probe.deviceY;
+        }
+        Shell("xdotool mousemove 1023 767");
+        display.reset();
+    }
+}
+
+// The work area is the window manager's _NET_WORKAREA, in logical pixels, followed as it
+// changes; without one it is the screen. A window too large for it takes the largest
+// scale that fits and opens on it, and is told where it went.
+TEST(X11DisplayScale, TheWorkAreaIsTheManagersAndAWindowTooLargeFitsIntoIt) {
+    if (!XvfbServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    XvfbServer server;
+    std::string error;
+    ASSERT_TRUE(server.Start(1366, 768, &error)) << error;
+    setenv("DISPLAY", server.Name().c_str(), 1);
+    unsetenv("GDK_SCALE");
+    X11TestClient client;
+    ASSERT_TRUE(client.Open(server.Name()));
+    client.SetRootResources("Xft.dpi:\t192\n");
+    xcb_connection_t* c = client.Connection();
+    const xcb_atom_t workArea = client.Atom("_NET_WORKAREA");
+    auto setWorkArea = [&](std::vector<uint32_t> area) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, client.Root(), workArea, XCB_ATOM_CARDINAL,
+                            32, uint32_t(area.size()), area.data());
+        xcb_flush(c);
+    };
+    // The second desktop's is the current one's.
+    setWorkArea({0, 0, 1366, 768, 0, 68, 1366, 700});
+    const uint32_t desktop = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, client.Root(),
+                        client.Atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &desktop);
+    xcb_flush(c);
+
+    std::unique_ptr<X11Display> display = X11Display::Open(&error);
+    ASSERT_NE(display, nullptr) << error;
+    EXPECT_EQ(display->WorkArea(), BRect(0, 34, 682, 383));
+    EventRecorder events;
+    DisplayWindowSpec windowSpec;
+    windowSpec.frame = BRect(5, 22, 792, 570); // 788 x 549: 1576 x 1098 at 2
+    windowSpec.title = "too large";
+    windowSpec.resizable = false;
+    const NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
+    ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle());
+    // 700 device pixels high leave 153/120: 1005 x 700.
+    const PixelScale s = PixelScale::FromUnits(153);
+    EXPECT_EQ(display->WindowScale(id), s);
+    DisplayFrame frame = PatternFrame(s.ToDevice(788), s.ToDevice(549));
+    frame.scale = s;
+    display->PresentFrame(id, frame);
+    display->ShowWindow(id);
+    ASSERT_TRUE(events.WaitForType(Type::Moved));
+    EXPECT_EQ(events.OfType(Type::Moved).back().frame.LeftTop(), BPoint(5, 34));
+    const xcb_window_t x = display->NativeHandle(id);
+    ASSERT_TRUE(Eventually([&] { return client.Viewable(x); }));
+    const xcb_rectangle_t g = client.Geometry(x);
+    EXPECT_EQ(g.x, 10);
+    EXPECT_EQ(g.y, 68);
+    EXPECT_EQ(g.width, 1005);
+    EXPECT_EQ(g.height, 700);
+
+    // A panel that grows, and then a manager that goes away.
+    setWorkArea({0, 0, 1366, 768, 100, 68, 1266, 650});
+    EXPECT_TRUE(Eventually([&] { return display->WorkArea() == BRect(50, 34, 682, 358); }))
+        << "the work area stays " << display->WorkArea().left << ", " << display->WorkArea().top;
+    xcb_delete_property(c, client.Root(), workArea);
+    xcb_flush(c);
+    EXPECT_TRUE(Eventually([&] { return display->WorkArea() == BRect(0, 0, 682, 383); }));
+    display.reset();
 }
 
 // An input method server of the test's own (test-input-method), which composes letters
