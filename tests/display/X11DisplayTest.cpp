@@ -1245,114 +1245,63 @@ TEST_F(X11DisplayTest, LostServerEndsTheProgramWithOneLine) {
         ::testing::ExitedWithCode(1), "^atomarium: [^\n]*X server[^\n]*\n$");
 }
 
+// A server of its own of the given size, without GDK_SCALE, and a client of the test's
+// on it, for the display the test opens.
+class X11ScreenTest : public ::testing::Test {
+protected:
+    XvfbServer fServer;
+    X11TestClient fClient;
+    std::string fError;
+
+    void Start(int width, int height) {
+        ASSERT_TRUE(fServer.Start(width, height, &fError)) << fError;
+        setenv("DISPLAY", fServer.Name().c_str(), 1);
+        unsetenv("GDK_SCALE");
+        ASSERT_TRUE(fClient.Open(fServer.Name()));
+    }
+    void TearDown() override { unsetenv("GDK_SCALE"); }
+};
+
 // On a dense screen the desktop says how many device pixels a logical one takes:
-// GDK_SCALE where it is set, else Xft.dpi among the root's resources. Windows are that
-// much larger on the server, their frames have that many more pixels, and everything
-// the program sees stays in logical pixels.
-TEST(X11DisplayScale, WindowsTakeTheDesktopsScale) {
+// GDK_SCALE where it is set, else Xft.dpi among the root's resources, in 120ths. A
+// window's device pixels are its logical ones times the scale, rounded, from the device
+// pixel where its place lies; its frames have that many pixels; and the pointer on any
+// device pixel is on the logical pixel that drew it, so that the last device pixel is on
+// the last logical one. One server; the display reads the scale as it opens.
+TEST_F(X11ScreenTest, WindowsTakeTheDesktopsScaleOnWholeDevicePixels) {
     if (!XvfbServer::Available() || !HaveTool("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
+    ASSERT_NO_FATAL_FAILURE(Start(1024, 768));
     struct Case {
         const char* gdkScale; // null: unset
         const char* resources;
-        int scale;
+        int units;
     };
     const Case cases[] = {
-        {"2", "Xft.dpi:\t96\n", 2},
-        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t288\n", 3},
-        {nullptr, "", 1},
+        {"2", "Xft.dpi:\t96\n", 240},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t288\n", 360},
+        {nullptr, "", 120},
+        {nullptr, "Xft.dpi:\t120\n", 150},
+        {nullptr, "Xft.dpi:\t144\n", 180},
+        {nullptr, "Xft.dpi:\t168\n", 210},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resources);
-        XvfbServer server;
-        std::string error;
-        ASSERT_TRUE(server.Start(1024, 768, &error)) << error;
-        setenv("DISPLAY", server.Name().c_str(), 1);
         if (c.gdkScale)
             setenv("GDK_SCALE", c.gdkScale, 1);
         else
             unsetenv("GDK_SCALE");
-        X11TestClient client;
-        ASSERT_TRUE(client.Open(server.Name()));
-        client.SetRootResources(c.resources);
-
+        fClient.SetRootResources(c.resources);
+        const PixelScale s = PixelScale::FromUnits(c.units);
         EventRecorder events;
-        std::unique_ptr<X11Display> display = X11Display::Open(&error);
-        ASSERT_NE(display, nullptr) << error;
-        const int n = c.scale;
-        EXPECT_EQ(display->ScreenFrame(), BRect(0, 0, 1024 / n - 1, 768 / n - 1));
-        DisplayWindowSpec windowSpec;
-        windowSpec.frame = BRect(10, 20, 109, 69); // 100 x 50
-        windowSpec.title = "scaled";
-        const NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
-        EXPECT_EQ(display->WindowScale(id), n);
-        DisplayFrame frame = PatternFrame(100 * n, 50 * n);
-        frame.scale = n;
-        display->PresentFrame(id, frame);
-        display->ShowWindow(id);
-        ASSERT_TRUE(events.WaitForType(Type::Activated));
-        ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle());
-        const xcb_window_t x = display->NativeHandle(id);
-        ASSERT_TRUE(Eventually([&] { return client.Viewable(x); }));
-        const xcb_rectangle_t g = client.Geometry(x);
-        EXPECT_EQ(g.x, 10 * n);
-        EXPECT_EQ(g.y, 20 * n);
-        EXPECT_EQ(g.width, 100 * n);
-        EXPECT_EQ(g.height, 50 * n);
-
-        // The frame's every device pixel is on the screen.
-        EXPECT_TRUE(Eventually([&] {
-            std::vector<uint32_t> screen = client.ScreenPixels(10 * n, 20 * n, 100 * n, 50 * n);
-            if (screen.size() != size_t(100 * n) * size_t(50 * n))
-                return false;
-            for (size_t i = 0; i < screen.size(); i++) {
-                uint32_t want;
-                std::memcpy(&want, frame.pixels->Data() + i * 4, 4);
-                if (screen[i] != (want & 0xffffff))
-                    return false;
-            }
-            return true;
-        }));
-
-        // The pointer 30 device pixels into the window is there in logical pixels.
-        Shell("xdotool mousemove " + std::to_string(10 * n + 30) + " " +
-              std::to_string(20 * n + 30));
-        ASSERT_TRUE(events.WaitForType(Type::MouseMoved));
-        const DisplayEvent moved = events.OfType(Type::MouseMoved).back();
-        EXPECT_FLOAT_EQ(moved.where.x, 30.0f / float(n));
-        EXPECT_FLOAT_EQ(moved.screenWhere.y, 20.0f + 30.0f / float(n));
-        display.reset();
-    }
-    unsetenv("GDK_SCALE");
-}
-
-// At a fractional desktop scale a window's device pixels are its logical ones times the
-// scale, rounded, from the device pixel where its place lies, and the pointer on any of
-// them is on the logical pixel that drew it: the last device pixel is on the last
-// logical one. One server; the display reads the scale as it opens.
-TEST(X11DisplayScale, FractionalScalesPlaceWindowsAndThePointerOnWholeDevicePixels) {
-    if (!XvfbServer::Available() || !HaveTool("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
-    XvfbServer server;
-    std::string error;
-    ASSERT_TRUE(server.Start(1024, 768, &error)) << error;
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    unsetenv("GDK_SCALE");
-    X11TestClient client;
-    ASSERT_TRUE(client.Open(server.Name()));
-    for (const int dpi : {120, 144, 168}) {
-        SCOPED_TRACE("Xft.dpi " + std::to_string(dpi));
-        const PixelScale s = PixelScale::FromUnits(dpi * PixelScale::kUnitsPerPixel / 96);
-        client.SetRootResources("Xft.dpi:\t" + std::to_string(dpi) + "\n");
-        EventRecorder events;
-        std::unique_ptr<X11Display> display = X11Display::Open(&error);
-        ASSERT_NE(display, nullptr) << error;
+        std::unique_ptr<X11Display> display = X11Display::Open(&fError);
+        ASSERT_NE(display, nullptr) << fError;
         const BRect screen(0, 0, float(s.ToLogical(1024) - 1), float(s.ToLogical(768) - 1));
         EXPECT_EQ(display->ScreenFrame(), screen);
         EXPECT_EQ(display->WorkArea(), screen);
         DisplayWindowSpec windowSpec;
         windowSpec.frame = BRect(11, 21, 110, 70); // 100 x 50
-        windowSpec.title = "fractional";
+        windowSpec.title = "scaled";
         const NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
         EXPECT_EQ(display->WindowScale(id), s);
         DisplayFrame frame = PatternFrame(s.ToDevice(100), s.ToDevice(50));
@@ -1362,14 +1311,15 @@ TEST(X11DisplayScale, FractionalScalesPlaceWindowsAndThePointerOnWholeDevicePixe
         ASSERT_TRUE(events.WaitForType(Type::Activated));
         ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle());
         const xcb_window_t x = display->NativeHandle(id);
-        ASSERT_TRUE(Eventually([&] { return client.Viewable(x); }));
-        const xcb_rectangle_t g = client.Geometry(x);
+        ASSERT_TRUE(Eventually([&] { return fClient.Viewable(x); }));
+        const xcb_rectangle_t g = fClient.Geometry(x);
         EXPECT_EQ(g.x, s.ToDevice(11));
         EXPECT_EQ(g.y, s.ToDevice(21));
         EXPECT_EQ(g.width, s.ToDevice(100));
         EXPECT_EQ(g.height, s.ToDevice(50));
+        // The frame's every device pixel is on the screen.
         EXPECT_TRUE(Eventually([&] {
-            const std::vector<uint32_t> shown = client.ScreenPixels(g.x, g.y, g.width, g.height);
+            const std::vector<uint32_t> shown = fClient.ScreenPixels(g.x, g.y, g.width, g.height);
             return shown.size() == size_t(g.width) * g.height &&
                    std::equal(shown.begin(), shown.end(),
                               reinterpret_cast<const uint32_t*>(frame.pixels->Data()),
@@ -1391,6 +1341,8 @@ TEST(X11DisplayScale, FractionalScalesPlaceWindowsAndThePointerOnWholeDevicePixe
             const DisplayEvent moved = events.OfType(Type::MouseMoved).back();
             EXPECT_EQ(moved.where, BPoint(probe.x, probe.y))
                 << "device pixel " << probe.deviceX << ", " << probe.deviceY;
+            // On the screen the pointer is where its device pixel lies at the scale.
+            EXPECT_FLOAT_EQ(moved.screenWhere.x, float((g.x + probe.deviceX) / s.Value()));
         }
         Shell("xdotool mousemove 1023 767");
         display.reset();
@@ -1400,16 +1352,12 @@ TEST(X11DisplayScale, FractionalScalesPlaceWindowsAndThePointerOnWholeDevicePixe
 // The work area is the window manager's _NET_WORKAREA, in logical pixels, followed as it
 // changes; without one it is the screen. A window too large for it takes the largest
 // scale that fits and opens on it, and is told where it went.
-TEST(X11DisplayScale, TheWorkAreaIsTheManagersAndAWindowTooLargeFitsIntoIt) {
+TEST_F(X11ScreenTest, TheWorkAreaIsTheManagersAndAWindowTooLargeFitsIntoIt) {
     if (!XvfbServer::Available())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    XvfbServer server;
-    std::string error;
-    ASSERT_TRUE(server.Start(1366, 768, &error)) << error;
-    setenv("DISPLAY", server.Name().c_str(), 1);
-    unsetenv("GDK_SCALE");
-    X11TestClient client;
-    ASSERT_TRUE(client.Open(server.Name()));
+    ASSERT_NO_FATAL_FAILURE(Start(1366, 768));
+    X11TestClient& client = fClient;
+    std::string& error = fError;
     client.SetRootResources("Xft.dpi:\t192\n");
     xcb_connection_t* c = client.Connection();
     const xcb_atom_t workArea = client.Atom("_NET_WORKAREA");
