@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
@@ -1244,85 +1245,169 @@ TEST_F(X11DisplayTest, LostServerEndsTheProgramWithOneLine) {
         ::testing::ExitedWithCode(1), "^atomarium: [^\n]*X server[^\n]*\n$");
 }
 
+// A server of its own of the given size, without GDK_SCALE, and a client of the test's
+// on it, for the display the test opens.
+class X11ScreenTest : public ::testing::Test {
+protected:
+    XvfbServer fServer;
+    X11TestClient fClient;
+    std::string fError;
+
+    void Start(int width, int height) {
+        ASSERT_TRUE(fServer.Start(width, height, &fError)) << fError;
+        setenv("DISPLAY", fServer.Name().c_str(), 1);
+        unsetenv("GDK_SCALE");
+        ASSERT_TRUE(fClient.Open(fServer.Name()));
+    }
+    void TearDown() override { unsetenv("GDK_SCALE"); }
+};
+
 // On a dense screen the desktop says how many device pixels a logical one takes:
-// GDK_SCALE where it is set, else Xft.dpi among the root's resources. Windows are that
-// much larger on the server, their frames have that many more pixels, and everything
-// the program sees stays in logical pixels.
-TEST(X11DisplayScale, WindowsTakeTheDesktopsScale) {
+// GDK_SCALE where it is set, else Xft.dpi among the root's resources, in 120ths. A
+// window's device pixels are its logical ones times the scale, rounded, from the device
+// pixel where its place lies; its frames have that many pixels; and the pointer on any
+// device pixel is on the logical pixel that drew it, so that the last device pixel is on
+// the last logical one. One server; the display reads the scale as it opens.
+TEST_F(X11ScreenTest, WindowsTakeTheDesktopsScaleOnWholeDevicePixels) {
     if (!XvfbServer::Available() || !HaveTool("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
+    ASSERT_NO_FATAL_FAILURE(Start(1024, 768));
     struct Case {
         const char* gdkScale; // null: unset
         const char* resources;
-        int scale;
+        int units;
     };
     const Case cases[] = {
-        {"2", "Xft.dpi:\t96\n", 2},
-        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t288\n", 3},
-        {nullptr, "", 1},
+        {"2", "Xft.dpi:\t96\n", 240},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t288\n", 360},
+        {nullptr, "", 120},
+        {nullptr, "Xft.dpi:\t120\n", 150},
+        {nullptr, "Xft.dpi:\t144\n", 180},
+        {nullptr, "Xft.dpi:\t168\n", 210},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resources);
-        XvfbServer server;
-        std::string error;
-        ASSERT_TRUE(server.Start(1024, 768, &error)) << error;
-        setenv("DISPLAY", server.Name().c_str(), 1);
         if (c.gdkScale)
             setenv("GDK_SCALE", c.gdkScale, 1);
         else
             unsetenv("GDK_SCALE");
-        X11TestClient client;
-        ASSERT_TRUE(client.Open(server.Name()));
-        client.SetRootResources(c.resources);
-
+        fClient.SetRootResources(c.resources);
+        const PixelScale s = PixelScale::FromUnits(c.units);
         EventRecorder events;
-        std::unique_ptr<X11Display> display = X11Display::Open(&error);
-        ASSERT_NE(display, nullptr) << error;
-        const int n = c.scale;
-        EXPECT_EQ(display->ScreenFrame(), BRect(0, 0, 1024 / n - 1, 768 / n - 1));
+        std::unique_ptr<X11Display> display = X11Display::Open(&fError);
+        ASSERT_NE(display, nullptr) << fError;
+        const BRect screen(0, 0, float(s.ToLogical(1024) - 1), float(s.ToLogical(768) - 1));
+        EXPECT_EQ(display->ScreenFrame(), screen);
+        EXPECT_EQ(display->WorkArea(), screen);
         DisplayWindowSpec windowSpec;
-        windowSpec.frame = BRect(10, 20, 109, 69); // 100 x 50
+        windowSpec.frame = BRect(11, 21, 110, 70); // 100 x 50
         windowSpec.title = "scaled";
         const NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
-        EXPECT_EQ(display->WindowScale(id), n);
-        DisplayFrame frame = PatternFrame(100 * n, 50 * n);
-        frame.scale = n;
+        EXPECT_EQ(display->WindowScale(id), s);
+        DisplayFrame frame = PatternFrame(s.ToDevice(100), s.ToDevice(50));
+        frame.scale = s;
         display->PresentFrame(id, frame);
         display->ShowWindow(id);
         ASSERT_TRUE(events.WaitForType(Type::Activated));
         ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle());
         const xcb_window_t x = display->NativeHandle(id);
-        ASSERT_TRUE(Eventually([&] { return client.Viewable(x); }));
-        const xcb_rectangle_t g = client.Geometry(x);
-        EXPECT_EQ(g.x, 10 * n);
-        EXPECT_EQ(g.y, 20 * n);
-        EXPECT_EQ(g.width, 100 * n);
-        EXPECT_EQ(g.height, 50 * n);
-
+        ASSERT_TRUE(Eventually([&] { return fClient.Viewable(x); }));
+        const xcb_rectangle_t g = fClient.Geometry(x);
+        EXPECT_EQ(g.x, s.ToDevice(11));
+        EXPECT_EQ(g.y, s.ToDevice(21));
+        EXPECT_EQ(g.width, s.ToDevice(100));
+        EXPECT_EQ(g.height, s.ToDevice(50));
         // The frame's every device pixel is on the screen.
         EXPECT_TRUE(Eventually([&] {
-            std::vector<uint32_t> screen = client.ScreenPixels(10 * n, 20 * n, 100 * n, 50 * n);
-            if (screen.size() != size_t(100 * n) * size_t(50 * n))
-                return false;
-            for (size_t i = 0; i < screen.size(); i++) {
-                uint32_t want;
-                std::memcpy(&want, frame.pixels->Data() + i * 4, 4);
-                if (screen[i] != (want & 0xffffff))
-                    return false;
-            }
-            return true;
+            const std::vector<uint32_t> shown = fClient.ScreenPixels(g.x, g.y, g.width, g.height);
+            return shown.size() == size_t(g.width) * g.height &&
+                   std::equal(shown.begin(), shown.end(),
+                              reinterpret_cast<const uint32_t*>(frame.pixels->Data()),
+                              [](uint32_t a, uint32_t b) { return a == (b & 0xffffff); });
         }));
 
-        // The pointer 30 device pixels into the window is there in logical pixels.
-        Shell("xdotool mousemove " + std::to_string(10 * n + 30) + " " +
-              std::to_string(20 * n + 30));
-        ASSERT_TRUE(events.WaitForType(Type::MouseMoved));
-        const DisplayEvent moved = events.OfType(Type::MouseMoved).back();
-        EXPECT_FLOAT_EQ(moved.where.x, 30.0f / float(n));
-        EXPECT_FLOAT_EQ(moved.screenWhere.y, 20.0f + 30.0f / float(n));
+        struct Probe {
+            int deviceX, deviceY; // from the window's first device pixel
+            float x, y;           // the logical pixel the window hears of
+        };
+        const Probe probes[] = {{0, 0, 0, 0},
+                                {s.ToDevice(100) - 1, s.ToDevice(50) - 1, 99, 49},
+                                {s.ToDevice(61) - 1, s.ToDevice(30), 60, 30}};
+        for (const Probe& probe : probes) {
+            const size_t before = events.Count(Type::MouseMoved);
+            Shell("xdotool mousemove " + std::to_string(g.x + probe.deviceX) + " " +
+                  std::to_string(g.y + probe.deviceY));
+            ASSERT_TRUE(Eventually([&] { return events.Count(Type::MouseMoved) > before; }));
+            const DisplayEvent moved = events.OfType(Type::MouseMoved).back();
+            EXPECT_EQ(moved.where, BPoint(probe.x, probe.y))
+                << "device pixel " << probe.deviceX << ", " << probe.deviceY;
+            // On the screen the pointer is where its device pixel lies at the scale.
+            EXPECT_FLOAT_EQ(moved.screenWhere.x, float((g.x + probe.deviceX) / s.Value()));
+        }
+        Shell("xdotool mousemove 1023 767");
         display.reset();
     }
-    unsetenv("GDK_SCALE");
+}
+
+// The work area is the window manager's _NET_WORKAREA, in logical pixels, followed as it
+// changes; without one it is the screen. A window too large for it takes the largest
+// scale that fits and opens on it, and is told where it went.
+TEST_F(X11ScreenTest, TheWorkAreaIsTheManagersAndAWindowTooLargeFitsIntoIt) {
+    if (!XvfbServer::Available())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ASSERT_NO_FATAL_FAILURE(Start(1366, 768));
+    X11TestClient& client = fClient;
+    std::string& error = fError;
+    client.SetRootResources("Xft.dpi:\t192\n");
+    xcb_connection_t* c = client.Connection();
+    const xcb_atom_t workArea = client.Atom("_NET_WORKAREA");
+    auto setWorkArea = [&](std::vector<uint32_t> area) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, client.Root(), workArea, XCB_ATOM_CARDINAL,
+                            32, uint32_t(area.size()), area.data());
+        xcb_flush(c);
+    };
+    // The second desktop's is the current one's.
+    setWorkArea({0, 0, 1366, 768, 0, 68, 1366, 700});
+    const uint32_t desktop = 1;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, client.Root(),
+                        client.Atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1, &desktop);
+    xcb_flush(c);
+
+    std::unique_ptr<X11Display> display = X11Display::Open(&error);
+    ASSERT_NE(display, nullptr) << error;
+    EXPECT_EQ(display->WorkArea(), BRect(0, 34, 682, 383));
+    EventRecorder events;
+    DisplayWindowSpec windowSpec;
+    windowSpec.frame = BRect(5, 22, 792, 570); // 788 x 549: 1576 x 1098 at 2
+    windowSpec.title = "too large";
+    windowSpec.resizable = false;
+    const NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
+    ASSERT_TRUE(IdleTracker::Default().WaitUntilIdle());
+    // 700 device pixels high leave 153/120: 1005 x 700.
+    const PixelScale s = PixelScale::FromUnits(153);
+    EXPECT_EQ(display->WindowScale(id), s);
+    DisplayFrame frame = PatternFrame(s.ToDevice(788), s.ToDevice(549));
+    frame.scale = s;
+    display->PresentFrame(id, frame);
+    display->ShowWindow(id);
+    ASSERT_TRUE(events.WaitForType(Type::Moved));
+    EXPECT_EQ(events.OfType(Type::Moved).back().frame.LeftTop(), BPoint(5, 34));
+    const xcb_window_t x = display->NativeHandle(id);
+    ASSERT_TRUE(Eventually([&] { return client.Viewable(x); }));
+    const xcb_rectangle_t g = client.Geometry(x);
+    EXPECT_EQ(g.x, 10);
+    EXPECT_EQ(g.y, 68);
+    EXPECT_EQ(g.width, 1005);
+    EXPECT_EQ(g.height, 700);
+
+    // A panel that grows, and then a manager that goes away.
+    setWorkArea({0, 0, 1366, 768, 100, 68, 1266, 650});
+    EXPECT_TRUE(Eventually([&] { return display->WorkArea() == BRect(50, 34, 682, 358); }))
+        << "the work area stays " << display->WorkArea().left << ", " << display->WorkArea().top;
+    xcb_delete_property(c, client.Root(), workArea);
+    xcb_flush(c);
+    EXPECT_TRUE(Eventually([&] { return display->WorkArea() == BRect(0, 0, 682, 383); }));
+    display.reset();
 }
 
 // An input method server of the test's own (test-input-method), which composes letters

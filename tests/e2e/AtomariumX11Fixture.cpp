@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -34,17 +35,27 @@ void AtomariumX11Fixture::SetUp() {
     ASSERT_FALSE(fDir.empty());
 
     std::string error;
-    const int scale = fOptions.scale;
-    ASSERT_TRUE(fServer.Start(kScreenWidth * scale, kScreenHeight * scale, &error)) << error;
+    const PixelScale scale = fOptions.scale;
+    const int width =
+        fOptions.screenWidth > 0 ? fOptions.screenWidth : scale.ToDevice(kScreenWidth);
+    const int height =
+        fOptions.screenHeight > 0 ? fOptions.screenHeight : scale.ToDevice(kScreenHeight);
+    ASSERT_TRUE(fServer.Start(width, height, &error)) << error;
     ASSERT_TRUE(fX.Open(fServer.Name(), &error)) << error;
-    if (scale != 1) {
-        ASSERT_TRUE(fX.SetResources("Xft.dpi:\t" + std::to_string(96 * scale) + "\n"));
+    const int dpi = fOptions.dpi > 0 ? fOptions.dpi : int(std::lround(96 * scale.Value()));
+    if (dpi != 96) {
+        ASSERT_TRUE(fX.SetResources("Xft.dpi:\t" + std::to_string(dpi) + "\n"));
     }
     if (fOptions.windowManager) {
         ASSERT_TRUE(fWindowManager.Start(fServer.Name(), fDir, &error)) << error;
     }
     if (!fOptions.layouts.empty()) {
         ASSERT_TRUE(KeyboardLayout::Set(fServer.Name(), fOptions.layouts, &error)) << error;
+    }
+    if (fBeforeStart) {
+        fBeforeStart();
+        if (HasFatalFailure())
+            return;
     }
     // The headless pointer starts at the screen's origin, outside the window; the
     // server's starts in the middle, over the table. Start both alike.
@@ -111,6 +122,11 @@ ShellCommand::Result AtomariumX11Fixture::Xdotool(const std::string& arguments) 
     return ShellCommand::Run("DISPLAY=" + fServer.Name() + " xdotool " + arguments);
 }
 
+std::string AtomariumX11Fixture::ScaleArgument(PixelScale scale) {
+    // Six decimals name every 120th.
+    return std::to_string(scale.Value());
+}
+
 std::string AtomariumX11Fixture::RunTool(const std::vector<std::string>& arguments) {
     return ShotTool::Run(arguments);
 }
@@ -120,7 +136,7 @@ RgbImage AtomariumX11Fixture::ToolPicture(std::vector<std::string> arguments,
     const std::string path = fDir + name + ".png";
     arguments.insert(arguments.end(), {screen ? "--screen" : "--shot", path});
     if (fOptions.scale != 1)
-        arguments.insert(arguments.begin(), {"--scale", std::to_string(fOptions.scale)});
+        arguments.insert(arguments.begin(), {"--scale", ScaleArgument(fOptions.scale)});
     RunTool(arguments);
     RgbImage picture;
     std::string error;
@@ -131,23 +147,24 @@ RgbImage AtomariumX11Fixture::ToolPicture(std::vector<std::string> arguments,
 XInspector::Geometry AtomariumX11Fixture::Content() {
     XInspector::Geometry geometry;
     if (!fX.GeometryOf(fWindow, &geometry))
-        geometry = {kContentLeft * fOptions.scale, kContentTop * fOptions.scale,
-                    kContentWidth * fOptions.scale, kContentHeight * fOptions.scale, false};
+        geometry = {fOptions.scale.ToDevice(kContentLeft), fOptions.scale.ToDevice(kContentTop),
+                    fOptions.scale.ToDevice(kContentWidth), fOptions.scale.ToDevice(kContentHeight),
+                    false};
     return geometry;
 }
 
 void AtomariumX11Fixture::PointerTo(int x, int y, bool click) {
     const XInspector::Geometry content = Content();
     const ShellCommand::Result done =
-        Xdotool("mousemove " + std::to_string(content.x + x * fOptions.scale) + " " +
-                std::to_string(content.y + y * fOptions.scale) + (click ? " click 1" : ""));
+        Xdotool("mousemove " + std::to_string(content.x + fOptions.scale.ToDevice(x)) + " " +
+                std::to_string(content.y + fOptions.scale.ToDevice(y)) + (click ? " click 1" : ""));
     EXPECT_EQ(done.status, 0) << done.output;
 }
 
 RgbImage AtomariumX11Fixture::GrabContent() {
     const XInspector::Geometry content = Content();
-    return fX.Grab(content.x, content.y, kContentWidth * fOptions.scale,
-                   kContentHeight * fOptions.scale);
+    return fX.Grab(content.x, content.y, fOptions.scale.ToDevice(kContentWidth),
+                   fOptions.scale.ToDevice(kContentHeight));
 }
 
 RgbImage::Difference AtomariumX11Fixture::WaitForContent(const RgbImage& expected,

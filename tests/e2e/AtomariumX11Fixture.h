@@ -7,6 +7,7 @@
 #include "tests/e2e/ShotTool.h"
 #include "tests/e2e/WindowManagerProcess.h"
 #include "tests/e2e/XInspector.h"
+#include "toolkit/support/PixelScale.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +36,23 @@ protected:
     struct Options {
         bool windowManager = false;
         std::string layouts; // for setxkbmap before the program starts; empty: the server's
-        // The desktop's scale, told the program as Xft.dpi 96 x scale; the server's
-        // screen and every picture of the tool are that many times larger. Content
-        // coordinates (PointerTo, the tool's) stay unscaled.
-        int scale = 1;
+        // The scale the main window draws at, told the program as Xft.dpi 96 x scale
+        // unless `dpi` says otherwise; the server's screen and every picture of the tool
+        // are that many times larger. Content coordinates (PointerTo, the tool's) stay
+        // unscaled.
+        PixelScale scale = 1;
+        // The desktop's Xft.dpi, where the window takes another scale than it asks for
+        // (one that fits the screen); 0: 96 x scale.
+        int dpi = 0;
+        // The server's screen in device pixels; 0: the tool's screen at `scale`.
+        int screenWidth = 0, screenHeight = 0;
         // The input method server the program is told of (XMODIFIERS "@im=NAME"); empty:
         // none, whatever the test's own session names.
         std::string inputMethod;
     };
     Options fOptions;
+    // Run once the server (and the window manager) are up, before the program starts.
+    std::function<void()> fBeforeStart;
 
     XvfbServer fServer;
     XInspector fX;
@@ -67,6 +76,8 @@ protected:
     std::vector<std::string> ProgramSettings() const;
 
     ShellCommand::Result Xdotool(const std::string& arguments) const;
+    // The scale as atomarium-shot's --scale takes it.
+    static std::string ScaleArgument(PixelScale scale);
     // Runs atomarium-shot with the arguments; its standard output.
     std::string RunTool(const std::vector<std::string>& arguments);
     // Runs atomarium-shot with the arguments followed by "--shot" (or "--screen" when

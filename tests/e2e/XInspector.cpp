@@ -166,6 +166,18 @@ bool XInspector::SetResources(const std::string& resources) {
     return true;
 }
 
+bool XInspector::SetWorkArea(int x, int y, int width, int height) {
+    Display* x11 = fX->display;
+    if (x11 == nullptr)
+        return false;
+    // Format 32 items are longs to Xlib.
+    const long area[4] = {x, y, width, height};
+    XChangeProperty(x11, fX->root, XInternAtom(x11, "_NET_WORKAREA", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(area), 4);
+    XSync(x11, False);
+    return true;
+}
+
 RgbImage XInspector::Grab(int x, int y, int width, int height) {
     XImage* image = XGetImage(fX->display, fX->root, x, y, unsigned(width), unsigned(height),
                               AllPlanes, ZPixmap);

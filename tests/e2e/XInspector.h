@@ -77,6 +77,9 @@ public:
     // Sets the root window's RESOURCE_MANAGER property to `resources` (lines of
     // "name:\tvalue", as xrdb loads them); false when the server cannot be reached.
     bool SetResources(const std::string& resources);
+    // Sets the root window's _NET_WORKAREA to one rectangle, as a window manager with a
+    // panel does; false when the server cannot be reached.
+    bool SetWorkArea(int x, int y, int width, int height);
 
 private:
     struct Connection;

@@ -28,6 +28,8 @@ bool X11Atoms::Intern(xcb_connection_t* connection) {
         {&_NET_WM_STATE_SKIP_PAGER, "_NET_WM_STATE_SKIP_PAGER"},
         {&_NET_ACTIVE_WINDOW, "_NET_ACTIVE_WINDOW"},
         {&_NET_SUPPORTING_WM_CHECK, "_NET_SUPPORTING_WM_CHECK"},
+        {&_NET_WORKAREA, "_NET_WORKAREA"},
+        {&_NET_CURRENT_DESKTOP, "_NET_CURRENT_DESKTOP"},
         {&CLIPBOARD, "CLIPBOARD"},
         {&TARGETS, "TARGETS"},
         {&TEXT, "TEXT"},

@@ -158,10 +158,6 @@ struct X11Display::Impl {
     xcb_visualid_t visual = 0;
     PixelFormat format;
     size_t maxRequestBytes = 0;
-    // Device pixels per logical pixel, from the desktop's settings. The model and the
-    // toolkit count logical pixels; the server counts device pixels. Changed on the
-    // display thread when the desktop's resources change, read on any.
-    std::atomic<int> scale{1};
     bool shape = false;
     // Frames go to the server through shared memory: MIT-SHM is there and the server
     // runs on this machine. Cleared for good when the server cannot attach a segment.
@@ -185,8 +181,13 @@ struct X11Display::Impl {
     std::atomic<bigtime_t> firstFrame{0};
     std::atomic<int> threadId{0};
 
-    mutable std::mutex infoLock; // guards the two below, read from other threads
+    // Guards what other threads read: copies of what the display thread keeps in the
+    // model (the scales, the work area) and the X windows.
+    mutable std::mutex infoLock;
     BRect screenFrame;
+    BRect workArea;
+    PixelScale defaultScale;
+    std::map<NativeWindowId, PixelScale> scales;
     std::map<NativeWindowId, xcb_window_t> handles;
 
     // Display thread only.
@@ -227,13 +228,36 @@ struct X11Display::Impl {
 
     bool OnThread() const { return server.OnThread(); }
 
-    int Device(int logical) const { return logical * scale; }
-    // Rounds towards minus infinity, so that a window left of the screen stays there.
-    int Logical(int device) const {
-        return device >= 0 ? device / scale : -((-device + scale - 1) / scale);
-    }
+    // The model and the toolkit count logical pixels, the server device pixels: places
+    // on the screen at the desktop's scale, a window's own sizes at the window's.
+    PixelScale ScreenScale() const { return model.DefaultScale(); }
+    // The screen's logical pixel that holds device pixel `device`; left of the screen
+    // stays left of it.
+    int Logical(int device) const { return ScreenScale().ToLogical(device); }
+    // Where the model puts the pointer on device pixel (deviceX, deviceY) of the screen.
     BPoint LogicalPoint(int deviceX, int deviceY) const {
-        return BPoint(float(deviceX) / float(scale), float(deviceY) / float(scale));
+        const double s = ScreenScale().Value();
+        return BPoint(float(deviceX / s), float(deviceY / s));
+    }
+
+    // A window's X geometry: the outer corner, the content's size, the border's width.
+    struct DeviceGeometry {
+        int x, y, width, height, border;
+    };
+    DeviceGeometry Geometry(const WindowManagerModel::Window& w) const {
+        const WindowManagerModel::DeviceSpan span = model.OnScreen(w);
+        const int b = w.Border() * w.scale.Whole();
+        return {span.left, span.top, std::max(1, span.right - span.left - 2 * b),
+                std::max(1, span.bottom - span.top - 2 * b), b};
+    }
+
+    // The copies other threads read of what the model holds.
+    void PublishScales() {
+        std::lock_guard guard(infoLock);
+        defaultScale = model.DefaultScale();
+        scales.clear();
+        for (const WindowManagerModel::Window& w : model.Windows())
+            scales[w.id] = w.scale;
     }
 
     // Queues a request; what it asks of the server has been sent by the time the request
@@ -364,10 +388,11 @@ struct X11Display::Impl {
     void SetSizeHints(const WindowManagerModel::Window& w, xcb_window_t xid) {
         uint32 hints[18] = {};
         hints[0] = kUSPosition | kPPosition | kPWinGravity;
-        hints[1] = uint32(Device(w.x));
-        hints[2] = uint32(Device(w.y));
-        hints[3] = uint32(Device(std::max(w.width, 1)));
-        hints[4] = uint32(Device(std::max(w.height, 1)));
+        const DeviceGeometry g = Geometry(w);
+        hints[1] = uint32(g.x + g.border);
+        hints[2] = uint32(g.y + g.border);
+        hints[3] = uint32(g.width);
+        hints[4] = uint32(g.height);
         if (w.FixedSize()) {
             hints[0] |= kPMinSize | kPMaxSize;
             hints[5] = hints[7] = hints[3];
@@ -407,7 +432,6 @@ struct X11Display::Impl {
         Native& n = natives[id];
         n.xid = xcb_generate_id(c);
         const bool floating = w.IsFloating();
-        const int b = w.Border();
         uint32 values[5];
         int count = 0;
         uint32 mask = XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY;
@@ -424,11 +448,13 @@ struct X11Display::Impl {
                           XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                           XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
                           XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE;
-        xcb_create_window(c, uint8(format.depth), n.xid, root, int16(Device(w.x - b)),
-                          int16(Device(w.y - b)), uint16(Device(std::max(w.width, 1))),
-                          uint16(Device(std::max(w.height, 1))), uint16(Device(b)),
+        const DeviceGeometry g = Geometry(w);
+        xcb_create_window(c, uint8(format.depth), n.xid, root, int16(g.x), int16(g.y),
+                          uint16(g.width), uint16(g.height), uint16(g.border),
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values);
         byXid[n.xid] = id;
+        // The window may have taken a scale of its own to fit the work area.
+        PublishScales();
         {
             std::lock_guard guard(infoLock);
             handles[id] = n.xid;
@@ -483,6 +509,7 @@ struct X11Display::Impl {
         {
             std::lock_guard guard(infoLock);
             handles.erase(id);
+            scales.erase(id);
         }
         if (focusApplied == id)
             focusApplied = 0;
@@ -531,7 +558,8 @@ struct X11Display::Impl {
         const int y = front->y + (front->height - w->height) / 2;
         if (x != w->x || y != w->y) {
             model.MovedByManager(id, x, y, out);
-            const int32 position[2] = {Device(x), Device(y)};
+            const DeviceGeometry g = Geometry(*model.Find(id));
+            const int32 position[2] = {g.x, g.y};
             xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
             SetSizeHints(*model.Find(id), n->xid);
         }
@@ -560,8 +588,8 @@ struct X11Display::Impl {
         Native* n = NativeOf(id);
         if (!w || !n || n->gone)
             return;
-        const int b = w->Border();
-        const int32 position[2] = {Device(w->x - b), Device(w->y - b)};
+        const DeviceGeometry g = Geometry(*w);
+        const int32 position[2] = {g.x, g.y};
         xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
         if (!w->IsFloating())
             SetSizeHints(*w, n->xid);
@@ -576,12 +604,13 @@ struct X11Display::Impl {
         if (w->width > 0 && w->height > 0) {
             if (!w->IsFloating())
                 SetSizeHints(*w, n->xid);
-            const uint32 size[2] = {uint32(Device(w->width)), uint32(Device(w->height))};
+            const DeviceGeometry g = Geometry(*w);
+            const uint32 size[2] = {uint32(g.width), uint32(g.height)};
             xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                  size);
         }
         UpdateMapping(id);
-        PutFromFrame(id, 0, 0, Device(w->width), Device(w->height));
+        PutFromFrame(id, 0, 0, w->scale.ToDevice(w->width), w->scale.ToDevice(w->height));
     }
 
     void Activate(NativeWindowId id) {
@@ -602,15 +631,25 @@ struct X11Display::Impl {
         const WindowManagerModel::Window* w = model.Find(id);
         if (!n || !w)
             return;
+        if (frame.scale != w->scale) {
+            // Drawn before the window learnt its scale (it took a smaller one to fit the
+            // work area, or the desktop's changed): not shown at the wrong size, and the
+            // window is told to draw again.
+            Outbox out;
+            if (w->shown)
+                model.Send(out, *w, DisplayEvent::Type::Resized);
+            Deliver(out);
+            return;
+        }
         n->frame = std::move(frame);
-        // The changed part in the frame's own pixels: logical pixel (x, y) covers device
-        // pixels x * scale up to (x + 1) * scale - 1.
+        // The changed part in the frame's own pixels: logical pixel x covers device
+        // pixels ToDevice(x) up to ToDevice(x + 1) - 1.
         const BRect d = n->frame.dirty;
-        const float s = float(n->frame.scale.Whole());
-        const int left = std::max(0, int(std::floor(d.left * s)));
-        const int top = std::max(0, int(std::floor(d.top * s)));
-        const int right = int(std::ceil((d.right + 1) * s));
-        const int bottom = int(std::ceil((d.bottom + 1) * s));
+        const PixelScale s = n->frame.scale;
+        const int left = std::max(0, s.ToDevice(int(std::floor(d.left))));
+        const int top = std::max(0, s.ToDevice(int(std::floor(d.top))));
+        const int right = s.ToDevice(int(std::ceil(d.right + 1)));
+        const int bottom = s.ToDevice(int(std::ceil(d.bottom + 1)));
         if (d.IsValid())
             PutFromFrame(id, left, top, right - left, bottom - top);
     }
@@ -623,8 +662,8 @@ struct X11Display::Impl {
         const WindowManagerModel::Window* w = model.Find(id);
         if (!n || !w || n->gone || !n->mapRequested)
             return;
-        const int right = std::min(x + width, Device(w->width));
-        const int bottom = std::min(y + height, Device(w->height));
+        const int right = std::min(x + width, w->scale.ToDevice(w->width));
+        const int bottom = std::min(y + height, w->scale.ToDevice(w->height));
         x = std::max(x, 0);
         y = std::max(y, 0);
         if (right <= x || bottom <= y)
@@ -919,7 +958,7 @@ struct X11Display::Impl {
             return;
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
         SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-        model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
+        model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
         enteredAt = {e->event, e->root_x, e->root_y, e->event_x, e->event_y};
     }
 
@@ -942,7 +981,7 @@ struct X11Display::Impl {
             return;
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
         SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-        model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
+        model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
     }
 
     void OnButton(const xcb_button_press_event_t* e, bool press, Outbox& out) {
@@ -954,7 +993,7 @@ struct X11Display::Impl {
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
         SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
         if (model.Pointer() != LogicalPoint(e->root_x, e->root_y))
-            model.PointerMoved(LogicalPoint(e->root_x, e->root_y), out, id);
+            model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
         if (e->detail >= 4 && e->detail <= 7) {
             // The wheel: one notch a press; the toolkit counts down and right.
             if (press) {
@@ -992,6 +1031,8 @@ struct X11Display::Impl {
         if (e->window == root) {
             if (e->atom == XCB_ATOM_RESOURCE_MANAGER)
                 ResourcesChanged(out);
+            else if (e->atom == atoms._NET_WORKAREA || e->atom == atoms._NET_CURRENT_DESKTOP)
+                UpdateWorkArea();
             return;
         }
         clipboard->OnPropertyNotify(e, system_time());
@@ -1001,16 +1042,15 @@ struct X11Display::Impl {
     // scale, every window keeps its logical frame and gets the device size that has at the
     // new scale, and the model tells the shown ones to draw again.
     void ResourcesChanged(Outbox& out) {
-        const int now = DesktopScale::FromEnvironment(RootResources(c, root)).Whole();
-        if (now == scale)
+        const PixelScale now = DesktopScale::FromEnvironment(RootResources(c, root));
+        if (now == ScreenScale())
             return;
-        scale = now;
         model.SetDefaultScale(now);
-        {
-            std::lock_guard guard(infoLock);
-            screenFrame = BRect(0, 0, float(screen->width_in_pixels / now - 1),
-                                float(screen->height_in_pixels / now - 1));
-        }
+        UpdateScreenFrame();
+        UpdateWorkArea();
+        for (auto& [id, n] : natives)
+            model.SetScale(id, now, out);
+        PublishScales();
         for (auto& [id, n] : natives) {
             const WindowManagerModel::Window* w = model.Find(id);
             if (!w || n.gone)
@@ -1018,20 +1058,73 @@ struct X11Display::Impl {
             // The window manager holds a fixed-size window to its hints: they change first.
             if (!w->IsFloating())
                 SetSizeHints(*w, n.xid);
-            const int b = w->Border();
-            const uint32 geometry[5] = {uint32(Device(w->x - b)), uint32(Device(w->y - b)),
-                                        uint32(Device(std::max(w->width, 1))),
-                                        uint32(Device(std::max(w->height, 1))), uint32(Device(b))};
+            const DeviceGeometry g = Geometry(*w);
+            const uint32 geometry[5] = {uint32(g.x), uint32(g.y), uint32(g.width), uint32(g.height),
+                                        uint32(g.border)};
             xcb_configure_window(c, n.xid,
                                  XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
                                      XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT |
                                      XCB_CONFIG_WINDOW_BORDER_WIDTH,
                                  geometry);
         }
-        for (auto& [id, n] : natives)
-            model.SetScale(id, now, out);
         if (inputMethod)
             inputMethod->SetScale(now);
+    }
+
+    // The screen in logical pixels at the desktop's scale: the ones whose device pixels
+    // all lie on it.
+    BRect LogicalScreen() const {
+        return BRect(0, 0, float(Logical(screen->width_in_pixels) - 1),
+                     float(Logical(screen->height_in_pixels) - 1));
+    }
+
+    void UpdateScreenFrame() {
+        std::lock_guard guard(infoLock);
+        screenFrame = LogicalScreen();
+    }
+
+    // The part of the screen the window manager leaves to windows (_NET_WORKAREA on the
+    // current desktop), in logical pixels whose device pixels all lie within it; the
+    // whole screen without a window manager that says.
+    void UpdateWorkArea() {
+        uint32 desktop = 0;
+        if (std::optional<std::vector<uint32>> current = RootCardinals(atoms._NET_CURRENT_DESKTOP);
+            current && !current->empty())
+            desktop = (*current)[0];
+        BRect area = LogicalScreen();
+        if (std::optional<std::vector<uint32>> areas = RootCardinals(atoms._NET_WORKAREA);
+            areas && areas->size() >= 4) {
+            const size_t at = size_t(desktop) * 4 + 4 <= areas->size() ? size_t(desktop) * 4 : 0;
+            // Within the screen, whatever the manager wrote.
+            const int64_t left = std::clamp<int64_t>((*areas)[at], 0, screen->width_in_pixels);
+            const int64_t top = std::clamp<int64_t>((*areas)[at + 1], 0, screen->height_in_pixels);
+            const int64_t right =
+                std::clamp<int64_t>(left + (*areas)[at + 2], left, screen->width_in_pixels);
+            const int64_t bottom =
+                std::clamp<int64_t>(top + (*areas)[at + 3], top, screen->height_in_pixels);
+            const BRect found(float(Logical(int(left) - 1) + 1), float(Logical(int(top) - 1) + 1),
+                              float(Logical(int(right)) - 1), float(Logical(int(bottom)) - 1));
+            if (found.IsValid())
+                area = found;
+        }
+        model.SetWorkArea(area);
+        std::lock_guard guard(infoLock);
+        workArea = area;
+    }
+
+    // A CARDINAL property of the root window; nothing when it is not set.
+    std::optional<std::vector<uint32>> RootCardinals(xcb_atom_t property) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, root, property, XCB_ATOM_CARDINAL, 0, 1024), nullptr);
+        if (!reply)
+            return std::nullopt;
+        std::optional<std::vector<uint32>> values;
+        if (reply->type == XCB_ATOM_CARDINAL && reply->format == 32) {
+            const auto* data = static_cast<const uint32*>(xcb_get_property_value(reply));
+            values.emplace(data, data + xcb_get_property_value_length(reply) / 4);
+        }
+        std::free(reply);
+        return values;
     }
 
     // A key press or release, from the server or handed back by the input method.
@@ -1077,7 +1170,7 @@ struct X11Display::Impl {
             inputMethod = std::make_unique<X11InputMethod>(c, screenNumber, name, std::move(hooks));
             inputMethod->SetFocus(model.Active());
         }
-        inputMethod->SetTextInput(id, n->xid, state, scale);
+        inputMethod->SetTextInput(id, n->xid, state, model.Scale(id));
     }
 
     void Configured(const xcb_configure_notify_event_t* e, Outbox& out) {
@@ -1102,19 +1195,20 @@ struct X11Display::Impl {
             std::free(t);
         }
         model.MovedByManager(id, Logical(x), Logical(y), out);
-        if (e->width == Device(w->width) && e->height == Device(w->height))
+        const DeviceGeometry g = Geometry(*w);
+        if (e->width == g.width && e->height == g.height)
             return;
         if (w->FixedSize()) {
             // Nothing holds the size hints without a window manager: put the size back.
-            const uint32 size[2] = {uint32(Device(std::max(w->width, 1))),
-                                    uint32(Device(std::max(w->height, 1)))};
+            const uint32 size[2] = {uint32(g.width), uint32(g.height)};
             xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                                  size);
             return;
         }
         if (!w->Visible())
             return;
-        model.ResizedByManager(id, Logical(e->width), Logical(e->height), out);
+        model.ResizedByManager(id, w->scale.ToLogical(e->width), w->scale.ToLogical(e->height),
+                               out);
     }
 
     // Decisions that a burst of events could reverse are made once the burst is over.
@@ -1265,7 +1359,6 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     // The scale follows the desktop's resources, which live on the root window.
     const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(impl->c, impl->root, XCB_CW_EVENT_MASK, &rootEvents);
-    impl->scale = DesktopScale::FromEnvironment(RootResources(impl->c, impl->root)).Whole();
     // The double click as the desktop's settings manager has it, where one runs.
     const std::map<std::string, int32> settings = x11_settings::Read(impl->c, screenNumber);
     if (auto time = settings.find("Net/DoubleClickTime");
@@ -1274,9 +1367,10 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     if (auto distance = settings.find("Net/DoubleClickDistance");
         distance != settings.end() && distance->second >= 0)
         impl->model.SetDoubleClickDistance(distance->second);
-    impl->model.SetDefaultScale(impl->scale.load());
-    impl->screenFrame = BRect(0, 0, float(impl->screen->width_in_pixels / impl->scale - 1),
-                              float(impl->screen->height_in_pixels / impl->scale - 1));
+    impl->model.SetDefaultScale(DesktopScale::FromEnvironment(RootResources(impl->c, impl->root)));
+    impl->UpdateScreenFrame();
+    impl->UpdateWorkArea();
+    impl->PublishScales();
     xcb_flush(impl->c);
 
     Impl* p = impl.get();
@@ -1373,14 +1467,22 @@ void X11Display::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     });
 }
 
-PixelScale X11Display::WindowScale(NativeWindowId) const {
-    // One scale for the whole screen: pop-ups and alerts have their window's.
-    return fImpl->scale.load();
+PixelScale X11Display::WindowScale(NativeWindowId id) const {
+    // The desktop's, unless the window took a smaller one to fit the work area; pop-ups
+    // and alerts have their window's. The desktop's until the window is made.
+    std::lock_guard guard(fImpl->infoLock);
+    auto it = fImpl->scales.find(id);
+    return it != fImpl->scales.end() ? it->second : fImpl->defaultScale;
 }
 
 BRect X11Display::ScreenFrame() const {
     std::lock_guard guard(fImpl->infoLock);
     return fImpl->screenFrame;
+}
+
+BRect X11Display::WorkArea() const {
+    std::lock_guard guard(fImpl->infoLock);
+    return fImpl->workArea;
 }
 
 std::string X11Display::ClipboardText() {

@@ -14,8 +14,8 @@
 // Windows are what a desktop expects: title, class (the application's command), pid,
 // icon, fixed size hints, the close protocol; an alert (Modal) is a modal dialog
 // transient for the window it belongs to and centred over it; a pop-up (Floating) is an
-// override-redirect tooltip that the pointer passes through. Without a window manager the display keeps the rules
-// itself (stacking, focus, fixed sizes).
+// override-redirect tooltip that the pointer passes through. Without a window manager the display
+// keeps the rules itself (stacking, focus, fixed sizes).
 //
 // A broken connection ends the program with one line on stderr and status 1.
 class X11Display final : public Display {
@@ -41,9 +41,13 @@ public:
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
     // Shared memory the server reads frames from in place, where it can; else the heap.
     std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size) override;
-    // The desktop's: GDK_SCALE where it is set, else Xft.dpi from the root's resources.
+    // The desktop's: GDK_SCALE where it is set, else Xft.dpi from the root's resources;
+    // smaller for a window that would not fit the work area at it.
     PixelScale WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
+    // _NET_WORKAREA's on the current desktop, followed as it changes; the screen
+    // without a window manager that sets it.
+    BRect WorkArea() const override;
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
     void RequestClipboardText(std::function<void(std::optional<std::string>)> done) override;

@@ -92,7 +92,7 @@ bool X11InputMethod::Filter(xcb_generic_event_t* event) {
 }
 
 void X11InputMethod::SetTextInput(NativeWindowId id, xcb_window_t xid,
-                                  const DisplayTextInput& state, int scale) {
+                                  const DisplayTextInput& state, PixelScale scale) {
     Context& context = fContexts[id];
     context.xid = xid;
     context.state = state;
@@ -101,7 +101,7 @@ void X11InputMethod::SetTextInput(NativeWindowId id, xcb_window_t xid,
     Apply(id);
 }
 
-void X11InputMethod::SetScale(int scale) {
+void X11InputMethod::SetScale(PixelScale scale) {
     if (scale == fScale)
         return;
     fScale = scale;
@@ -113,8 +113,8 @@ void X11InputMethod::SetScale(int scale) {
 void X11InputMethod::PlaceSpot(Context& context) const {
     // Below the caret's left end, where a candidate list goes.
     const BRect& caret = context.state.caret;
-    context.spot.x = int16_t(std::clamp(int(caret.left * float(fScale)), 0, 32767));
-    context.spot.y = int16_t(std::clamp(int((caret.bottom + 1) * float(fScale)), 0, 32767));
+    context.spot.x = int16_t(std::clamp(int(caret.left * fScale.Value()), 0, 32767));
+    context.spot.y = int16_t(std::clamp(int((caret.bottom + 1) * fScale.Value()), 0, 32767));
 }
 
 void X11InputMethod::SetFocus(NativeWindowId id) {

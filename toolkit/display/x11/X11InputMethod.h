@@ -46,9 +46,9 @@ public:
     bool Filter(xcb_generic_event_t* event);
     // What window `id` (X window `xid`) offers; `scale` is its device pixels per logical one.
     void SetTextInput(NativeWindowId id, xcb_window_t xid, const DisplayTextInput& state,
-                      int scale);
+                      PixelScale scale);
     // The desktop's scale changed: the spots move with it.
-    void SetScale(int scale);
+    void SetScale(PixelScale scale);
     // The window that has the keyboard (0: none of ours).
     void SetFocus(NativeWindowId id);
     void WindowGone(NativeWindowId id);
@@ -107,7 +107,7 @@ private:
     xcb_xim_t* fIm = nullptr;
     Hooks fHooks;
     bool fOpen = false;
-    int fScale = 1;
+    PixelScale fScale;
     bool fBusy = false;              // a request's answer is awaited
     NativeWindowId fCreatingFor = 0; // the window whose context is being made
     std::map<NativeWindowId, Context> fContexts;
