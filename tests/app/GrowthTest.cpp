@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -33,6 +35,15 @@ bool PopUpShown(const HeadlessDisplay& screen) {
 
 class GrowthTest : public AppTest {
 protected:
+    void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__)
+        // The address sanitizer's count moves at times by a block of some 136 kB that
+        // nothing of the program holds (freed memory it gives back late); the plain and
+        // the thread-sanitizer builds count exactly.
+        GTEST_SKIP() << "the address sanitizer's count is not exact enough";
+#endif
+    }
+
     void Move(BPoint where) {
         ShotAction action;
         action.kind = ShotAction::Kind::Move;
@@ -68,16 +79,26 @@ protected:
         runner.WaitUntilIdle();
     }
 
-    // Growth in bytes over `cycles` runs of `cycle` after `warmUp` of them.
+    // Growth in bytes over `cycles` runs of `cycle` after `warmUp` of them. A frame that
+    // the display happens to hold still when a count is taken is no growth: each side
+    // takes the least count after each of its last few cycles.
     long Growth(int warmUp, int cycles, const std::function<void()>& cycle) {
-        for (int i = 0; i < warmUp && !HasFatalFailure(); ++i)
+        constexpr int kCounts = 10;
+        auto least = [&] {
+            size_t fewest = SIZE_MAX;
+            for (int i = 0; i < kCounts && !HasFatalFailure(); ++i) {
+                cycle();
+                runner.WaitUntilIdle();
+                fewest = std::min(fewest, HeapInUse());
+            }
+            return fewest;
+        };
+        for (int i = 0; i < warmUp - kCounts && !HasFatalFailure(); ++i)
             cycle();
-        runner.WaitUntilIdle();
-        const size_t before = HeapInUse();
-        for (int i = 0; i < cycles && !HasFatalFailure(); ++i)
+        const size_t before = least();
+        for (int i = 0; i < cycles - kCounts && !HasFatalFailure(); ++i)
             cycle();
-        runner.WaitUntilIdle();
-        const long growth = long(HeapInUse()) - long(before);
+        const long growth = long(least()) - long(before);
         std::printf("%d cycles after %d: %+ld bytes\n", cycles, warmUp, growth);
         return growth;
     }
