@@ -1400,6 +1400,21 @@ TEST_F(X11ScreenTest, TheWorkAreaIsTheManagersAndAWindowTooLargeFitsIntoIt) {
     EXPECT_EQ(g.width, 1005);
     EXPECT_EQ(g.height, 700);
 
+    // The desktop's scale changes: the window takes it where it fits (1), and the largest
+    // scale below it that fits where it would not (1.5 would be 824 pixels high).
+    for (const auto& [dpi, units] : {std::pair{96, 120}, std::pair{144, 153}}) {
+        SCOPED_TRACE("Xft.dpi " + std::to_string(dpi));
+        client.SetRootResources("Xft.dpi:\t" + std::to_string(dpi) + "\n");
+        const PixelScale now = PixelScale::FromUnits(units);
+        EXPECT_TRUE(Eventually([&] { return display->WindowScale(id) == now; }))
+            << "the window's scale is " << display->WindowScale(id).Units() << "/120";
+        EXPECT_TRUE(Eventually([&] { return client.Geometry(x).height == now.ToDevice(549); }))
+            << "the window is " << client.Geometry(x).height << " high";
+    }
+
+    client.SetRootResources("Xft.dpi:\t192\n");
+    EXPECT_TRUE(Eventually([&] { return display->WorkArea() == BRect(0, 34, 682, 383); }));
+
     // A panel that grows, and then a manager that goes away.
     setWorkArea({0, 0, 1366, 768, 100, 68, 1266, 650});
     EXPECT_TRUE(Eventually([&] { return display->WorkArea() == BRect(50, 34, 682, 358); }))

@@ -349,28 +349,38 @@ bool WindowManagerModel::Covers(const Window& w, BPoint where) const {
     return x >= span.left && x < span.right && y >= span.top && y < span.bottom;
 }
 
+PixelScale WindowManagerModel::FittingScale(int width, int height, PixelScale wanted) const {
+    if (!fWorkArea.IsValid() || width <= 0 || height <= 0)
+        return wanted;
+    // The work area's device pixels; the largest scale, down to 1, at which the window's
+    // own fit in them.
+    const PixelScale s0 = fDefaultScale;
+    const int roomX = s0.ToDevice(int(std::lround(fWorkArea.right)) + 1) -
+                      s0.ToDevice(int(std::lround(fWorkArea.left)));
+    const int roomY = s0.ToDevice(int(std::lround(fWorkArea.bottom)) + 1) -
+                      s0.ToDevice(int(std::lround(fWorkArea.top)));
+    auto fits = [&](PixelScale s) {
+        return s.ToDevice(width) <= roomX && s.ToDevice(height) <= roomY;
+    };
+    if (fits(wanted))
+        return wanted;
+    int units =
+        std::min({wanted.Units(), int(int64_t(roomX) * PixelScale::kUnitsPerPixel / width) + 1,
+                  int(int64_t(roomY) * PixelScale::kUnitsPerPixel / height) + 1});
+    while (units > PixelScale::kUnitsPerPixel && !fits(PixelScale::FromUnits(units)))
+        --units;
+    return PixelScale::FromUnits(std::max(units, PixelScale::kUnitsPerPixel));
+}
+
 void WindowManagerModel::Fit(Window& w) const {
     if (!fWorkArea.IsValid() || w.width <= 0 || w.height <= 0)
         return;
-    // The work area's device pixels; the largest scale, down to 1, at which the window's
-    // own fit in them.
     const PixelScale s0 = fDefaultScale;
     const int areaLeft = s0.ToDevice(int(std::lround(fWorkArea.left)));
     const int areaTop = s0.ToDevice(int(std::lround(fWorkArea.top)));
     const int areaRight = s0.ToDevice(int(std::lround(fWorkArea.right)) + 1);
     const int areaBottom = s0.ToDevice(int(std::lround(fWorkArea.bottom)) + 1);
-    const int roomX = areaRight - areaLeft, roomY = areaBottom - areaTop;
-    auto fits = [&](PixelScale s) {
-        return s.ToDevice(w.width) <= roomX && s.ToDevice(w.height) <= roomY;
-    };
-    if (!fits(s0)) {
-        int units =
-            std::min({s0.Units(), int(int64_t(roomX) * PixelScale::kUnitsPerPixel / w.width) + 1,
-                      int(int64_t(roomY) * PixelScale::kUnitsPerPixel / w.height) + 1});
-        while (units > PixelScale::kUnitsPerPixel && !fits(PixelScale::FromUnits(units)))
-            --units;
-        w.scale = PixelScale::FromUnits(std::max(units, PixelScale::kUnitsPerPixel));
-    }
+    w.scale = FittingScale(w.width, w.height, w.scale);
     // Its whole frame on the work area, or as much as can be from the top left.
     const int oldX = w.x, oldY = w.y;
     const int mostX = s0.ToLogical(areaRight - w.scale.ToDevice(w.width));

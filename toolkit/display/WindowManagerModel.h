@@ -49,8 +49,8 @@ class WindowManagerModel {
 public:
     struct Window : display_shared::WindowPlacement {
         NativeWindowId id = 0;
-        bool shown = false; // as the toolkit asked
-        PixelScale scale;   // device pixels per logical pixel of its frames
+        bool shown = false;      // as the toolkit asked
+        PixelScale scale;        // device pixels per logical pixel of its frames
         bool movedToFit = false; // placed elsewhere than asked, not yet told
         std::shared_ptr<DisplayEventSink> sink;
 
@@ -162,6 +162,9 @@ public:
     BRect WorkArea() const { return fWorkArea; }
     PixelScale DefaultScale() const { return fDefaultScale; }
     void SetScale(NativeWindowId id, PixelScale scale, Outbox& out);
+    // The largest scale up to `wanted`, down to 1, at which a window of width x height
+    // logical pixels fits the work area (`wanted` without a work area).
+    PixelScale FittingScale(int width, int height, PixelScale wanted) const;
     // A window's scale; the default for an unknown one.
     PixelScale Scale(NativeWindowId id) const;
 

@@ -1048,8 +1048,16 @@ struct X11Display::Impl {
         model.SetDefaultScale(now);
         UpdateScreenFrame();
         UpdateWorkArea();
-        for (auto& [id, n] : natives)
-            model.SetScale(id, now, out);
+        // A window that leads its scale takes the new one, or the largest below it that
+        // still fits the work area; pop-ups and alerts follow their window.
+        for (auto& [id, n] : natives) {
+            const WindowManagerModel::Window* w = model.Find(id);
+            if (!w || (w->windowSpec.kind != DisplayWindowKind::Titled &&
+                       model.Find(w->windowSpec.parent)))
+                continue;
+            model.SetScale(id, w->IsFloating() ? now : model.FittingScale(w->width, w->height, now),
+                           out);
+        }
         PublishScales();
         for (auto& [id, n] : natives) {
             const WindowManagerModel::Window* w = model.Find(id);
