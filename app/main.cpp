@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
     // itself the allocator raises the bound after the first such block is freed, and the
     // next ones (the decoded window icon, say) then stay resident in an arena once freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Before the first thread: the fonts' loading is one.
+    Display::PrepareEnvironment();
     // The fonts load while the display opens and the windows are built.
     FontMetrics::StartLoading();
     Display::SetIdentity({"Atomarium", "atomarium", "vnd.kelvor.Atomarium"});

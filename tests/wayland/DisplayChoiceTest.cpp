@@ -93,9 +93,9 @@ protected:
     }
 
     void TearDown() override {
-        // What the program started on the test's X server goes with it: on Wayland with
-        // DISPLAY set and no session bus, the decorations' library has the D-Bus library
-        // launch a session bus for that display, which forks away from the program.
+        // What the program started on the test's X server goes with it, should it start
+        // anything there (a session bus launched for that display would fork away from
+        // the program).
         if (fAppStartTicks > 0) {
             for (int pid : ProcessTable::OnDisplay(fX.Name(), fAppStartTicks)) {
                 std::cout << "ending what the program left running: " << pid << " "
@@ -171,6 +171,11 @@ TEST_P(DisplayChoiceTest, ProgramTakesTheDisplayItsEnvironmentNames) {
     ASSERT_TRUE(shown) << "the window never showed\n" << fApp.Log();
     EXPECT_EQ(onX, c.expect == Expect::X11 ? 1 : 0);
     EXPECT_EQ(fApp.Log(), "");
+    // With no session bus, none is launched for the X display on the program's behalf
+    // (libdbus would, for the decorations' settings lookup).
+    for (int pid : ProcessTable::OnDisplay(fX.Name(), fAppStartTicks))
+        EXPECT_EQ(pid, fApp.Pid())
+            << "started beside the program: " << ProcessTable::CommandLine(pid);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,6 +8,8 @@
 #include <errno.h>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -84,6 +86,21 @@ Display* Display::Current() {
         }
     }
     return gDisplay.get();
+}
+
+void Display::PrepareEnvironment() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && address[0] != '\0')
+        return;
+    // libdbus's own default: the user's bus in the runtime directory, where there is one.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] != '\0') {
+        struct stat st;
+        if (stat((std::string(runtime) + "/bus").c_str(), &st) == 0 && S_ISSOCK(st.st_mode))
+            return;
+    }
+    // An address of no transport libdbus knows: a connection fails at once, and nothing
+    // is launched.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
 }
 
 void Display::SetIdentity(const DisplayIdentity& identity) {

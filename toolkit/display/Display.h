@@ -140,6 +140,12 @@ public:
     // name for the command and the desktop id, with a capital first letter for the name.
     static void SetIdentity(const DisplayIdentity& identity);
     static DisplayIdentity Identity();
+    // Settles what the displays' libraries read from the environment, once, before any
+    // thread starts (it may change the environment). With no session bus to reach,
+    // libdbus would launch one of its own for the X display the moment a library asks
+    // for the bus (libdecor does, for the desktop's settings), and that bus would outlive
+    // the program; such a lookup is made to fail at once instead.
+    static void PrepareEnvironment();
 
     virtual NativeWindowId CreateWindow(const DisplayWindowSpec& windowSpec,
                                         DisplayEventSink sink) = 0;
