@@ -9,6 +9,7 @@
 
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/interface/BAlert.h"
+#include "toolkit/interface/BView.h"
 #include "toolkit/kernel/Thread.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,22 @@ protected:
         runner.WaitUntilIdle();
     }
 
+    // One more frame of every window, drawn once the display holds no more than each
+    // window's latest: a window keeps a third frame buffer only while the display still
+    // holds two of its frames (on a busy machine), and gives it back at the first frame
+    // that can do without it.
+    void RedrawAtRest() {
+        runner.WaitUntilIdle();
+        for (const ShotRunner::ScreenWindow& entry : runner.WindowsFrontToBack()) {
+            if (entry.window == nullptr || !entry.window->Lock())
+                continue;
+            if (BView* root = entry.window->ChildAt(0))
+                root->Invalidate();
+            entry.window->Unlock();
+        }
+        runner.WaitUntilIdle();
+    }
+
     // Growth in bytes over `cycles` runs of `cycle` after `warmUp` of them. A frame that
     // the display happens to hold still when a count is taken is no growth: each side
     // takes the least count after each of its last few cycles.
@@ -88,7 +105,7 @@ protected:
             size_t fewest = SIZE_MAX;
             for (int i = 0; i < kCounts && !HasFatalFailure(); ++i) {
                 cycle();
-                runner.WaitUntilIdle();
+                RedrawAtRest();
                 fewest = std::min(fewest, HeapInUse());
             }
             return fewest;
