@@ -931,6 +931,55 @@ TEST_F(X11DisplayTest, WindowShownAgainComesAboveTheOthersAndTakesTheKeys) {
     }
 }
 
+// Hidden and shown again at once, a window gives the focus to the one below it and takes
+// it back before the server has carried out the first move. The news of that first move
+// comes in after the second was asked for and must not take the activation back: the
+// server is held still while the program asks, so that it hears of both moves together.
+TEST_F(X11DisplayTest, FocusNewsOlderThanTheLatestMoveLeavesTheActivationAlone) {
+    EventRecorder *aEvents, *bEvents;
+    const NativeWindowId a = Shown(aEvents, BRect(0, 0, 99, 99), "a");
+    const NativeWindowId b = Shown(bEvents, BRect(30, 0, 129, 99), "b");
+    const xcb_window_t bHandle = Handle(b);
+    xcb_connection_t* held = fClient.Connection();
+    auto focus = [&] {
+        xcb_window_t window = 0;
+        if (xcb_get_input_focus_reply_t* reply =
+                xcb_get_input_focus_reply(held, xcb_get_input_focus(held), nullptr)) {
+            window = reply->focus;
+            free(reply);
+        }
+        return window;
+    };
+    ASSERT_TRUE(Eventually([&] { return focus() == bHandle; }));
+    Settle();
+    const size_t aActivated = aEvents->Count(Type::Activated);
+    const size_t bActivated = bEvents->Count(Type::Activated);
+
+    xcb_grab_server(held);
+    focus(); // the grab holds once the server has answered after it
+    fDisplay->HideWindow(b);
+    fDisplay->ShowWindow(b);
+    Settle();
+    xcb_ungrab_server(held);
+    xcb_flush(held);
+
+    // The focus is still on b before the server takes up the program's requests, and the
+    // program hears that b is on the screen only after the server has put it there.
+    ASSERT_TRUE(Eventually([&] { return fClient.Viewable(bHandle); }));
+    EXPECT_TRUE(Eventually([&] {
+        Settle();
+        return focus() == bHandle && bEvents->Count(Type::Activated) == bActivated + 1;
+    }));
+    Settle();
+    // Once each, as the program moved it, and no more.
+    EXPECT_EQ(aEvents->Count(Type::Activated), aActivated + 1);
+    EXPECT_EQ(aEvents->Count(Type::Deactivated), aActivated + 1);
+    EXPECT_EQ(bEvents->Count(Type::Activated), bActivated + 1);
+    EXPECT_EQ(bEvents->Count(Type::Deactivated), bActivated);
+    fDisplay->DestroyWindow(b);
+    fDisplay->DestroyWindow(a);
+}
+
 // A close from outside is a request the program answers; while an alert is up only the
 // alert may be asked.
 TEST_F(X11DisplayTest, CloseFromOutsideIsARequestAndAnAlertBlocksTheOthers) {

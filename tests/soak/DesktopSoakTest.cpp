@@ -61,14 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Desktops, DesktopSoakTest, ::testing::ValuesIn(DesktopT
 
 // Under weston's desktop shell the title bar is the program's own (libdecor's), and a
 // press on it gives the keyboard to the title bar's surface. The window is still the
-// active one, so keys typed then must reach the field that had them. Today the Wayland
-// display takes a keyboard on a surface it does not know for a keyboard elsewhere, makes
-// no window active and drops the keys (and the next click only activates the window), so
-// the test waits for that mend: ATOMARIUM_SOAK_KNOWN_FAULTS=1 runs it.
+// active one, so keys typed then must reach the field that had them.
 TEST(DesktopFocusTest, KeysTypedAfterATitleBarPressReachTheField) {
-    if (std::getenv("ATOMARIUM_SOAK_KNOWN_FAULTS") == nullptr)
-        GTEST_SKIP()
-            << "a known fault of the Wayland display; ATOMARIUM_SOAK_KNOWN_FAULTS=1 shows it";
     std::unique_ptr<DesktopTarget> target = DesktopTarget::Make("weston-desktop");
     if (const std::string missing = target->Missing(); !missing.empty())
         GTEST_SKIP() << missing << " not installed";

@@ -144,6 +144,7 @@ struct WaylandDisplay::Impl {
         // With client-side decorations libdecor owns xdgSurface and toplevel.
         libdecor_frame* decorFrame = nullptr;
         bool decorationsShown = false; // libdecor draws a title bar and shadow around it
+        bool decorActivated = false;   // libdecor's last configure had the window active
         wl_callback* frameCallback = nullptr;
         std::vector<std::unique_ptr<ShmBuffer>> buffers;
         // Frames attached as they are, which the window may not draw into again until the
@@ -212,8 +213,9 @@ struct WaylandDisplay::Impl {
     Model model;
     Model::Outbox out; // events the model made, delivered by Deliver()
     std::map<NativeWindowId, std::unique_ptr<Win>> natives;
-    NativeWindowId keyboardFocus = 0; // the window whose surface has the compositor's focus
-    Win* pointerWindow = nullptr;     // the window whose surface the pointer is over
+    NativeWindowId keyboardFocus = 0;  // the window whose surface has the compositor's focus
+    bool keyboardOnDecoration = false; // the focus is on a surface of libdecor's frame
+    Win* pointerWindow = nullptr;      // the window whose surface the pointer is over
     uint32 lastSerial = 0; // of the latest input event, which selections and cursors need
 
     XkbKeyboard keyboard;
@@ -602,6 +604,25 @@ struct WaylandDisplay::Impl {
         return nullptr;
     }
 
+    // A compositor names only the program's own surfaces, so one that is no window's is a
+    // surface of a frame libdecor draws (its title bar, say). libdecor tells nobody whose
+    // frame it is: take the decorated window the compositor last configured as active.
+    // The compositor sends that configure after the focus, so a press on another window's
+    // title bar is put right when it comes (DecorConfigured).
+    Win* DecorationOwner() {
+        Win* only = nullptr;
+        int decorated = 0;
+        for (auto& [id, w] : natives) {
+            if (!w->decorFrame)
+                continue;
+            if (w->decorActivated)
+                return w.get();
+            only = w.get();
+            ++decorated;
+        }
+        return decorated == 1 ? only : nullptr;
+    }
+
     // The window the compositor says the pointer is in, for the model: 0 when it is in
     // none of ours.
     std::optional<NativeWindowId> Over() const { return pointerWindow ? pointerWindow->id : 0; }
@@ -643,6 +664,9 @@ struct WaylandDisplay::Impl {
             width > 0 && height > 0;
         libdecor_window_state states = LIBDECOR_WINDOW_STATE_NONE;
         libdecor_configuration_get_window_state(configuration, &states);
+        const bool activated = states & LIBDECOR_WINDOW_STATE_ACTIVE;
+        const bool newlyActivated = activated && !w.decorActivated;
+        w.decorActivated = activated;
         const bool bounding =
             states & (LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
                       LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
@@ -661,6 +685,8 @@ struct WaylandDisplay::Impl {
         libdecor_state_free(state);
         RedrawNewDecorations(w, width, height);
         Configured(w);
+        if (newlyActivated && keyboardOnDecoration && keyboardFocus != w.id)
+            KeyboardEntered(&w, true);
     }
 
     // libdecor's plugin gives the shadow around its frame, which lies over the content as
@@ -1283,8 +1309,9 @@ struct WaylandDisplay::Impl {
         nextRepeat = now + 1'000'000 / repeatRate;
     }
 
-    void KeyboardEntered(Win* w) {
+    void KeyboardEntered(Win* w, bool onDecoration) {
         keyboardFocus = w ? w->id : 0;
+        keyboardOnDecoration = onDecoration;
         // Wayland lets no client move the focus: a window the model refuses (one an
         // alert blocks) keeps it, and the model makes the alert active instead.
         model.NativeFocus(keyboardFocus, out);
@@ -1297,6 +1324,7 @@ struct WaylandDisplay::Impl {
             model.KeyUp(int32(key), out);
         keysDown.clear();
         keyboardFocus = 0;
+        keyboardOnDecoration = false;
         model.NativeFocus(0, out);
         Deliver();
     }
@@ -1753,7 +1781,9 @@ const wl_keyboard_listener WaylandDisplay::Impl::kKeyboardListener = {
     [](void* data, wl_keyboard*, uint32 serial, wl_surface* surface, wl_array*) {
         Impl* p = static_cast<Impl*>(data);
         p->lastSerial = serial;
-        p->KeyboardEntered(p->FindSurface(surface));
+        Win* w = p->FindSurface(surface);
+        const bool onDecoration = !w && surface;
+        p->KeyboardEntered(onDecoration ? p->DecorationOwner() : w, onDecoration);
     },
     [](void* data, wl_keyboard*, uint32, wl_surface*) { static_cast<Impl*>(data)->KeyboardLeft(); },
     [](void* data, wl_keyboard*, uint32 serial, uint32, uint32 key, uint32 state) {

@@ -40,6 +40,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -202,6 +203,13 @@ struct X11Display::Impl {
     bool inputMethodTried = false;
     NativeWindowId focusApplied = 0; // the window we last gave the X focus to
     NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
+    // The sequence of our latest xcb_set_input_focus: focus events the server made before
+    // it got there tell of a focus already moved on.
+    std::optional<uint32> focusRequest;
+    // The window that request named, until the server says it has the focus: that news
+    // is our own choice coming back, which the model may have moved on from since (to a
+    // window still on its way to the screen).
+    NativeWindowId focusAsked = 0;
     bool focusChanged = false;
     // Where the last EnterNotify put the pointer, until the next pointer event.
     struct Crossing {
@@ -337,7 +345,10 @@ struct X11Display::Impl {
             if (want == 0) {
                 focusApplied = 0;
             } else if (n && n->mapped && !n->gone) {
-                xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, n->xid, XCB_CURRENT_TIME);
+                focusRequest =
+                    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, n->xid, XCB_CURRENT_TIME)
+                        .sequence;
+                focusAsked = want;
                 focusApplied = want;
             }
         }
@@ -832,10 +843,12 @@ struct X11Display::Impl {
             OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event), out);
             break;
         case XCB_FOCUS_IN:
-            OnFocusIn(reinterpret_cast<xcb_focus_in_event_t*>(event));
+            if (!FocusEventIsStale(event))
+                OnFocusIn(reinterpret_cast<xcb_focus_in_event_t*>(event));
             break;
         case XCB_FOCUS_OUT:
-            OnFocusOut(reinterpret_cast<xcb_focus_out_event_t*>(event));
+            if (!FocusEventIsStale(event))
+                OnFocusOut(reinterpret_cast<xcb_focus_out_event_t*>(event));
             break;
         case XCB_ENTER_NOTIFY:
             OnEnter(reinterpret_cast<xcb_enter_notify_event_t*>(event), out);
@@ -930,12 +943,22 @@ struct X11Display::Impl {
         }
     }
 
+    // A focus event the server made before it had our latest xcb_set_input_focus tells of
+    // a focus the model has already moved on from; taken for the user's choice, it would
+    // activate that window again. xcb widens each event's sequence to the whole request
+    // count, which the difference compares across its wrap.
+    bool FocusEventIsStale(const xcb_generic_event_t* event) const {
+        return focusRequest && int32(event->full_sequence - *focusRequest) < 0;
+    }
+
     void OnFocusIn(const xcb_focus_in_event_t* e) {
         if (e->detail == XCB_NOTIFY_DETAIL_POINTER)
             return;
         if (NativeWindowId id = IdOf(e->event)) {
             nativeFocus = id;
-            focusChanged = true;
+            // Any news of the focus after our request settles it, ours or not.
+            if (id != std::exchange(focusAsked, 0))
+                focusChanged = true;
         }
     }
 
