@@ -61,7 +61,7 @@ DisplayFrame PatternFrame(std::shared_ptr<FrameMemory> pixels, int width, int he
     frame.height = height;
     frame.stride = width * 4;
     frame.pixels = pixels;
-    frame.dirty = BRect(0, 0, float(width - 1), float(height - 1));
+    frame.dirty = {BRect(0, 0, float(width - 1), float(height - 1))};
     return frame;
 }
 

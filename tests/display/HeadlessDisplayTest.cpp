@@ -29,7 +29,7 @@ DisplayFrame SolidFrame(int width, int height, rgb_color color) {
     frame.height = height;
     frame.stride = width * 4;
     frame.pixels = pixels;
-    frame.dirty = BRect(0, 0, float(width - 1), float(height - 1));
+    frame.dirty = {BRect(0, 0, float(width - 1), float(height - 1))};
     return frame;
 }
 

@@ -1,5 +1,6 @@
 // Which scale each window draws at: pop-ups and alerts follow the window they belong to,
 // in the shared window-manager model and on the headless display.
+#include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
 
@@ -248,6 +249,42 @@ TEST(HeadlessWindowScaleTest, APopUpHasItsParentsScaleFromTheStart) {
     EXPECT_EQ(display.WindowScale(hint), 3);
     display.SetWindowScale(main, 0);
     EXPECT_EQ(display.WindowScale(hint), 1) << "at least 1";
+}
+
+// A frame's damage in device pixels covers every device pixel of the logical pixels it
+// names, whole, and neighbouring logical rectangles stay neighbours without a gap or an
+// overlap; what lies outside the frame is cut off, and no damage at all is the whole frame.
+TEST(DamagedDeviceRectsTest, CoverTheLogicalDamageInWholeDevicePixels) {
+    using display_shared::DeviceRect;
+    struct Case {
+        int units;
+        int logicalWidth, logicalHeight;
+        std::vector<BRect> dirty;
+        std::vector<DeviceRect> device;
+    } cases[] = {
+        {120, 100, 100, {BRect(10, 20, 29, 39)}, {{10, 20, 20, 20}}},
+        {180, 100, 100, {BRect(1, 1, 2, 2)}, {{2, 2, 3, 3}}},
+        {180, 100, 100, {BRect(0.5f, 0.5f, 1.2f, 1.2f)}, {{0, 0, 5, 5}}},
+        {150, 100, 100, {BRect(0, 0, 2, 0), BRect(3, 0, 5, 0)}, {{0, 0, 4, 1}, {4, 0, 4, 1}}},
+        {240, 10, 10, {BRect(5, 5, 20, 20)}, {{10, 10, 10, 10}}},
+        {210, 10, 10, {}, {{0, 0, 18, 18}}},
+        {120, 10, 10, {BRect(), BRect(2, 2, 2, 2)}, {{2, 2, 1, 1}}},
+    };
+    for (const Case& c : cases) {
+        DisplayFrame frame;
+        frame.scale = PixelScale::FromUnits(c.units);
+        frame.width = frame.scale.ToDevice(c.logicalWidth);
+        frame.height = frame.scale.ToDevice(c.logicalHeight);
+        frame.dirty = c.dirty;
+        const std::vector<DeviceRect> got = display_shared::DamagedDeviceRects(frame);
+        ASSERT_EQ(got.size(), c.device.size()) << c.units;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, c.device[i].x) << c.units << " #" << i;
+            EXPECT_EQ(got[i].y, c.device[i].y) << c.units << " #" << i;
+            EXPECT_EQ(got[i].width, c.device[i].width) << c.units << " #" << i;
+            EXPECT_EQ(got[i].height, c.device[i].height) << c.units << " #" << i;
+        }
+    }
 }
 
 } // namespace

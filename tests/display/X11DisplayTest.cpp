@@ -60,7 +60,7 @@ DisplayFrame PatternFrame(int width, int height, std::shared_ptr<FrameMemory> pi
     frame.height = height;
     frame.stride = width * 4;
     frame.pixels = pixels;
-    frame.dirty = BRect(0, 0, float(width - 1), float(height - 1));
+    frame.dirty = {BRect(0, 0, float(width - 1), float(height - 1))};
     return frame;
 }
 
@@ -1014,15 +1014,16 @@ TEST_F(X11DisplayTest, DirtyPartsAndExposedPartsComeFromTheLastFrame) {
     const BRect frame(40, 60, 239, 209); // 200 x 150
     NativeWindowId id = Shown(events, frame, "frame");
     DisplayFrame first = PatternFrame(200, 150);
-    // The next frame differs everywhere but says only a 20 x 10 block changed: the
-    // screen takes that block and keeps the rest.
+    // The next frame differs everywhere but says only two 20 x 10 blocks far apart
+    // changed: the screen takes those blocks and keeps the rest, the pixels between them
+    // too.
     DisplayFrame second = PatternFrame(200, 150);
     auto pixels = std::make_shared<FrameMemory>(second.pixels->Size());
     std::memcpy(pixels->Data(), second.pixels->Data(), pixels->Size());
     for (size_t i = 0; i < pixels->Size(); i += 4)
         pixels->Data()[i] ^= 0x55;
     second.pixels = pixels;
-    second.dirty = BRect(30, 40, 49, 49);
+    second.dirty = {BRect(30, 40, 49, 49), BRect(150, 120, 169, 129)};
     auto expected = [&](const DisplayFrame& f, int x, int y) {
         uint32 p;
         std::memcpy(&p, f.pixels->Data() + size_t(y) * f.stride + size_t(x) * 4, 4);
@@ -1035,7 +1036,8 @@ TEST_F(X11DisplayTest, DirtyPartsAndExposedPartsComeFromTheLastFrame) {
         int count = 0;
         for (int y = 0; y < 150; y++)
             for (int x = 0; x < 200; x++) {
-                const bool inDirty = x >= 30 && x <= 49 && y >= 40 && y <= 49;
+                const bool inDirty = (x >= 30 && x <= 49 && y >= 40 && y <= 49) ||
+                                     (x >= 150 && x <= 169 && y >= 120 && y <= 129);
                 const uint32 want =
                     inDirty || exposedToo ? expected(second, x, y) : expected(first, x, y);
                 count += screen[size_t(y) * 200 + x] != want;
@@ -1225,7 +1227,7 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
                                         : -1};
         DisplayFrame first = PatternFrame(200, 150, firstMemory);
         DisplayFrame second = PatternFrame(200, 150, secondMemory, 0x5a5a5a);
-        second.dirty = BRect(30, 40, 49, 49);
+        second.dirty = {BRect(30, 40, 49, 49)};
         const std::weak_ptr<FrameMemory> firstHeld = firstMemory, secondHeld = secondMemory;
         firstMemory.reset();
         secondMemory.reset();

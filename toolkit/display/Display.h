@@ -45,14 +45,16 @@ struct DisplayWindowSpec {
 // bytes per row. Immutable once handed over, so the display may keep it. At a scale s a
 // window of w × h logical pixels has a frame of scale.ToDevice(w) × scale.ToDevice(h)
 // device pixels (s·w × s·h, rounded): width, height and stride count device pixels, while
-// `dirty` stays in the window's (logical) coordinates.
+// `dirty` stays in the window's (logical) coordinates. `dirty` is a short list of
+// rectangles that do not overlap, so that a display sends only what changed rather than
+// the box around it; an empty list means the whole frame.
 struct DisplayFrame {
     int width = 0;
     int height = 0;
     int stride = 0;
     PixelScale scale;
     std::shared_ptr<const FrameMemory> pixels;
-    BRect dirty; // the part that changed since the last frame, in content coordinates
+    std::vector<BRect> dirty; // what changed since the last frame, in content coordinates
 };
 
 struct DisplayEvent {

@@ -1,6 +1,7 @@
 #include "toolkit/display/DisplayShared.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace display_shared {
 
@@ -14,6 +15,27 @@ int StackingLayer(DisplayWindowKind kind) {
         return 2;
     }
     return 0;
+}
+
+std::vector<DeviceRect> DamagedDeviceRects(const DisplayFrame& frame) {
+    std::vector<DeviceRect> rects;
+    if (frame.dirty.empty()) {
+        if (frame.width > 0 && frame.height > 0)
+            rects.push_back({0, 0, frame.width, frame.height});
+        return rects;
+    }
+    const PixelScale s = frame.scale;
+    for (const BRect& d : frame.dirty) {
+        if (!d.IsValid())
+            continue;
+        const int left = std::clamp(s.ToDevice(int(std::floor(d.left))), 0, frame.width);
+        const int top = std::clamp(s.ToDevice(int(std::floor(d.top))), 0, frame.height);
+        const int right = std::clamp(s.ToDevice(int(std::ceil(d.right)) + 1), 0, frame.width);
+        const int bottom = std::clamp(s.ToDevice(int(std::ceil(d.bottom)) + 1), 0, frame.height);
+        if (right > left && bottom > top)
+            rects.push_back({left, top, right - left, bottom - top});
+    }
+    return rects;
 }
 
 std::vector<std::string> SplitCharacters(const std::string& text) {

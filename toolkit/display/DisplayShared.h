@@ -28,6 +28,17 @@ struct WindowPlacement {
     }
 };
 
+// A rectangle of a frame's device pixels.
+struct DeviceRect {
+    int x = 0, y = 0, width = 0, height = 0;
+    int64 Area() const { return int64(width) * int64(height); }
+};
+
+// The frame's changed rectangles in its own device pixels, each covering the whole device
+// pixels of the logical pixels it names (logical pixel x covers ToDevice(x) up to
+// ToDevice(x + 1) - 1), clipped to the frame; the whole frame when it names none.
+std::vector<DeviceRect> DamagedDeviceRects(const DisplayFrame& frame);
+
 // Stacking layers: pop-ups above alerts above ordinary windows.
 int StackingLayer(DisplayWindowKind kind);
 

@@ -868,7 +868,7 @@ void BWindow::DrawDirty() {
     // The frame is drawn: whatever reads the finished frame (the display) reads it
     // from here on.
     frame.pixels = fFrames->Finish(region);
-    frame.dirty = DirtyRegion::Bounding(region);
+    frame.dirty = region;
     Present(std::move(frame));
     fLastRegion = std::move(region);
     AccessibleTreeBuilder::Publish(this);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -28,6 +29,7 @@ struct HeadlessDisplay::State {
     WindowManagerModel model;
     std::map<NativeWindowId, DisplayFrame> frames; // the last frame of each window
     std::map<NativeWindowId, DisplayTextInput> textInputs;
+    std::map<NativeWindowId, HeadlessPresentTally> tallies; // of the windows being counted
     std::string clipboard;
     std::function<void()> quitHandler;
 
@@ -50,6 +52,25 @@ struct HeadlessDisplay::State {
     }
 
     ~State() { server.Stop(); }
+
+    static void Tally(HeadlessPresentTally& tally, const DisplayFrame& before,
+                      const DisplayFrame& after) {
+        ++tally.frames;
+        for (const display_shared::DeviceRect& r : display_shared::DamagedDeviceRects(after))
+            tally.sentPixels += r.Area();
+        if (!after.pixels)
+            return;
+        if (!before.pixels || before.width != after.width || before.height != after.height) {
+            tally.changedPixels += int64(after.width) * after.height;
+            return;
+        }
+        for (int y = 0; y < after.height; ++y) {
+            const uint8* a = before.pixels->Data() + size_t(y) * size_t(before.stride);
+            const uint8* b = after.pixels->Data() + size_t(y) * size_t(after.stride);
+            for (int x = 0; x < after.width; ++x)
+                tally.changedPixels += std::memcmp(a + x * 4, b + x * 4, 4) != 0;
+        }
+    }
 
     // A key of the virtual keyboard. Unless told otherwise it has the US layout: a
     // letter or digit is its own Latin key.
@@ -98,6 +119,7 @@ void HeadlessDisplay::DestroyWindow(NativeWindowId id) {
         s->model.Remove(id, out);
         s->frames.erase(id);
         s->textInputs.erase(id);
+        s->tallies.erase(id);
     });
 }
 
@@ -135,9 +157,22 @@ void HeadlessDisplay::RaiseWindow(NativeWindowId id) {
 
 void HeadlessDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
     fState->Post([s = fState.get(), id, frame = std::move(frame)](State::Outbox&) {
-        if (s->model.Find(id))
-            s->frames[id] = frame;
+        if (!s->model.Find(id))
+            return;
+        if (auto tally = s->tallies.find(id); tally != s->tallies.end())
+            s->Tally(tally->second, s->frames[id], frame);
+        s->frames[id] = frame;
     });
+}
+
+void HeadlessDisplay::CountPresents(NativeWindowId id) {
+    fState->Post([s = fState.get(), id](State::Outbox&) { s->tallies[id] = {}; });
+}
+
+HeadlessPresentTally HeadlessDisplay::PresentTally(NativeWindowId id) const {
+    std::lock_guard guard(fState->lock);
+    auto tally = fState->tallies.find(id);
+    return tally != fState->tallies.end() ? tally->second : HeadlessPresentTally();
 }
 
 void HeadlessDisplay::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {

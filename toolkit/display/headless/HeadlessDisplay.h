@@ -19,6 +19,13 @@ struct HeadlessWindowInfo {
     bool active = false;
 };
 
+// What the frames a window presented sent and changed (see CountPresents).
+struct HeadlessPresentTally {
+    int64 frames = 0;
+    int64 sentPixels = 0;    // device pixels their damage named, as a native display sends
+    int64 changedPixels = 0; // device pixels that differ from the frame before each
+};
+
 // A display without a screen: windows live at their frames on a virtual screen, in a
 // stacking order, with a pointer and a keyboard focus. Tests and tools inject input and
 // read back what a user would see. Every injecting call is thread-safe and returns once
@@ -119,6 +126,10 @@ public:
     // The last frame a window presented, as it was sent (in device pixels); empty when
     // none yet.
     HeadlessImage WindowImage(NativeWindowId id) const;
+    // From the next frame on, tallies the window's frames afresh: what each one's damage
+    // names and what really changed (every pixel, for a frame of another size).
+    void CountPresents(NativeWindowId id);
+    HeadlessPresentTally PresentTally(NativeWindowId id) const;
     // The whole screen as a user would see it: the desktop colour, then every shown
     // window that is not 0 high, bottom to top, with the borders of pop-ups. At scale s
     // it is s times the logical screen in each direction, rounded; a window at a scale of

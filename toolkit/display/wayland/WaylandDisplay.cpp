@@ -48,6 +48,8 @@ namespace {
 
 // How long a clipboard owner may stay silent before a paste gives up.
 constexpr bigtime_t kClipboardPatience = 1'000'000;
+// Damage rectangles a commit names at most; beyond, it names the box around them.
+constexpr size_t kMostDamageRects = 16;
 
 const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT",
                                   "STRING"};
@@ -132,7 +134,7 @@ struct WaylandDisplay::Impl {
         NativeWindowId id = 0;
         bool configured = false; // the compositor has configured the role: buffers may go
         DisplayFrame frame;
-        BRect damage;              // content changed since the last commit
+        std::vector<BRect> damage; // content changed since the last commit
         bool fullDamage = true;    // the next commit replaces everything
         bool paintWaiting = false; // a paint waits for the frame callback or a buffer
 
@@ -1160,17 +1162,18 @@ struct WaylandDisplay::Impl {
             w.committedScale = scale;
             w.fullDamage = true;
         }
-        if (w.fullDamage || !w.damage.IsValid()) {
+        if (w.fullDamage || w.damage.empty()) {
             wl_surface_damage_buffer(w.surface, 0, 0, width, height);
         } else {
-            const int left = int(std::floor(w.damage.left)), top = int(std::floor(w.damage.top));
-            const int right = int(std::ceil(w.damage.right)),
-                      bottom = int(std::ceil(w.damage.bottom));
-            wl_surface_damage_buffer(w.surface, (left + b) * scale, (top + b) * scale,
-                                     (right - left + 1) * scale, (bottom - top + 1) * scale);
+            for (const BRect& d : w.damage) {
+                const int left = int(std::floor(d.left)), top = int(std::floor(d.top));
+                const int right = int(std::ceil(d.right)), bottom = int(std::ceil(d.bottom));
+                wl_surface_damage_buffer(w.surface, (left + b) * scale, (top + b) * scale,
+                                         (right - left + 1) * scale, (bottom - top + 1) * scale);
+            }
         }
         w.fullDamage = false;
-        w.damage = BRect();
+        w.damage.clear();
         w.frameCallback = wl_surface_frame(w.surface);
         wl_callback_add_listener(w.frameCallback, &kFrameListener, &w);
         wl_surface_commit(w.surface);
@@ -1981,10 +1984,18 @@ void WaylandDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
         if (!w)
             return;
         w->frame = frame;
-        if (frame.dirty.IsValid())
-            w->damage = w->damage.IsValid() ? (w->damage | frame.dirty) : frame.dirty;
-        else
+        if (frame.dirty.empty()) {
             w->fullDamage = true;
+        } else {
+            // Frames that wait for the compositor add up; a long list becomes the whole.
+            w->damage.insert(w->damage.end(), frame.dirty.begin(), frame.dirty.end());
+            if (w->damage.size() > kMostDamageRects) {
+                BRect all;
+                for (const BRect& d : w->damage)
+                    all = all | d;
+                w->damage.assign(1, all);
+            }
+        }
         p->CommitLatestFrame(*w);
     });
 }

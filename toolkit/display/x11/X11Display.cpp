@@ -653,16 +653,10 @@ struct X11Display::Impl {
             return;
         }
         n->frame = std::move(frame);
-        // The changed part in the frame's own pixels: logical pixel x covers device
-        // pixels ToDevice(x) up to ToDevice(x + 1) - 1.
-        const BRect d = n->frame.dirty;
-        const PixelScale s = n->frame.scale;
-        const int left = std::max(0, s.ToDevice(int(std::floor(d.left))));
-        const int top = std::max(0, s.ToDevice(int(std::floor(d.top))));
-        const int right = s.ToDevice(int(std::ceil(d.right + 1)));
-        const int bottom = s.ToDevice(int(std::ceil(d.bottom + 1)));
-        if (d.IsValid())
-            PutFromFrame(id, left, top, right - left, bottom - top);
+        // Each changed rectangle on its own: the box around them may hold many times
+        // the pixels that changed.
+        for (const display_shared::DeviceRect& r : display_shared::DamagedDeviceRects(n->frame))
+            PutFromFrame(id, r.x, r.y, r.width, r.height);
     }
 
     // Puts the part (x, y, width, height) of the window's content, in device pixels, on
