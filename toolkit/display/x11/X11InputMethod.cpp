@@ -10,9 +10,11 @@
 namespace {
 
 // The styles asked for, best first: the program draws what is being composed (on the
-// spot), else the server shows it in a window of its own.
+// spot), else the server shows it in a window of its own over the spot, else wherever it
+// likes.
 constexpr uint32_t kStyles[] = {
     XCB_IM_PreeditCallbacks | XCB_IM_StatusNothing,
+    XCB_IM_PreeditPosition | XCB_IM_StatusNothing,
     XCB_IM_PreeditNothing | XCB_IM_StatusNothing,
 };
 // A preedit draw without a string deletes only.

@@ -14,10 +14,11 @@
 // An X input method server (XIM) for the windows of one connection, through
 // xcb-imdkit. It shares the display's connection and runs on the display thread: the
 // display passes it every event first and the keys of a window whose focus view takes
-// text. The server composes on the spot: what it is composing comes back as TextPreedit
-// for the toolkit to draw at the caret, what it finished as TextCommit, and the keys it
-// does not want come back to be handled as if it had never seen them. Its candidate
-// window is placed at the caret.
+// text. Where the server offers it, it composes on the spot: what it is composing comes
+// back as TextPreedit for the toolkit to draw at the caret; else it shows that in a window
+// of its own over the spot. What it finished comes as TextCommit, and the keys it does not
+// want come back to be handled as if it had never seen them. Its candidate window is
+// placed at the caret.
 //
 // Each window gets an input context when its focus view first takes text; a context has
 // the server's focus while its window is the active one and its view takes text. When
