@@ -1498,6 +1498,11 @@ public:
                           std::string::npos;
                });
     }
+    // Stops it where it is: it reads nothing more until it is killed.
+    void Stop() const {
+        if (fPid > 0)
+            kill(fPid, SIGSTOP);
+    }
     void Kill() {
         if (fPid <= 0)
             return;
@@ -1616,13 +1621,28 @@ TEST_F(X11DisplayTest, InputMethodComposesFinishesAndHandsBackTheOtherKeys) {
     fDisplay->ActivateWindow(id);
     ASSERT_TRUE(Eventually([&] { return server.Logged("focus") >= 3; })) << server.Log();
 
-    // Composing, then the server goes away: what it composed goes, keys come as keys.
+    // Composing, then the server stops answering and goes away with keys it was handed
+    // and keys held behind them: what it composed goes, and every key typed meanwhile
+    // comes as a key, in order.
     events->Clear();
     Shell("xdotool type b");
     ASSERT_TRUE(preedit("b")) << server.Log();
+    Settle();
     events->Clear();
+    server.Stop();
+    Shell("xdotool type --delay 5 pqr");
+    Settle();
+    EXPECT_EQ(events->Count(Type::KeyDown), 0u) << "the keys wait for the server";
     server.Kill();
-    ASSERT_TRUE(preedit(""));
+    ASSERT_TRUE(events->WaitFor([](const std::vector<DisplayEvent>& all) {
+        return std::count_if(all.begin(), all.end(),
+                             [](const DisplayEvent& e) { return e.type == Type::KeyUp; }) >= 3;
+    })) << texts().size()
+        << " events";
+    EXPECT_EQ(texts(), (std::vector<std::pair<Type, std::string>>{{Type::TextPreedit, ""},
+                                                                  {Type::KeyDown, "p"},
+                                                                  {Type::KeyDown, "q"},
+                                                                  {Type::KeyDown, "r"}}));
     events->Clear();
     Shell("xdotool type y");
     ASSERT_TRUE(events->WaitForType(Type::KeyUp));

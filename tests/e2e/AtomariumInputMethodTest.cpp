@@ -124,40 +124,74 @@ TEST_F(InputMethodTest, TypingGoesOnWhenTheServerGoesAway) {
 class Fcitx5Test : public AtomariumX11Fixture {
 protected:
     Fcitx5Test() { fOptions.inputMethod = "fcitx"; }
+
+    // Starts fcitx5 with its own home and runtime directory and no session bus (nothing
+    // of the user's setup), with the settings files `conf` holds (name, content), points
+    // into the field and waits until the server has given it the focus.
+    void StartServer(const std::vector<std::pair<std::string, std::string>>& conf,
+                     const std::string& addons) {
+        const std::string confDir = fDir + ".config/fcitx5/conf/";
+        ASSERT_EQ(ShellCommand::Run("mkdir -p " + confDir).status, 0);
+        for (const auto& [name, content] : conf)
+            std::ofstream(confDir + name) << content;
+        std::string error;
+        ASSERT_TRUE(fFcitx.Start(
+            "/usr/bin/fcitx5",
+            {"DISPLAY=" + fServer.Name(), "HOME=" + fDir, "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+             "XDG_RUNTIME_DIR=" + fDir, "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"},
+            fDir + "fcitx5.log", &error,
+            {"--disable", "all", "--enable", addons, "--verbose", "xim=5,key_trace=5"}))
+            << error;
+        fTestHelpers.push_back(fFcitx.Pid());
+        const std::string servers = "DISPLAY=" + fServer.Name() + " xprop -root XIM_SERVERS";
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return ShellCommand::Run(servers).output.find("@server=fcitx") != std::string::npos;
+            },
+            kStartTimeout))
+            << fFcitx.Log();
+        ASSERT_NO_FATAL_FAILURE(PointerTo(kFieldX, kFieldY, true));
+        // Keys typed before the program has its context go straight to the field; once
+        // the server has one, they go through it.
+        ASSERT_TRUE(
+            WaitUntil([&] { return fFcitx.Log().find("XIM_SET_IC_FOCUS") != std::string::npos; },
+                      kFrameTimeout))
+            << fFcitx.Log();
+    }
+
+    AppProcess fFcitx;
 };
 
 TEST_F(Fcitx5Test, KeysGoThroughTheServerIntoTheField) {
     if (!ShellCommand::Have("fcitx5"))
         GTEST_SKIP() << "fcitx5 is not installed (scripts/setup installs it)";
     const RgbImage typed = ToolPicture({"--click", kField, "--type", "ab"}, "typed");
-    // Its own home and runtime directory, no session bus: nothing of the user's setup.
-    AppProcess server;
-    std::string error;
-    ASSERT_TRUE(server.Start(
-        "/usr/bin/fcitx5",
-        {"DISPLAY=" + fServer.Name(), "HOME=" + fDir, "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-         "XDG_RUNTIME_DIR=" + fDir, "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"},
-        fDir + "fcitx5.log", &error,
-        {"--disable", "all", "--enable", "xcb,xim,keyboard", "--verbose", "xim=5,key_trace=5"}))
-        << error;
-    fTestHelpers.push_back(server.Pid());
-    const std::string servers = "DISPLAY=" + fServer.Name() + " xprop -root XIM_SERVERS";
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return ShellCommand::Run(servers).output.find("@server=fcitx") != std::string::npos;
-        },
-        kStartTimeout))
-        << server.Log();
-    ASSERT_NO_FATAL_FAILURE(PointerTo(kFieldX, kFieldY, true));
-    // Keys typed before the program has its context go straight to the field; once the
-    // server has one, they go through it.
-    ASSERT_TRUE(WaitUntil(
-        [&] { return server.Log().find("XIM_SET_IC_FOCUS") != std::string::npos; }, kFrameTimeout))
-        << server.Log();
+    ASSERT_NO_FATAL_FAILURE(StartServer({}, "xcb,xim,keyboard"));
     ASSERT_EQ(Xdotool("type ab").status, 0);
     const RgbImage::Difference difference = WaitForContent(typed, kFrameTimeout);
     ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("typed");
-    EXPECT_NE(server.Log().find("KeyEvent: Key(b"), std::string::npos) << server.Log();
+    EXPECT_NE(fFcitx.Log().find("KeyEvent: Key(b"), std::string::npos) << fFcitx.Log();
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
+}
+
+// fcitx5 set to compose on the spot, with the keyboard's word hints on so that the
+// letters typed are composed: they show in the field, underlined, not in a window of the
+// server's. fcitx5 puts its caret at the start of what it composes where the picture has
+// it at the end, so the two may differ in those two caret columns and nowhere else.
+TEST_F(Fcitx5Test, ComposesOnTheSpotInTheField) {
+    if (!ShellCommand::Have("fcitx5"))
+        GTEST_SKIP() << "fcitx5 is not installed (scripts/setup installs it)";
+    const RgbImage composing = ToolPicture({"--click", kField, "--compose", "ab"}, "composing");
+    ASSERT_NO_FATAL_FAILURE(StartServer(
+        {{"xim.conf", "UseOnTheSpot=True\n"}, {"keyboard.conf", "EnableHintByDefault=True\n"}},
+        "xcb,xim,keyboard,spell"));
+    ASSERT_EQ(Xdotool("type ab").status, 0);
+    const RgbImage::Difference difference = WaitForContent(composing, kFrameTimeout);
+    const int lineHeight = 16;
+    EXPECT_LE(difference.bottom - difference.top + 1, lineHeight)
+        << difference.Describe() << Keep("composing");
+    EXPECT_LE(difference.count, 2 * (difference.bottom - difference.top + 1))
+        << difference.Describe() << Keep("composing") << fFcitx.Log();
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
 }
 

@@ -10,9 +10,11 @@
 namespace {
 
 // The styles asked for, best first: the program draws what is being composed (on the
-// spot), else the server shows it in a window of its own.
+// spot), else the server shows it in a window of its own over the spot, else wherever it
+// likes.
 constexpr uint32_t kStyles[] = {
     XCB_IM_PreeditCallbacks | XCB_IM_StatusNothing,
+    XCB_IM_PreeditPosition | XCB_IM_StatusNothing,
     XCB_IM_PreeditNothing | XCB_IM_StatusNothing,
 };
 // A preedit draw without a string deletes only.
@@ -139,6 +141,7 @@ void X11InputMethod::WindowGone(NativeWindowId id) {
     // A context still being made is let go of when the server's answer comes.
     fContexts.erase(it);
     std::erase_if(fHeld, [id](const HeldKey& key) { return key.id == id; });
+    std::erase_if(fInFlight, [id](const HeldKey& key) { return key.id == id; });
     Pump();
 }
 
@@ -150,7 +153,29 @@ bool X11InputMethod::Forward(NativeWindowId id, xcb_key_press_event_t* event) {
         fHeld.push_back({id, *event});
         return true;
     }
-    return xcb_xim_forward_event(fIm, it->second.ic, event);
+    if (!Send(it->second, {id, *event}))
+        return false;
+    Fence(it->second);
+    return true;
+}
+
+bool X11InputMethod::Send(const Context& context, const HeldKey& key) {
+    xcb_key_press_event_t event = key.event;
+    if (!xcb_xim_forward_event(fIm, context.ic, &event))
+        return false;
+    fInFlight.push_back(key);
+    return true;
+}
+
+void X11InputMethod::Fence(const Context& context) {
+    if (xcb_xim_get_ic_values(fIm, context.ic, Fenced, this, XCB_XIM_XNInputStyle, nullptr))
+        fBusy = true;
+}
+
+void X11InputMethod::Answer() {
+    fBusy = false;
+    fInFlight.clear();
+    Pump();
 }
 
 void X11InputMethod::Apply(NativeWindowId id) {
@@ -216,14 +241,18 @@ void X11InputMethod::Pump() {
     }
     // Nothing is awaited: the keys held meanwhile go on, in order. A window that no
     // longer sends its keys there handles them itself.
-    while (!fHeld.empty() && !fBusy) {
+    NativeWindowId sent = 0;
+    while (!fHeld.empty()) {
         HeldKey key = fHeld.front();
         fHeld.pop_front();
         auto it = fContexts.find(key.id);
-        if (it == fContexts.end() || !it->second.focused ||
-            !xcb_xim_forward_event(fIm, it->second.ic, &key.event))
+        if (it != fContexts.end() && it->second.focused && Send(it->second, key))
+            sent = key.id;
+        else
             fHooks.key(key.event);
     }
+    if (auto it = fContexts.find(sent); sent != 0 && it != fContexts.end())
+        Fence(it->second);
 }
 
 bool X11InputMethod::CreateContext(Context& context) {
@@ -301,6 +330,7 @@ void X11InputMethod::Opened(xcb_xim_t*, void* self) {
 void X11InputMethod::Created(xcb_xim_t*, xcb_xic_t ic, void* self) {
     auto* me = static_cast<X11InputMethod*>(self);
     me->fBusy = false;
+    me->fInFlight.clear();
     const NativeWindowId id = me->fCreatingFor;
     me->fCreatingFor = 0;
     auto it = me->fContexts.find(id);
@@ -325,15 +355,27 @@ void X11InputMethod::Created(xcb_xim_t*, xcb_xic_t ic, void* self) {
 }
 
 void X11InputMethod::Answered(xcb_xim_t*, xcb_xic_t, void* self) {
-    auto* me = static_cast<X11InputMethod*>(self);
-    me->fBusy = false;
-    me->Pump();
+    static_cast<X11InputMethod*>(self)->Answer();
+}
+
+void X11InputMethod::Fenced(xcb_xim_t*, xcb_xic_t, xcb_im_get_ic_values_reply_fr_t*, void* self) {
+    static_cast<X11InputMethod*>(self)->Answer();
 }
 
 void X11InputMethod::HandedBack(xcb_xim_t*, xcb_xic_t, xcb_key_press_event_t* event, void* self) {
     auto* me = static_cast<X11InputMethod*>(self);
-    if (event != nullptr)
-        me->fHooks.key(*event);
+    if (event == nullptr)
+        return;
+    // The server deals with its keys in order: this one and those before it are done
+    // with, and are not replayed should it go away now.
+    auto& flight = me->fInFlight;
+    const auto it = std::find_if(flight.begin(), flight.end(), [event](const HeldKey& key) {
+        return key.event.detail == event->detail && key.event.time == event->time &&
+               (key.event.response_type & 0x7f) == (event->response_type & 0x7f);
+    });
+    if (it != flight.end())
+        flight.erase(flight.begin(), it + 1);
+    me->fHooks.key(*event);
 }
 
 void X11InputMethod::Committed(xcb_xim_t*, xcb_xic_t ic, uint32_t flag, char* text, uint32_t length,
@@ -342,6 +384,13 @@ void X11InputMethod::Committed(xcb_xim_t*, xcb_xic_t ic, uint32_t flag, char* te
     const NativeWindowId id = me->WindowOf(ic);
     if (id == 0 || (flag & XCB_XIM_LOOKUP_CHARS) == 0)
         return;
+    // The text was finished by a key press the server had: the oldest one in flight, and
+    // the releases before it, are not replayed as well should the server go away now.
+    auto& flight = me->fInFlight;
+    const auto press = std::find_if(flight.begin(), flight.end(), [](const HeldKey& key) {
+        return (key.event.response_type & 0x7f) == XCB_KEY_PRESS;
+    });
+    flight.erase(flight.begin(), press == flight.end() ? press : press + 1);
     DisplayEvent event;
     event.type = DisplayEvent::Type::TextCommit;
     event.bytes = me->ToUtf8(text, length);
@@ -400,9 +449,14 @@ void X11InputMethod::Disconnected(xcb_xim_t*, void* self) {
         context.focused = false;
         context.sentSpot = {};
     }
-    // Nothing the server was composing will be finished now, and the keys that waited
-    // for it are handled as if it had never been there.
+    // Nothing the server was composing will be finished now, and the keys it had not
+    // answered, then those that waited for it, are handled as if it had never been there.
     me->EndPreedit();
+    while (!me->fInFlight.empty()) {
+        HeldKey key = me->fInFlight.front();
+        me->fInFlight.pop_front();
+        me->fHooks.key(key.event);
+    }
     while (!me->fHeld.empty()) {
         HeldKey key = me->fHeld.front();
         me->fHeld.pop_front();

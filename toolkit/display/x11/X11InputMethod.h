@@ -14,15 +14,16 @@
 // An X input method server (XIM) for the windows of one connection, through
 // xcb-imdkit. It shares the display's connection and runs on the display thread: the
 // display passes it every event first and the keys of a window whose focus view takes
-// text. The server composes on the spot: what it is composing comes back as TextPreedit
-// for the toolkit to draw at the caret, what it finished as TextCommit, and the keys it
-// does not want come back to be handled as if it had never seen them. Its candidate
-// window is placed at the caret.
+// text. Where the server offers it, it composes on the spot: what it is composing comes
+// back as TextPreedit for the toolkit to draw at the caret; else it shows that in a window
+// of its own over the spot. What it finished comes as TextCommit, and the keys it does not
+// want come back to be handled as if it had never seen them. Its candidate window is
+// placed at the caret.
 //
 // Each window gets an input context when its focus view first takes text; a context has
 // the server's focus while its window is the active one and its view takes text. When
-// the server goes away, keys are handled directly again; a server that comes back is
-// connected to again.
+// the server goes away, keys are handled directly again, the ones it had not answered yet
+// first, so that nothing typed is lost; a server that comes back is connected to again.
 class X11InputMethod {
 public:
     struct Hooks {
@@ -78,6 +79,8 @@ private:
     static void Opened(xcb_xim_t* im, void* self);
     static void Created(xcb_xim_t* im, xcb_xic_t ic, void* self);
     static void Answered(xcb_xim_t* im, xcb_xic_t ic, void* self);
+    static void Fenced(xcb_xim_t* im, xcb_xic_t ic, xcb_im_get_ic_values_reply_fr_t* reply,
+                       void* self);
     static void HandedBack(xcb_xim_t* im, xcb_xic_t ic, xcb_key_press_event_t* event, void* self);
     static void Committed(xcb_xim_t* im, xcb_xic_t ic, uint32_t flag, char* text, uint32_t length,
                           uint32_t* keysyms, size_t keysymCount, void* self);
@@ -96,6 +99,13 @@ private:
     // waits behind another, and keys wait here, not there, while an answer is awaited.
     // With none awaited, the keys held meanwhile go on.
     void Pump();
+    // Hands a key to the server and keeps it until the server has answered past it.
+    bool Send(const Context& context, const HeldKey& key);
+    // Asks the server something harmless after the keys just sent: it answers in order,
+    // so its answer says it has dealt with them.
+    void Fence(const Context& context);
+    // The server answered a request made after every key in flight.
+    void Answer();
     bool CreateContext(Context& context);
     void PlaceSpot(Context& context) const;
     NativeWindowId WindowOf(xcb_xic_t ic) const;
@@ -113,6 +123,9 @@ private:
     std::map<NativeWindowId, Context> fContexts;
     std::vector<xcb_xic_t> fDoomed; // contexts of windows that have gone
     std::deque<HeldKey> fHeld;
+    // Keys the server has and has not answered past yet, oldest first: the ones replayed
+    // if it goes away.
+    std::deque<HeldKey> fInFlight;
     NativeWindowId fFocus = 0;
     // What the server is composing, in UTF-8, and its caret in characters.
     NativeWindowId fPreeditFor = 0;
