@@ -1,6 +1,5 @@
 #include "app/Application1.h"
 #include "toolkit/display/Display.h"
-#include "toolkit/display/LaunchToken.h"
 #include "toolkit/render/FontMetrics.h"
 
 #include <cstdio>
@@ -54,8 +53,6 @@ int main(int argc, char** argv) {
     case Request::kRun:
         break;
     }
-    // The launcher's tokens leave the environment before any thread can read it.
-    LaunchToken::TakeFromEnvironment();
     // Blocks this large are mapped and unmapped on their own from the start. Left to
     // itself the allocator raises the bound after the first such block is freed, and the
     // next ones (the decoded window icon, say) then stay resident in an arena once freed.

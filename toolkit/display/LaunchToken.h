@@ -12,7 +12,7 @@ class LaunchToken {
 public:
     // Reads both variables and removes them from the environment; later calls do
     // nothing. The environment is not safe to change while other threads may read it, so
-    // main calls this before it starts any thread.
+    // Display::PrepareEnvironment calls this before the program starts any thread.
     static void TakeFromEnvironment();
 
     // The startup id, or empty when there was none or it was already taken.
