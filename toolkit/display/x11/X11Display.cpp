@@ -149,7 +149,8 @@ struct X11Display::Impl {
         bool reparented = false;   // a window manager put a frame around it
         bool gone = false;         // destroyed by someone else
         bool iconSet = false;
-        // The launcher's startup id, whose feedback ends once the window is on the screen.
+        // The message that ends the launcher's feedback for the startup id this window
+        // carries, sent once the window is on the screen; empty when there is none.
         std::string startupRemove;
         DisplayFrame frame;
     };
