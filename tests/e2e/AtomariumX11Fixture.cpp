@@ -107,14 +107,17 @@ std::vector<std::string> AtomariumX11Fixture::ProgramSettings() const {
     // A session bus of the user's, or one found through the runtime directory, would let
     // the program reach outside the test; without either it must not start one. The
     // desktop's scale comes from the server's resources alone, not from a GDK_SCALE of
-    // the session the test runs in, and an input method is there only when the test
-    // names one.
+    // the session the test runs in, and an input method or a launcher's startup id is
+    // there only when the test names one.
     return {"DISPLAY=" + fServer.Name(),
             "WAYLAND_DISPLAY",
             "DBUS_SESSION_BUS_ADDRESS",
             "XDG_RUNTIME_DIR=" + fDir,
             "SESSION_MANAGER",
             "GDK_SCALE",
+            "XDG_ACTIVATION_TOKEN",
+            fOptions.startupId.empty() ? "DESKTOP_STARTUP_ID"
+                                       : "DESKTOP_STARTUP_ID=" + fOptions.startupId,
             fOptions.inputMethod.empty() ? "XMODIFIERS" : "XMODIFIERS=@im=" + fOptions.inputMethod};
 }
 

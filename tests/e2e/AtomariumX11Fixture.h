@@ -49,6 +49,9 @@ protected:
         // The input method server the program is told of (XMODIFIERS "@im=NAME"); empty:
         // none, whatever the test's own session names.
         std::string inputMethod;
+        // The launcher's startup id (DESKTOP_STARTUP_ID); empty: none, whatever the
+        // test's own session has.
+        std::string startupId;
     };
     Options fOptions;
     // Run once the server (and the window manager) are up, before the program starts.

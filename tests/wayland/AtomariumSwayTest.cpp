@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -32,6 +33,10 @@ protected:
     SwayCompositor fSway;
     // Lines for sway's configuration after the fixture's own.
     std::string fConfig;
+    // The program's environment after the compositor's settings, and whether its
+    // standard error goes to a file of its own (errors.log) rather than into its log.
+    std::vector<std::string> fSettings;
+    bool fSeparateErrors = false;
 
     bool Screenshot(RgbImage* image, std::string* error) override {
         return fSway.Screenshot(image, error);
@@ -49,8 +54,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RunTool({"--shot", fDir + "start.png"}));
         fStartImage = ReadPicture("start.png");
 
-        ASSERT_TRUE(
-            fApp.Start(ATOMARIUM_PATH, fSway.ClientSettings(), fDir + "atomarium.log", &error))
+        // A launcher's tokens reach the program only where the test gives them.
+        std::vector<std::string> settings = fSway.ClientSettings();
+        settings.insert(settings.end(), {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"});
+        settings.insert(settings.end(), fSettings.begin(), fSettings.end());
+        ASSERT_TRUE(fApp.Start(ATOMARIUM_PATH, settings, fDir + "atomarium.log", &error, {},
+                               fSeparateErrors ? fDir + "errors.log" : std::string()))
             << error;
         ASSERT_TRUE(FindContent(fStartImage, kStartTimeout))
             << "the program's first frame never showed whole" << Keep("start")
@@ -327,6 +336,41 @@ TEST_F(SwayDecoratedFromTheStartTest, FirstClickReachesTheContent) {
 TEST_F(SwayDecoratedFromTheStartTest, HintOpensWhereItOpensHeadlessAndCloses) {
     ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
     CheckTheHint();
+}
+
+// Started by a launcher with an activation token: the program presents it to
+// xdg_activation_v1 once, on its main window's toplevel surface, as the protocol log
+// (WAYLAND_DEBUG) shows it sent.
+class SwayActivationTest : public AtomariumSwayTest {
+protected:
+    static constexpr const char* kToken = "launch-token-7";
+    SwayActivationTest() {
+        fSettings = {std::string("XDG_ACTIVATION_TOKEN=") + kToken, "WAYLAND_DEBUG=1"};
+        fSeparateErrors = true;
+    }
+};
+
+TEST_F(SwayActivationTest, TokenIsPresentedOnceOnTheMainWindow) {
+    const std::string log = fApp.ErrorLog();
+    const std::regex activate(
+        R"re(-> xdg_activation_v1[@#]\d+\.activate\("([^"]*)", wl_surface[@#](\d+)\))re");
+    std::vector<std::smatch> calls;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), activate);
+         it != std::sregex_iterator(); ++it)
+        calls.push_back(*it);
+    ASSERT_EQ(calls.size(), 1u) << "activate requests sent; the program's protocol log is " << fDir
+                                << "errors.log";
+    EXPECT_EQ(calls[0][1].str(), kToken);
+    const std::string surface = calls[0][2].str();
+    std::smatch role;
+    ASSERT_TRUE(std::regex_search(
+        log, role,
+        std::regex(R"(get_xdg_surface\(new id xdg_surface[@#](\d+), wl_surface[@#])" + surface +
+                   R"(\))")))
+        << "the surface activated is no xdg_surface";
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex("xdg_surface[@#]" + role[1].str() + R"(\.get_toplevel\()")))
+        << "the surface activated is no toplevel";
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "toolkit/display/Display.h"
 
+#include "toolkit/display/LaunchToken.h"
 #include "toolkit/display/wayland/WaylandDisplay.h"
 #include "toolkit/display/x11/X11Display.h"
 
@@ -89,6 +90,7 @@ Display* Display::Current() {
 }
 
 void Display::PrepareEnvironment() {
+    LaunchToken::TakeFromEnvironment();
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (address != nullptr && address[0] != '\0')
         return;

@@ -146,7 +146,8 @@ public:
     // thread starts (it may change the environment). With no session bus to reach,
     // libdbus would launch one of its own for the X display the moment a library asks
     // for the bus (libdecor does, for the desktop's settings), and that bus would outlive
-    // the program; such a lookup is made to fail at once instead.
+    // the program; such a lookup is made to fail at once instead. A launcher's tokens
+    // are taken out of it here too (LaunchToken).
     static void PrepareEnvironment();
 
     virtual NativeWindowId CreateWindow(const DisplayWindowSpec& windowSpec,

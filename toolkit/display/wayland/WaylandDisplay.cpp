@@ -3,6 +3,7 @@
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/DisplayServer.h"
 #include "toolkit/display/DisplayShared.h"
+#include "toolkit/display/LaunchToken.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/XkbKeyboard.h"
@@ -14,6 +15,7 @@
 #include "toolkit/support/InterfaceDefs.h"
 
 #include "text-input-unstable-v3-client.h"
+#include "xdg-activation-v1-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
@@ -211,6 +213,8 @@ struct WaylandDisplay::Impl {
     // Where the compositor relays an input method.
     zwp_text_input_manager_v3* textInputManager = nullptr;
     std::unique_ptr<WaylandTextInput> textInput;
+    // Where the compositor takes the launcher's activation token.
+    xdg_activation_v1* activation = nullptr;
 
     Model model;
     Model::Outbox out; // events the model made, delivered by Deliver()
@@ -308,6 +312,9 @@ struct WaylandDisplay::Impl {
         } else if (iface == zwp_text_input_manager_v3_interface.name) {
             p->textInputManager = static_cast<zwp_text_input_manager_v3*>(
                 wl_registry_bind(registry, name, &zwp_text_input_manager_v3_interface, 1));
+        } else if (iface == xdg_activation_v1_interface.name) {
+            p->activation = static_cast<xdg_activation_v1*>(
+                wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
         } else if (iface == wl_data_device_manager_interface.name) {
             p->dataDeviceManager = static_cast<wl_data_device_manager*>(wl_registry_bind(
                 registry, name, &wl_data_device_manager_interface, std::min(version, 3u)));
@@ -487,6 +494,8 @@ struct WaylandDisplay::Impl {
             wl_output_destroy(o.output);
         if (dataDeviceManager)
             wl_data_device_manager_destroy(dataDeviceManager);
+        if (activation)
+            xdg_activation_v1_destroy(activation);
         if (decor)
             libdecor_unref(decor);
         if (decorationManager)
@@ -855,6 +864,7 @@ struct WaylandDisplay::Impl {
         w.fullDamage = true;
         if (!parent && decor) {
             MapDecorated(w, *m);
+            HandActivationToken(w);
             return;
         }
         w.xdgSurface = xdg_wm_base_get_xdg_surface(wmBase, w.surface);
@@ -889,6 +899,18 @@ struct WaylandDisplay::Impl {
         // The first commit carries no buffer: the compositor answers with a configure,
         // and the first frame follows that.
         wl_surface_commit(w.surface);
+        if (!parent)
+            HandActivationToken(w);
+    }
+
+    // The first toplevel presents the launcher's token, with which the compositor may
+    // give it the focus that it would otherwise refuse a window nobody asked for.
+    void HandActivationToken(const Win& w) {
+        if (!activation)
+            return;
+        const std::string token = LaunchToken::TakeActivationToken();
+        if (!token.empty())
+            xdg_activation_v1_activate(activation, token.c_str(), w.surface);
     }
 
     // A toplevel in a frame of libdecor's, which makes its xdg_surface and toplevel.

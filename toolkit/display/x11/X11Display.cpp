@@ -4,6 +4,7 @@
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/DisplayServer.h"
 #include "toolkit/display/DisplayShared.h"
+#include "toolkit/display/LaunchToken.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/x11/X11Atoms.h"
@@ -13,6 +14,7 @@
 #include "toolkit/display/x11/X11InputMethod.h"
 #include "toolkit/display/x11/X11Keyboard.h"
 #include "toolkit/display/x11/X11Settings.h"
+#include "toolkit/display/x11/X11StartupNotice.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/support/InterfaceDefs.h"
 
@@ -147,6 +149,9 @@ struct X11Display::Impl {
         bool reparented = false;   // a window manager put a frame around it
         bool gone = false;         // destroyed by someone else
         bool iconSet = false;
+        // The message that ends the launcher's feedback for the startup id this window
+        // carries, sent once the window is on the screen; empty when there is none.
+        std::string startupRemove;
         DisplayFrame frame;
     };
     using Outbox = WindowManagerModel::Outbox;
@@ -498,12 +503,23 @@ struct X11Display::Impl {
             kInputHint | kStateHint | kWindowGroupHint, 1, kNormalState, 0, 0, 0, 0, 0, leader};
         SetProperty(n.xid, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
         SetSizeHints(w, n.xid);
+        TakeStartupId(n);
         if (w.IsModal()) {
             const xcb_atom_t state = atoms._NET_WM_STATE_MODAL;
             SetProperty(n.xid, atoms._NET_WM_STATE, XCB_ATOM_ATOM, 32, 1, &state);
         }
         if (firstFrame != 0)
             SetIcon(n);
+    }
+
+    // The first ordinary window carries the launcher's startup id, by which the desktop
+    // knows it for the window of that launch.
+    void TakeStartupId(Native& n) {
+        const std::string id = LaunchToken::TakeStartupId();
+        n.startupRemove = x11_startup::RemoveMessage(id);
+        if (!n.startupRemove.empty())
+            SetProperty(n.xid, atoms._NET_STARTUP_ID, atoms.UTF8_STRING, 8, uint32(id.size()),
+                        id.data());
     }
 
     void Destroy(NativeWindowId id) {
@@ -897,6 +913,11 @@ struct X11Display::Impl {
         NativeWindowId id = IdOf(e->window);
         if (Native* n = NativeOf(id)) {
             n->mapped = true;
+            if (!n->startupRemove.empty()) {
+                x11_startup::Send(c, root, n->xid, atoms._NET_STARTUP_INFO_BEGIN,
+                                  atoms._NET_STARTUP_INFO, n->startupRemove);
+                n->startupRemove.clear();
+            }
             if (model.Active() == id)
                 focusApplied = 0; // now it can take the focus
         }
