@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/display/DisplayPointerShape.h"
 #include "toolkit/display/FrameMemory.h"
 #include "toolkit/support/BPoint.h"
 #include "toolkit/support/BRect.h"
@@ -106,10 +107,6 @@ struct DisplayTextInput {
 
     bool operator==(const DisplayTextInput& other) const = default;
 };
-
-// The pointer's look over a window: the arrow, or the text cursor over text that can be
-// selected or typed into.
-enum class DisplayPointerShape : uint8 { Arrow, Text };
 
 using DisplayEventSink = std::function<void(const DisplayEvent&)>;
 

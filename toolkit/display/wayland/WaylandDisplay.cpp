@@ -2,11 +2,11 @@
 
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/DisplayServer.h"
+#include "toolkit/display/CursorImage.h"
 #include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/XkbKeyboard.h"
-#include "toolkit/display/wayland/CursorArrow.h"
 #include "toolkit/display/wayland/PipeTransfer.h"
 #include "toolkit/display/wayland/WaylandFrameMemory.h"
 #include "toolkit/display/wayland/WaylandTextInput.h"
@@ -1231,8 +1231,8 @@ struct WaylandDisplay::Impl {
 
     // The theme's arrow at `pixels` in a buffer of its own; null when the theme has none.
     wl_buffer* ArrowBuffer(int pixels, int32* hotX, int32* hotY) {
-        CursorArrow arrow;
-        if (!arrow.Load(std::getenv("XCURSOR_THEME"), pixels))
+        CursorImage arrow;
+        if (!arrow.Load(DisplayPointerShape::Arrow, pixels))
             return nullptr;
         const int32 stride = int32(arrow.width) * 4;
         const size_t bytes = size_t(stride) * size_t(arrow.height);
