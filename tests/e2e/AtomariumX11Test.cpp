@@ -89,6 +89,37 @@ protected:
     }
 };
 
+// The server shows the program's own arrow over a button (not the root window's cursor,
+// which a window without one of its own would show), the text cursor over a field, and
+// the arrow again once the pointer is back on the button.
+TEST_F(AtomariumX11Test, PointerShowsTheTextCursorOverAFieldAndTheArrowElsewhere) {
+    const auto cursorAt = [&](int x, int y) {
+        if (x < 0)
+            Xdotool("mousemove 0 0");
+        else
+            PointerTo(x, y);
+        // The cursor changes once the program has heard of the move: wait for it to
+        // settle, as the server shows it.
+        XInspector::CursorLook look = fX.Cursor();
+        WaitUntil(
+            [&] {
+                XInspector::CursorLook now = fX.Cursor();
+                const bool same = now == look;
+                look = now;
+                return same && !now.pixels.empty();
+            },
+            kFrameTimeout);
+        return look;
+    };
+    const XInspector::CursorLook root = cursorAt(-1, -1);
+    ASSERT_FALSE(root.pixels.empty()) << "the server does not say which cursor it shows";
+    const XInspector::CursorLook arrow = cursorAt(632, 81);
+    EXPECT_NE(arrow, root) << "the window shows the root window's cursor";
+    const XInspector::CursorLook text = cursorAt(180, 524);
+    EXPECT_NE(text, arrow);
+    EXPECT_EQ(cursorAt(632, 81), arrow);
+}
+
 TEST_F(AtomariumX11Test, WindowHasItsTitleClassPlaceAndSize) {
     EXPECT_EQ(Xdotool("getwindowname " + std::to_string(fWindow)).output, "Atomarium\n");
     EXPECT_EQ(fX.NetName(fWindow), "Atomarium");
