@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -93,31 +94,27 @@ protected:
 // which a window without one of its own would show), the text cursor over a field, and
 // the arrow again once the pointer is back on the button.
 TEST_F(AtomariumX11Test, PointerShowsTheTextCursorOverAFieldAndTheArrowElsewhere) {
-    const auto cursorAt = [&](int x, int y) {
-        if (x < 0)
-            Xdotool("mousemove 0 0");
-        else
-            PointerTo(x, y);
-        // The cursor changes once the program has heard of the move: wait for it to
-        // settle, as the server shows it.
-        XInspector::CursorLook look = fX.Cursor();
-        WaitUntil(
+    // The cursor changes once the program has heard of the move: each step waits until
+    // the server shows what it must.
+    XInspector::CursorLook now;
+    const auto until = [&](const std::function<bool()>& shows) {
+        return WaitUntil(
             [&] {
-                XInspector::CursorLook now = fX.Cursor();
-                const bool same = now == look;
-                look = now;
-                return same && !now.pixels.empty();
+                now = fX.Cursor();
+                return !now.pixels.empty() && shows();
             },
             kFrameTimeout);
-        return look;
     };
-    const XInspector::CursorLook root = cursorAt(-1, -1);
-    ASSERT_FALSE(root.pixels.empty()) << "the server does not say which cursor it shows";
-    const XInspector::CursorLook arrow = cursorAt(632, 81);
-    EXPECT_NE(arrow, root) << "the window shows the root window's cursor";
-    const XInspector::CursorLook text = cursorAt(180, 524);
-    EXPECT_NE(text, arrow);
-    EXPECT_EQ(cursorAt(632, 81), arrow);
+    Xdotool("mousemove 0 0");
+    ASSERT_TRUE(until([] { return true; })) << "the server does not say which cursor it shows";
+    const XInspector::CursorLook root = now;
+    ASSERT_NO_FATAL_FAILURE(PointerTo(632, 81));
+    ASSERT_TRUE(until([&] { return now != root; })) << "the window shows the root's cursor";
+    const XInspector::CursorLook arrow = now;
+    ASSERT_NO_FATAL_FAILURE(PointerTo(180, 524));
+    EXPECT_TRUE(until([&] { return now != arrow && now != root; })) << "the field shows the arrow";
+    ASSERT_NO_FATAL_FAILURE(PointerTo(632, 81));
+    EXPECT_TRUE(until([&] { return now == arrow; })) << "the button no longer shows the arrow";
 }
 
 TEST_F(AtomariumX11Test, WindowHasItsTitleClassPlaceAndSize) {
