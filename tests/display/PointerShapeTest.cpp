@@ -1,9 +1,7 @@
 // The pointer's shape as the window tells the display while the pointer moves over the
 // real application: the text cursor over fields and text areas, the arrow over buttons,
-// the panel and its hint, and a request only when the shape changes.
+// and a request only when the shape changes. The hint's arrow is in HintPassThroughTest.
 #include "app/Application1.h"
-#include "kit/VEKTips.h"
-#include "tests/kit/WaitFor.h"
 
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/driver/HeadlessDriver.h"
@@ -14,24 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace {
 
-constexpr bigtime_t kSecond = 1'000'000;
-
 BPoint Centre(BRect r) {
     return BPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
-std::optional<HeadlessWindowInfo> ShownPopUp(const HeadlessDisplay& screen) {
-    for (const HeadlessWindowInfo& info : screen.Windows()) {
-        if (info.windowSpec.kind == DisplayWindowKind::Floating && info.shown &&
-            info.frame.Height() >= 0)
-            return info;
-    }
-    return std::nullopt;
 }
 
 class PointerShapeTest : public ::testing::Test {
@@ -104,31 +90,6 @@ TEST_F(PointerShapeTest, MovesWithinAFieldAskForNothingMore) {
     driver.WaitUntilIdle();
     EXPECT_EQ(driver.Screen().PointerShape(id), DisplayPointerShape::Text);
     EXPECT_EQ(driver.Screen().PointerShapeRequests(id), 1);
-}
-
-TEST_F(PointerShapeTest, TheHintShowsTheArrow) {
-    // Over the panel just above a button, from a field, until the hint unrolls over the
-    // button; then onto the hint itself.
-    ASSERT_EQ(MoveOnto(field), DisplayPointerShape::Text);
-    const BRect frame = driver.ScreenFrame(button);
-    const BPoint point(Centre(frame).x, frame.top - 16);
-    driver.MovePointer(point - BPoint(0, 3));
-    driver.WaitUntilIdle();
-    driver.MovePointer(point);
-    const BPoint onHint(point.x, frame.top + 6);
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::optional<HeadlessWindowInfo> shown = ShownPopUp(driver.Screen());
-            return shown && shown->frame.Contains(onHint);
-        },
-        5 * kSecond));
-    EXPECT_EQ(driver.Screen().PointerShape(id), DisplayPointerShape::Arrow);
-    driver.MovePointer(onHint);
-    driver.WaitUntilIdle();
-    const std::optional<HeadlessWindowInfo> popUp = ShownPopUp(driver.Screen());
-    ASSERT_TRUE(popUp.has_value());
-    EXPECT_EQ(driver.Screen().PointerShape(popUp->id), DisplayPointerShape::Arrow);
-    EXPECT_EQ(driver.Screen().PointerShape(id), DisplayPointerShape::Arrow);
 }
 
 } // namespace
