@@ -1,5 +1,6 @@
 // The panel's hint lets the pointer through: moving onto it keeps it open where it is,
-// and a click on it pushes the button it covers.
+// and a click on it pushes the button it covers; the pointer on it shows the arrow, even
+// when it came from a field's text cursor.
 #include "app/Application1.h"
 #include "app/ViewPTEC.h"
 #include "app/WindowPTEC.h"
@@ -12,6 +13,7 @@
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/driver/HeadlessDriver.h"
 #include "toolkit/interface/BTextControl.h"
+#include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BWindow.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,22 @@ TEST(HintPassThroughTest, PointerOntoTheHintKeepsItAndAClickPushesTheButtonBenea
         EXPECT_EQ(window->FindView(window->ConvertFromScreen(point)), panel);
     });
 
+    BTextControl* symbol = nullptr;
+    driver.WithLock(window, [&] {
+        symbol = dynamic_cast<WindowPTEC*>(window)
+                     ->ContentView()
+                     ->DataBox()
+                     ->TabView()
+                     ->General()
+                     ->Symbol();
+    });
+    ASSERT_NE(symbol, nullptr);
+    const NativeWindowId id = driver.NativeId(window);
+    const BRect field = driver.ScreenFrame(symbol->TextView());
+    driver.MovePointer(BPoint((field.left + field.right) / 2, (field.top + field.bottom) / 2));
+    driver.WaitUntilIdle();
+    EXPECT_EQ(driver.Screen().PointerShape(id), DisplayPointerShape::Text);
+
     driver.MovePointer(point - BPoint(0, 3));
     driver.WaitUntilIdle();
     driver.MovePointer(point);
@@ -73,6 +91,8 @@ TEST(HintPassThroughTest, PointerOntoTheHintKeepsItAndAClickPushesTheButtonBenea
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->id, popUp.id);
     EXPECT_EQ(after->frame.top, popUp.frame.top);
+    EXPECT_EQ(driver.Screen().PointerShape(id), DisplayPointerShape::Arrow);
+    EXPECT_EQ(driver.Screen().PointerShape(popUp.id), DisplayPointerShape::Arrow);
 
     driver.Click(onButton);
     driver.WaitUntilIdle();

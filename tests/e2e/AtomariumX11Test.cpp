@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -88,6 +89,33 @@ protected:
             kFrameTimeout);
     }
 };
+
+// The server shows the program's own arrow over a button (not the root window's cursor,
+// which a window without one of its own would show), the text cursor over a field, and
+// the arrow again once the pointer is back on the button.
+TEST_F(AtomariumX11Test, PointerShowsTheTextCursorOverAFieldAndTheArrowElsewhere) {
+    // The cursor changes once the program has heard of the move: each step waits until
+    // the server shows what it must.
+    XInspector::CursorLook now;
+    const auto until = [&](const std::function<bool()>& shows) {
+        return WaitUntil(
+            [&] {
+                now = fX.Cursor();
+                return !now.pixels.empty() && shows();
+            },
+            kFrameTimeout);
+    };
+    Xdotool("mousemove 0 0");
+    ASSERT_TRUE(until([] { return true; })) << "the server does not say which cursor it shows";
+    const XInspector::CursorLook root = now;
+    ASSERT_NO_FATAL_FAILURE(PointerTo(632, 81));
+    ASSERT_TRUE(until([&] { return now != root; })) << "the window shows the root's cursor";
+    const XInspector::CursorLook arrow = now;
+    ASSERT_NO_FATAL_FAILURE(PointerTo(180, 524));
+    EXPECT_TRUE(until([&] { return now != arrow && now != root; })) << "the field shows the arrow";
+    ASSERT_NO_FATAL_FAILURE(PointerTo(632, 81));
+    EXPECT_TRUE(until([&] { return now == arrow; })) << "the button no longer shows the arrow";
+}
 
 TEST_F(AtomariumX11Test, WindowHasItsTitleClassPlaceAndSize) {
     EXPECT_EQ(Xdotool("getwindowname " + std::to_string(fWindow)).output, "Atomarium\n");

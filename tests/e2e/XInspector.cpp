@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -343,4 +344,21 @@ unsigned long XInspector::FocusedWindow() {
     int revert = 0;
     XGetInputFocus(fX->display, &focus, &revert);
     return focus;
+}
+
+XInspector::CursorLook XInspector::Cursor() {
+    CursorLook look;
+    int eventBase = 0, errorBase = 0;
+    if (!fX->display || !XFixesQueryExtension(fX->display, &eventBase, &errorBase))
+        return look;
+    XFixesCursorImage* image = XFixesGetCursorImage(fX->display);
+    if (!image)
+        return look;
+    look.width = image->width;
+    look.height = image->height;
+    look.hotX = image->xhot;
+    look.hotY = image->yhot;
+    look.pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
+    XFree(image);
+    return look;
 }

@@ -72,6 +72,15 @@ public:
     // The window that has the keyboard focus (or PointerRoot, 1, or None, 0).
     unsigned long FocusedWindow();
 
+    // The pointer's cursor as the server shows it now (XFixes); empty pixels when the
+    // server cannot say.
+    struct CursorLook {
+        int width = 0, height = 0, hotX = 0, hotY = 0;
+        std::vector<unsigned long> pixels;
+        bool operator==(const CursorLook&) const = default;
+    };
+    CursorLook Cursor();
+
     // What the screen shows in the rectangle, pop-ups on top included.
     RgbImage Grab(int x, int y, int width, int height);
     // Sets the root window's RESOURCE_MANAGER property to `resources` (lines of

@@ -69,8 +69,8 @@ RgbImage CompositorTest::ReadPicture(const std::string& name) {
 
 void CompositorTest::HidePointer(const RgbImage& expected, RgbImage* content) const {
     const int px = fPointerX * fScale, py = fPointerY * fScale;
-    for (int y = py - 8 * fScale; y < py + 40 * fScale; y++)
-        for (int x = px - 8 * fScale; x < px + 40 * fScale; x++)
+    for (int y = py - 32 * fScale; y < py + 40 * fScale; y++)
+        for (int x = px - 32 * fScale; x < px + 40 * fScale; x++)
             if (x >= 0 && y >= 0 && x < content->Width() && y < content->Height() &&
                 x < expected.Width() && y < expected.Height()) {
                 const uint8_t* p = expected.PixelAt(x, y);

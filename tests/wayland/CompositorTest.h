@@ -68,7 +68,8 @@ protected:
 
     // The compositor draws the pointer's sprite into its output, so the pixels under it
     // are taken as they are expected. The sprite is at most 32 pixels at a cursor size of
-    // 24, times the output's scale.
+    // 24, times the output's scale, with its hot spot anywhere in it: the text cursor's is
+    // in its middle.
     void HidePointer(const RgbImage& expected, RgbImage* content) const;
     // Waits until the window's content on the output is the expected picture, but for the
     // pointer's sprite; how it differs when it never gets there. The nearest picture of

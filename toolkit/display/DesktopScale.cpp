@@ -52,13 +52,18 @@ PixelScale DesktopScale::FromSettings(std::optional<std::string_view> gdkScale,
 }
 
 std::optional<std::string> DesktopScale::XftDpi(std::string_view resources) {
+    return Resource(resources, "Xft.dpi");
+}
+
+std::optional<std::string> DesktopScale::Resource(std::string_view resources,
+                                                  std::string_view name) {
     std::optional<std::string> found;
     while (!resources.empty()) {
         const size_t newline = resources.find('\n');
         const std::string_view line = resources.substr(0, newline);
         resources.remove_prefix(newline == std::string_view::npos ? resources.size() : newline + 1);
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos || Trimmed(line.substr(0, colon)) != "Xft.dpi")
+        if (colon == std::string_view::npos || Trimmed(line.substr(0, colon)) != name)
             continue;
         found = std::string(Trimmed(line.substr(colon + 1)));
     }

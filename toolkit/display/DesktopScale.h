@@ -28,6 +28,8 @@ public:
     // "name:\tvalue", as xrdb writes them); the last entry wins, as when the resources
     // are loaded. Absent when there is none.
     static std::optional<std::string> XftDpi(std::string_view resources);
+    // The same for any entry, `name` ("Xcursor.size").
+    static std::optional<std::string> Resource(std::string_view resources, std::string_view name);
 
     // FromSettings with GDK_SCALE from the environment and Xft.dpi from `resources`.
     static PixelScale FromEnvironment(std::string_view resources);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/display/DisplayPointerShape.h"
 #include "toolkit/display/FrameMemory.h"
 #include "toolkit/support/BPoint.h"
 #include "toolkit/support/BRect.h"
@@ -120,6 +121,7 @@ struct DisplayIdentity {
 // show, hide, title, move, resize, activate, raise), frames, the screen's frame and the
 // clipboard's text. The rest have defaults that a display overrides where it can do
 // better: NewFrameMemory gives heap memory, SetTextInput has no input method,
+// SetPointerShape keeps the display's own pointer,
 // WindowScale is 1, ShowsWindowsToUser is true, RequestClipboardText answers at once
 // from ClipboardText, and SetQuitHandler keeps nothing.
 class Display {
@@ -173,6 +175,14 @@ public:
     virtual void SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
         (void)id;
         (void)state;
+    }
+
+    // Queued like every request. The pointer's shape while it is over window `id`, until
+    // the next call; a new window shows the arrow. The display takes the shape from the
+    // user's cursor theme at the window's scale. The default does nothing.
+    virtual void SetPointerShape(NativeWindowId id, DisplayPointerShape shape) {
+        (void)id;
+        (void)shape;
     }
 
     // The device pixels per logical pixel that window `id` should draw its frames with

@@ -1142,6 +1142,10 @@ bool BTextView::TextInputCaret(BRect* caret) const {
     return true;
 }
 
+BPointerShape BTextView::PointerShape() const {
+    return fData->editable || fData->selectable ? BPointerShape::Text : BPointerShape::Arrow;
+}
+
 void BTextView::ScrollToSelection() {
     ScrollToOffset(fData->buffer.Caret());
 }

@@ -38,6 +38,8 @@ public:
     void KeyDown(const char* bytes, int32 numBytes) override;
     void MakeFocus(bool focus = true) override;
     bool TextInputCaret(BRect* caret) const override;
+    // The text cursor where the text can be selected or typed into.
+    BPointerShape PointerShape() const override;
     void FrameResized(float newWidth, float newHeight) override;
     void WindowActivated(bool active) override;
     void MessageReceived(BMessage* message) override;

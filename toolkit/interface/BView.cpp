@@ -873,3 +873,7 @@ const BView* BView::AccessibleDescriber() const {
 bool BView::TextInputCaret(BRect*) const {
     return false;
 }
+
+BPointerShape BView::PointerShape() const {
+    return BPointerShape::Arrow;
+}

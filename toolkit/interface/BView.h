@@ -12,6 +12,10 @@
 
 struct AccessibleInfo;
 class BMessage;
+
+// The pointer's look over a view.
+enum class BPointerShape : uint8 { Arrow, Text };
+
 class BWindow;
 class Painter;
 
@@ -166,6 +170,10 @@ public:
     // is, in window coordinates: the window tells the display, which puts the input
     // method's candidates there. The default takes none.
     virtual bool TextInputCaret(BRect* caret) const;
+    // The pointer's shape while it is over this view (and none of its children): the
+    // window asks the view under the pointer as the pointer moves. The default is the
+    // arrow.
+    virtual BPointerShape PointerShape() const;
 
 protected:
     // Whether this view shows the keyboard focus of `view` (itself, or a child that is a

@@ -269,8 +269,10 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target) {
     case B_MOUSE_UP:
     case B_MOUSE_WHEEL_CHANGED:
     case WindowEventSink::kPointerLeft:
-        if (ApplyHandlerFilters(message, this) == this && fTopView != nullptr)
+        if (ApplyHandlerFilters(message, this) == this && fTopView != nullptr) {
             fRouter->Route(fTopView.get(), message);
+            SyncPointerShape();
+        }
         return;
     case B_KEY_DOWN:
     case B_KEY_UP:
@@ -527,6 +529,20 @@ void BWindow::SyncTextInput() {
     state.caret = fTextInputCaret;
     state.field = enabled ? fTextInputField : 0;
     display->SetTextInput(fNativeId, state);
+}
+
+void BWindow::SyncPointerShape() {
+    Display* display = NativeDisplay();
+    // Outside the window the desktop shows its own pointer; the shape waits for its return.
+    if (display == nullptr || fTornDown || !fRouter->PointerInWindow())
+        return;
+    const BView* view = fRouter->PointerView();
+    const BPointerShape shape = view != nullptr ? view->PointerShape() : BPointerShape::Arrow;
+    if (shape == fPointerShape)
+        return;
+    fPointerShape = shape;
+    display->SetPointerShape(fNativeId, shape == BPointerShape::Text ? DisplayPointerShape::Text
+                                                                     : DisplayPointerShape::Arrow);
 }
 
 void BWindow::HandleActivation(bool active) {

@@ -19,6 +19,7 @@ class FramePool;
 class Display;
 class PointerRouter;
 class WindowEventSink;
+enum class BPointerShape : uint8;
 
 // A looper with its own thread, started by the first Show(), that owns a native window
 // and a tree of views. The frame is the content area in screen coordinates.
@@ -148,6 +149,7 @@ private:
     // Tells the display whether the focus view takes typed text and where its caret is,
     // when either changed since it was last told.
     void SyncTextInput();
+    void SyncPointerShape();
     // Runs the view's filters on `message` and then the hook of whichever handler they
     // leave it for.
     void DeliverToView(BView* view, BMessage* message);
@@ -202,6 +204,7 @@ private:
     BRect fTextInputCaret;
     const BView* fTextInputView = nullptr; // the field the display was last told of
     uint32 fTextInputField = 0;
+    BPointerShape fPointerShape{}; // as the display was last told: the arrow at first
 
     std::unique_ptr<FramePool> fFrames; // the frames drawn, the latest one shows the window
     std::unique_ptr<DirtyRegion> fDirty;

@@ -32,6 +32,10 @@ public:
     void Route(BView* top, BMessage* message);
     // The deepest visible view under `where` (window coordinates), `top` excepted.
     static BView* ViewAt(BView* top, BPoint where);
+    // The deepest view under the pointer as of the last message; null when the pointer is
+    // outside the window or over no view.
+    BView* PointerView() const { return fPointerView; }
+    bool PointerInWindow() const { return fPointerInWindow; }
 
     // A view's event masks changed; it joins or leaves the list of masked views.
     void MaskChanged(BView* view);

@@ -30,6 +30,11 @@ struct HeadlessDisplay::State {
     std::map<NativeWindowId, DisplayFrame> frames; // the last frame of each window
     std::map<NativeWindowId, DisplayTextInput> textInputs;
     std::map<NativeWindowId, HeadlessPresentTally> tallies; // of the windows being counted
+    struct PointerRequests {
+        DisplayPointerShape shape = DisplayPointerShape::Arrow;
+        int count = 0;
+    };
+    std::map<NativeWindowId, PointerRequests> pointerShapes;
     std::string clipboard;
     std::function<void()> quitHandler;
 
@@ -120,6 +125,7 @@ void HeadlessDisplay::DestroyWindow(NativeWindowId id) {
         s->frames.erase(id);
         s->textInputs.erase(id);
         s->tallies.erase(id);
+        s->pointerShapes.erase(id);
     });
 }
 
@@ -179,6 +185,16 @@ void HeadlessDisplay::SetTextInput(NativeWindowId id, const DisplayTextInput& st
     fState->Post([s = fState.get(), id, state](State::Outbox&) {
         if (s->model.Find(id))
             s->textInputs[id] = state;
+    });
+}
+
+void HeadlessDisplay::SetPointerShape(NativeWindowId id, DisplayPointerShape shape) {
+    fState->Post([s = fState.get(), id, shape](State::Outbox&) {
+        if (s->model.Find(id)) {
+            State::PointerRequests& requests = s->pointerShapes[id];
+            requests.shape = shape;
+            ++requests.count;
+        }
     });
 }
 
@@ -428,6 +444,18 @@ DisplayTextInput HeadlessDisplay::TextInput(NativeWindowId id) const {
     std::lock_guard guard(fState->lock);
     auto it = fState->textInputs.find(id);
     return it != fState->textInputs.end() ? it->second : DisplayTextInput{};
+}
+
+DisplayPointerShape HeadlessDisplay::PointerShape(NativeWindowId id) const {
+    std::lock_guard guard(fState->lock);
+    auto it = fState->pointerShapes.find(id);
+    return it != fState->pointerShapes.end() ? it->second.shape : DisplayPointerShape::Arrow;
+}
+
+int HeadlessDisplay::PointerShapeRequests(NativeWindowId id) const {
+    std::lock_guard guard(fState->lock);
+    auto it = fState->pointerShapes.find(id);
+    return it != fState->pointerShapes.end() ? it->second.count : 0;
 }
 
 BPoint HeadlessDisplay::PointerPosition() const {

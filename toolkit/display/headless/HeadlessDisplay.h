@@ -57,6 +57,7 @@ public:
     void RaiseWindow(NativeWindowId id) override;
     void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
+    void SetPointerShape(NativeWindowId id, DisplayPointerShape shape) override;
     PixelScale WindowScale(NativeWindowId id) const override;
     BRect ScreenFrame() const override;
     // The whole screen unless SetWorkArea said otherwise.
@@ -122,6 +123,10 @@ public:
     NativeWindowId ActiveWindow() const;
     // What the window last asked of the input method (not enabled when it never asked).
     DisplayTextInput TextInput(NativeWindowId id) const;
+    // The pointer shape the window last asked for (the arrow when it never asked), and how
+    // many times it asked.
+    DisplayPointerShape PointerShape(NativeWindowId id) const;
+    int PointerShapeRequests(NativeWindowId id) const;
     BPoint PointerPosition() const;
     // The last frame a window presented, as it was sent (in device pixels); empty when
     // none yet.

@@ -1,5 +1,6 @@
 #include "toolkit/display/wayland/WaylandDisplay.h"
 
+#include "toolkit/display/CursorImage.h"
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/DisplayServer.h"
 #include "toolkit/display/DisplayShared.h"
@@ -7,7 +8,6 @@
 #include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/XkbKeyboard.h"
-#include "toolkit/display/wayland/CursorArrow.h"
 #include "toolkit/display/wayland/PipeTransfer.h"
 #include "toolkit/display/wayland/WaylandFrameMemory.h"
 #include "toolkit/display/wayland/WaylandTextInput.h"
@@ -237,12 +237,16 @@ struct WaylandDisplay::Impl {
     bool repeating = false;
     bigtime_t nextRepeat = 0;
 
-    wl_cursor_theme* cursorTheme = nullptr;
-    wl_surface* cursorSurface = nullptr;
-    wl_cursor_image* cursorImage = nullptr;
-    wl_buffer* cursorBuffer = nullptr; // the arrow read alone from the theme
-    int32 cursorHotX = 0, cursorHotY = 0;
-    bool cursorTried = false;
+    // A pointer shape's cursor at one whole buffer scale, made on first use.
+    struct CursorLook {
+        wl_surface* surface = nullptr; // null when neither the theme nor the library has it
+        wl_buffer* buffer = nullptr;   // read alone from the theme; null for the library's own
+        int32 hotX = 0, hotY = 0;      // in the surface's (logical) pixels
+    };
+    std::map<std::pair<DisplayPointerShape, int>, CursorLook> cursorLooks;
+    std::map<int, wl_cursor_theme*> cursorThemes;                // the library's, by pixel size
+    std::map<NativeWindowId, DisplayPointerShape> pointerShapes; // arrow where absent
+    uint32 pointerEnterSerial = 0;
 
     // The clipboard.
     std::map<wl_data_offer*, std::vector<std::string>> offers;
@@ -478,12 +482,14 @@ struct WaylandDisplay::Impl {
             zwp_text_input_manager_v3_destroy(textInputManager);
         if (dataDevice)
             wl_data_device_destroy(dataDevice);
-        if (cursorSurface)
-            wl_surface_destroy(cursorSurface);
-        if (cursorBuffer)
-            wl_buffer_destroy(cursorBuffer);
-        if (cursorTheme)
-            wl_cursor_theme_destroy(cursorTheme);
+        for (auto& [key, look] : cursorLooks) {
+            if (look.surface)
+                wl_surface_destroy(look.surface);
+            if (look.buffer)
+                wl_buffer_destroy(look.buffer);
+        }
+        for (auto& [size, theme] : cursorThemes)
+            wl_cursor_theme_destroy(theme);
         if (pointerDevice)
             wl_pointer_destroy(pointerDevice);
         if (keyboardDevice)
@@ -1220,56 +1226,92 @@ struct WaylandDisplay::Impl {
         Deliver();
     }
 
+    // Shows the cursor of the shape that the window under the pointer asked for, at its
+    // scale; `serial` is that of the pointer's entering.
     void ShowCursor(uint32 serial) {
-        if (!cursorTried) {
-            cursorTried = true;
-            const char* size = std::getenv("XCURSOR_SIZE");
-            int pixels = size ? std::atoi(size) : 0;
-            pixels = pixels > 0 ? pixels : 24;
-            cursorBuffer = ArrowBuffer(pixels, &cursorHotX, &cursorHotY);
-            wl_buffer* buffer = cursorBuffer;
-            if (!buffer) {
-                // No arrow in the theme: the theme library's own, which also has one built in.
-                cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels, shm);
-                wl_cursor* cursor =
-                    cursorTheme ? wl_cursor_theme_get_cursor(cursorTheme, "left_ptr") : nullptr;
-                if (cursor && cursor->image_count > 0) {
-                    cursorImage = cursor->images[0];
-                    buffer = wl_cursor_image_get_buffer(cursorImage);
-                    cursorHotX = int32(cursorImage->hotspot_x);
-                    cursorHotY = int32(cursorImage->hotspot_y);
-                }
-            }
-            if (buffer) {
-                cursorSurface = wl_compositor_create_surface(compositor);
-                wl_surface_attach(cursorSurface, buffer, 0, 0);
-                wl_surface_damage(cursorSurface, 0, 0, INT32_MAX, INT32_MAX);
-                wl_surface_commit(cursorSurface);
-            }
-        }
-        if (cursorSurface && pointerDevice)
-            wl_pointer_set_cursor(pointerDevice, serial, cursorSurface, cursorHotX, cursorHotY);
+        if (!pointerDevice || !pointerWindow)
+            return;
+        const NativeWindowId id = pointerWindow->id;
+        auto asked = pointerShapes.find(id);
+        const DisplayPointerShape shape =
+            asked != pointerShapes.end() ? asked->second : DisplayPointerShape::Arrow;
+        const int scale = std::max(1, int(std::ceil(model.Scale(id).Value())));
+        const CursorLook& look = Look(shape, scale);
+        if (look.surface)
+            wl_pointer_set_cursor(pointerDevice, serial, look.surface, look.hotX, look.hotY);
     }
 
-    // The theme's arrow at `pixels` in a buffer of its own; null when the theme has none.
-    wl_buffer* ArrowBuffer(int pixels, int32* hotX, int32* hotY) {
-        CursorArrow arrow;
-        if (!arrow.Load(std::getenv("XCURSOR_THEME"), pixels))
+    void SetPointerShape(NativeWindowId id, DisplayPointerShape shape) {
+        if (!model.Find(id))
+            return;
+        pointerShapes[id] = shape;
+        if (pointerWindow && pointerWindow->id == id)
+            ShowCursor(pointerEnterSerial);
+    }
+
+    CursorLook& Look(DisplayPointerShape shape, int scale) {
+        const auto key = std::make_pair(shape, scale);
+        auto found = cursorLooks.find(key);
+        if (found != cursorLooks.end())
+            return found->second;
+        CursorLook& look = cursorLooks[key];
+        const int pixels = CursorImage::ThemeSize() * scale;
+        int32 width = 0, height = 0;
+        wl_buffer* buffer = look.buffer = ThemeBuffer(shape, pixels, &look, &width, &height);
+        if (!buffer) {
+            // Not in the theme: the theme library's own, which also has an arrow built in.
+            wl_cursor_theme*& theme = cursorThemes[pixels];
+            if (!theme)
+                theme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), pixels, shm);
+            wl_cursor* cursor =
+                theme ? wl_cursor_theme_get_cursor(theme, CursorImage::Name(shape)) : nullptr;
+            if (cursor && cursor->image_count > 0) {
+                wl_cursor_image* image = cursor->images[0];
+                buffer = wl_cursor_image_get_buffer(image);
+                look.hotX = int32(image->hotspot_x);
+                look.hotY = int32(image->hotspot_y);
+                width = int32(image->width);
+                height = int32(image->height);
+            }
+        }
+        if (buffer) {
+            // A buffer at scale k must measure a multiple of k; one that does not is shown
+            // at scale 1, larger than asked, rather than refused by the compositor.
+            const int bufferScale = width % scale == 0 && height % scale == 0 ? scale : 1;
+            look.surface = wl_compositor_create_surface(compositor);
+            wl_surface_set_buffer_scale(look.surface, bufferScale);
+            wl_surface_attach(look.surface, buffer, 0, 0);
+            wl_surface_damage(look.surface, 0, 0, INT32_MAX, INT32_MAX);
+            wl_surface_commit(look.surface);
+            look.hotX /= bufferScale;
+            look.hotY /= bufferScale;
+        }
+        return look;
+    }
+
+    // The theme's cursor for `shape` at `pixels` in a buffer of its own, its hot spot put
+    // in `look`; null when the theme has none.
+    wl_buffer* ThemeBuffer(DisplayPointerShape shape, int pixels, CursorLook* look, int32* width,
+                           int32* height) {
+        CursorImage image;
+        if (!image.Load(shape, pixels))
             return nullptr;
-        const int32 stride = int32(arrow.width) * 4;
-        const size_t bytes = size_t(stride) * size_t(arrow.height);
+        const int32 stride = int32(image.width) * 4;
+        const size_t bytes = size_t(stride) * size_t(image.height);
         std::shared_ptr<WaylandFrameMemory> memory = WaylandFrameMemory::Create(bytes, {});
         if (!memory)
             return nullptr;
         // Xcursor's pixels are premultiplied ARGB, as wl_shm's ARGB8888 is.
-        std::memcpy(memory->Data(), arrow.pixels.data(), bytes);
+        std::memcpy(memory->Data(), image.pixels.data(), bytes);
         wl_shm_pool* pool = wl_shm_create_pool(shm, memory->File(), int32(bytes));
-        wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, arrow.width, arrow.height, stride,
+        wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, image.width, image.height, stride,
                                                       WL_SHM_FORMAT_ARGB8888);
         // The compositor keeps the memory for as long as the buffer.
         wl_shm_pool_destroy(pool);
-        *hotX = arrow.hotX;
-        *hotY = arrow.hotY;
+        look->hotX = image.hotX;
+        look->hotY = image.hotY;
+        *width = image.width;
+        *height = image.height;
         return buffer;
     }
 
@@ -1479,6 +1521,7 @@ struct WaylandDisplay::Impl {
         if (textInput)
             textInput->SurfaceGone(id, true);
         natives.erase(id);
+        pointerShapes.erase(id);
         if (keyboardFocus == id)
             keyboardFocus = 0;
         std::erase_if(keysDown, [id](const auto& k) { return k.second.to == id; });
@@ -1748,6 +1791,7 @@ const wl_pointer_listener WaylandDisplay::Impl::kPointerListener = {
         Impl* p = static_cast<Impl*>(data);
         p->lastSerial = serial;
         p->pointerWindow = p->FindSurface(surface);
+        p->pointerEnterSerial = serial;
         p->ShowCursor(serial);
         if (p->pointerWindow)
             p->PointerAt(*p->pointerWindow, sx, sy, true);
@@ -1974,6 +2018,10 @@ void WaylandDisplay::ActivateWindow(NativeWindowId id) {
 
 void WaylandDisplay::RaiseWindow(NativeWindowId id) {
     fImpl->Post([p = fImpl.get(), id] { p->model.Raise(id); });
+}
+
+void WaylandDisplay::SetPointerShape(NativeWindowId id, DisplayPointerShape shape) {
+    fImpl->Post([p = fImpl.get(), id, shape] { p->SetPointerShape(id, shape); });
 }
 
 void WaylandDisplay::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {

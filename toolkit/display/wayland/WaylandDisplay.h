@@ -42,6 +42,7 @@ public:
     void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
     // Through text-input-v3 where the compositor offers it; nothing elsewhere.
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
+    void SetPointerShape(NativeWindowId id, DisplayPointerShape shape) override;
     // Shared memory the compositor maps, so that a frame is attached without a copy.
     std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size) override;
     BRect ScreenFrame() const override;

@@ -1,5 +1,6 @@
 #include "toolkit/display/x11/X11Display.h"
 
+#include "toolkit/display/CursorImage.h"
 #include "toolkit/display/DesktopScale.h"
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/DisplayServer.h"
@@ -9,6 +10,7 @@
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/x11/X11Atoms.h"
 #include "toolkit/display/x11/X11Clipboard.h"
+#include "toolkit/display/x11/X11Cursors.h"
 #include "toolkit/display/x11/X11FrameMemory.h"
 #include "toolkit/display/x11/X11Icon.h"
 #include "toolkit/display/x11/X11InputMethod.h"
@@ -153,6 +155,8 @@ struct X11Display::Impl {
         // carries, sent once the window is on the screen; empty when there is none.
         std::string startupRemove;
         DisplayFrame frame;
+        DisplayPointerShape pointerShape = DisplayPointerShape::Arrow;
+        xcb_cursor_t cursor = XCB_NONE; // as the server was last told
     };
     using Outbox = WindowManagerModel::Outbox;
 
@@ -206,6 +210,7 @@ struct X11Display::Impl {
     // and for good without one.
     std::unique_ptr<X11InputMethod> inputMethod;
     bool inputMethodTried = false;
+    std::unique_ptr<X11Cursors> cursors;
     NativeWindowId focusApplied = 0; // the window we last gave the X focus to
     NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
     // The sequence of our latest xcb_set_input_focus: focus events the server made before
@@ -235,6 +240,7 @@ struct X11Display::Impl {
 
     ~Impl() {
         inputMethod.reset();
+        cursors.reset();
         if (c)
             xcb_disconnect(c);
     }
@@ -266,11 +272,35 @@ struct X11Display::Impl {
 
     // The copies other threads read of what the model holds.
     void PublishScales() {
-        std::lock_guard guard(infoLock);
-        defaultScale = model.DefaultScale();
-        scales.clear();
-        for (const WindowManagerModel::Window& w : model.Windows())
-            scales[w.id] = w.scale;
+        {
+            std::lock_guard guard(infoLock);
+            defaultScale = model.DefaultScale();
+            scales.clear();
+            for (const WindowManagerModel::Window& w : model.Windows())
+                scales[w.id] = w.scale;
+        }
+        // A window at a new scale takes the cursors of that scale.
+        for (auto& [id, n] : natives)
+            ApplyCursor(id, n);
+    }
+
+    // Gives the X window the cursor of its shape at its scale, where that is another.
+    void ApplyCursor(NativeWindowId id, Native& n) {
+        if (!cursors || n.gone)
+            return;
+        const xcb_cursor_t cursor = cursors->Cursor(n.pointerShape, model.Scale(id));
+        if (cursor == n.cursor)
+            return;
+        n.cursor = cursor;
+        xcb_change_window_attributes(c, n.xid, XCB_CW_CURSOR, &cursor);
+    }
+
+    void SetPointerShape(NativeWindowId id, DisplayPointerShape shape) {
+        auto found = natives.find(id);
+        if (found == natives.end())
+            return;
+        found->second.pointerShape = shape;
+        ApplyCursor(id, found->second);
     }
 
     // Queues a request; what it asks of the server has been sent by the time the request
@@ -1413,7 +1443,11 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     if (auto distance = settings.find("Net/DoubleClickDistance");
         distance != settings.end() && distance->second >= 0)
         impl->model.SetDoubleClickDistance(distance->second);
-    impl->model.SetDefaultScale(DesktopScale::FromEnvironment(RootResources(impl->c, impl->root)));
+    const std::string resources = RootResources(impl->c, impl->root);
+    impl->model.SetDefaultScale(DesktopScale::FromEnvironment(resources));
+    impl->cursors = std::make_unique<X11Cursors>(
+        impl->c, impl->root,
+        CursorImage::ThemeSize(DesktopScale::Resource(resources, "Xcursor.size")));
     impl->UpdateScreenFrame();
     impl->UpdateWorkArea();
     impl->PublishScales();
@@ -1501,6 +1535,10 @@ std::shared_ptr<FrameMemory> X11Display::NewFrameMemory(NativeWindowId id, size_
             p->Attach(memory);
     });
     return memory;
+}
+
+void X11Display::SetPointerShape(NativeWindowId id, DisplayPointerShape shape) {
+    fImpl->Post([impl = fImpl.get(), id, shape] { impl->SetPointerShape(id, shape); });
 }
 
 void X11Display::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {

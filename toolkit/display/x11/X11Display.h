@@ -39,6 +39,7 @@ public:
     void PresentFrame(NativeWindowId id, DisplayFrame frame) override;
     // Opens the input method XMODIFIERS names (XIM) the first time a view takes text.
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) override;
+    void SetPointerShape(NativeWindowId id, DisplayPointerShape shape) override;
     // Shared memory the server reads frames from in place, where it can; else the heap.
     std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size) override;
     // The desktop's: GDK_SCALE where it is set, else Xft.dpi from the root's resources;

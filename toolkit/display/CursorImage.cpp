@@ -1,0 +1,59 @@
+#include "toolkit/display/CursorImage.h"
+
+#include <X11/Xcursor/Xcursor.h>
+
+#include <charconv>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kDefaultSize = 24;
+constexpr int kLargestSize = 256;
+
+// The names themes give each shape, the traditional one first.
+constexpr const char* kArrowNames[] = {"left_ptr", "default", "arrow"};
+constexpr const char* kTextNames[] = {"xterm", "text", "ibeam"};
+
+std::optional<int> SizeFrom(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    int size = 0;
+    const std::from_chars_result read =
+        std::from_chars(text.data(), text.data() + text.size(), size);
+    if (read.ec != std::errc() || size <= 0 || size > kLargestSize)
+        return std::nullopt;
+    return size;
+}
+
+} // namespace
+
+bool CursorImage::Load(DisplayPointerShape shape, int size) {
+    const char* theme = std::getenv("XCURSOR_THEME");
+    XcursorImage* image = nullptr;
+    for (const char* name : shape == DisplayPointerShape::Text ? kTextNames : kArrowNames)
+        if ((image = XcursorLibraryLoadImage(name, theme, size)) != nullptr)
+            break;
+    if (!image)
+        return false;
+    width = int(image->width);
+    height = int(image->height);
+    hotX = int(image->xhot);
+    hotY = int(image->yhot);
+    pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
+    XcursorImageDestroy(image);
+    return width > 0 && height > 0;
+}
+
+int CursorImage::ThemeSize(std::optional<std::string_view> resourceSize) {
+    if (const char* variable = std::getenv("XCURSOR_SIZE"))
+        if (std::optional<int> size = SizeFrom(variable))
+            return *size;
+    if (resourceSize)
+        if (std::optional<int> size = SizeFrom(*resourceSize))
+            return *size;
+    return kDefaultSize;
+}
+
+const char* CursorImage::Name(DisplayPointerShape shape) {
+    return shape == DisplayPointerShape::Text ? kTextNames[0] : kArrowNames[0];
+}
