@@ -12,6 +12,7 @@
 #include "toolkit/support/InterfaceDefs.h"
 
 #include "tests/display/EventRecorder.h"
+#include "tests/display/WholeFrame.h"
 #include "tests/display/X11TestClient.h"
 #include "tests/display/XvfbServer.h"
 #include "tests/e2e/RgbImage.h"
@@ -56,13 +57,7 @@ DisplayFrame PatternFrame(std::shared_ptr<FrameMemory> pixels, int width, int he
                               uint32((x * 3 + y * 5 + seed * 97) & 0xff));
             std::memcpy(pixels->Data() + (size_t(y) * width + x) * 4, &v, 4);
         }
-    DisplayFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.stride = width * 4;
-    frame.pixels = pixels;
-    frame.dirty = {BRect(0, 0, float(width - 1), float(height - 1))};
-    return frame;
+    return WholeFrame(pixels, width, height);
 }
 
 RgbImage PictureOf(const DisplayFrame& frame) {
@@ -359,13 +354,7 @@ public:
 
 private:
     ShellCommand::Result Client(const std::string& command) const {
-        std::string environment = "env -u DISPLAY";
-        for (const std::string& setting : fWeston.ClientSettings())
-            if (setting.find('=') != std::string::npos) {
-                environment += ' ';
-                environment += ShellCommand::Quote(setting);
-            }
-        return ShellCommand::Run(environment + " " + command);
+        return fWeston.RunClient(command);
     }
 
     WestonCompositor fWeston;

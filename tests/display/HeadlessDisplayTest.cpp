@@ -4,6 +4,7 @@
 #include "toolkit/support/InterfaceDefs.h"
 
 #include "tests/display/EventRecorder.h"
+#include "tests/display/WholeFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +25,7 @@ DisplayFrame SolidFrame(int width, int height, rgb_color color) {
     uint32 v = (uint32(color.red) << 16) | (uint32(color.green) << 8) | color.blue;
     for (size_t i = 0; i < pixels->Size(); i += 4)
         std::memcpy(pixels->Data() + i, &v, 4);
-    DisplayFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.stride = width * 4;
-    frame.pixels = pixels;
-    frame.dirty = {BRect(0, 0, float(width - 1), float(height - 1))};
-    return frame;
+    return WholeFrame(pixels, width, height);
 }
 
 class HeadlessDisplayTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "toolkit/support/InterfaceDefs.h"
 
 #include "tests/display/EventRecorder.h"
+#include "tests/display/WholeFrame.h"
 #include "tests/display/X11TestClient.h"
 #include "tests/display/XvfbServer.h"
 
@@ -55,13 +56,7 @@ DisplayFrame PatternFrame(int width, int height, std::shared_ptr<FrameMemory> pi
             std::memcpy(pixels->Data() + (size_t(y) * width + x) * 4, &v, 4);
         }
     }
-    DisplayFrame frame;
-    frame.width = width;
-    frame.height = height;
-    frame.stride = width * 4;
-    frame.pixels = pixels;
-    frame.dirty = {BRect(0, 0, float(width - 1), float(height - 1))};
-    return frame;
+    return WholeFrame(pixels, width, height);
 }
 
 // The icon file of one size as the desktop should get it: non-premultiplied ARGB, one

@@ -72,13 +72,7 @@ void WestonDesktopTarget::Stop() {
 }
 
 ShellCommand::Result WestonDesktopTarget::Client(const std::string& command) const {
-    std::string environment = "env -u DISPLAY";
-    for (const std::string& setting : fWeston.ClientSettings())
-        if (setting.find('=') != std::string::npos) {
-            environment += ' ';
-            environment += ShellCommand::Quote(setting);
-        }
-    return ShellCommand::Run(environment + " " + command);
+    return fWeston.RunClient(command);
 }
 
 bool WestonDesktopTarget::Screenshot(RgbImage* image, std::string* error) {

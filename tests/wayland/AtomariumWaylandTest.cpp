@@ -143,13 +143,7 @@ protected:
 
     // A command run as a client of the test's weston (wl-copy, wl-paste).
     CommandResult WaylandCommand(const std::string& command) const {
-        std::string environment = "env -u DISPLAY";
-        for (const std::string& setting : fWeston.ClientSettings())
-            if (setting.find('=') != std::string::npos) {
-                environment += ' ';
-                environment += ShellCommand::Quote(setting);
-            }
-        return ShellCommand::Run(environment + " " + command);
+        return fWeston.RunClient(command);
     }
 };
 

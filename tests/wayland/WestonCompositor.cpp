@@ -191,6 +191,16 @@ std::vector<std::string> WestonCompositor::ClientSettings() const {
             "WAYLAND_SOCKET"};
 }
 
+ShellCommand::Result WestonCompositor::RunClient(const std::string& command) const {
+    std::string environment = "env -u DISPLAY";
+    for (const std::string& setting : ClientSettings())
+        if (setting.find('=') != std::string::npos) {
+            environment += ' ';
+            environment += ShellCommand::Quote(setting);
+        }
+    return ShellCommand::Run(environment + " " + command);
+}
+
 bool WestonCompositor::Screenshot(RgbImage* image, std::string* error) {
     // The client writes a file named after the time into its working directory.
     for (const auto& entry : std::filesystem::directory_iterator(fShotDir))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/e2e/RgbImage.h"
+#include "tests/e2e/ShellCommand.h"
 
 #include <string>
 #include <sys/types.h>
@@ -35,6 +36,9 @@ public:
 
     // The settings a client needs to reach it ("NAME=value"; "DISPLAY" alone removes it).
     std::vector<std::string> ClientSettings() const;
+    // A shell command run as a client of this compositor (wl-copy, wl-paste ...), away
+    // from the X display weston itself is shown on.
+    ShellCommand::Result RunClient(const std::string& command) const;
     const std::string& Socket() const { return fSocket; }
 
     // The whole output as the compositor shows it.
