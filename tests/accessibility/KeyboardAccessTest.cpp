@@ -21,15 +21,6 @@ namespace {
 
 class KeyboardAccessTest : public AppTest {
 protected:
-    std::string FocusedLabel() {
-        std::string label;
-        WithWindow([&](WindowPTEC* window) {
-            if (auto* button = dynamic_cast<BButton*>(window->CurrentFocus()))
-                label = button->Label();
-        });
-        return label;
-    }
-
     int32 Page() {
         int32 page = -1;
         WithWindow([&](WindowPTEC* window) { page = TabsOf(window)->Selection(); });

@@ -8,6 +8,7 @@
 #include "pages/TabPhysicalC.h"
 #include "pages/TabThermodynamicalC.h"
 #include "pages/TabViewC.h"
+#include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BTab.h"
 #include "toolkit/interface/BTextControl.h"
 #include "toolkit/interface/BTextView.h"
@@ -44,6 +45,15 @@ void AppTest::WithWindow(const std::function<void(WindowPTEC*)>& look) {
     ASSERT_TRUE(window->Lock());
     look(window);
     window->Unlock();
+}
+
+std::string AppTest::FocusedLabel() {
+    std::string label;
+    WithWindow([&](WindowPTEC* window) {
+        if (auto* button = dynamic_cast<BButton*>(window->CurrentFocus()))
+            label = button->Label();
+    });
+    return label;
 }
 
 TabViewC* TabsOf(WindowPTEC* window) {

@@ -31,6 +31,8 @@ protected:
 
     // Runs `look` with the main window locked.
     void WithWindow(const std::function<void(WindowPTEC*)>& look);
+    // The label of the main window's focused button; empty when the focus is elsewhere.
+    std::string FocusedLabel();
 
     ShotRunner runner;
 };

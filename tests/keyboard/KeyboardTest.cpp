@@ -38,16 +38,6 @@ protected:
             found->MakeFocus(true);
         });
     }
-
-    // The label of the focused button; empty when the focus is elsewhere.
-    std::string FocusedLabel() {
-        std::string label;
-        WithWindow([&](WindowPTEC* window) {
-            if (auto* button = dynamic_cast<BButton*>(window->CurrentFocus()))
-                label = button->Label();
-        });
-        return label;
-    }
 };
 
 class ArrowTest : public KeyboardTest, public ::testing::WithParamInterface<ArrowCase> {};
