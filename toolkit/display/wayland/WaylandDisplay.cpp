@@ -1,8 +1,6 @@
 #include "toolkit/display/wayland/WaylandDisplay.h"
 
 #include "toolkit/display/DisplayServer.h"
-#include "toolkit/display/DisplayShared.h"
-#include "toolkit/display/RequestQueue.h"
 #include "toolkit/display/wayland/WaylandBuffers.h"
 #include "toolkit/display/wayland/WaylandClipboard.h"
 #include "toolkit/display/wayland/WaylandContext.h"
