@@ -1,0 +1,106 @@
+#pragma once
+
+#include "toolkit/display/WindowManagerModel.h"
+
+#include <string>
+
+struct WaylandContext;
+struct WaylandWindow;
+class WaylandBuffers;
+class WaylandDecorations;
+class WaylandOutputs;
+class WaylandRegistry;
+class WaylandSeat;
+struct wl_array;
+struct wl_output;
+struct wl_surface;
+struct wl_surface_listener;
+struct xdg_popup;
+struct xdg_popup_listener;
+struct xdg_positioner;
+struct xdg_surface;
+struct xdg_surface_listener;
+struct xdg_toplevel;
+struct xdg_toplevel_listener;
+struct zxdg_toplevel_decoration_v1;
+struct zxdg_toplevel_decoration_v1_listener;
+
+// Each shown window's surface and role: an xdg-shell toplevel, in a frame of libdecor's
+// where it has started, or an xdg_popup placed at its offset from the window it belongs
+// to, without a grab and with an empty input region. Display thread only.
+class WaylandSurfaces {
+public:
+    // `appId` is the desktop entry's id, by which the shell finds the program's name and
+    // icon.
+    WaylandSurfaces(WaylandContext& context, WaylandRegistry& registry, WaylandOutputs& outputs,
+                    WaylandBuffers& buffers, WaylandDecorations& decorations, WaylandSeat& seat,
+                    std::string appId);
+    WaylandSurfaces(const WaylandSurfaces&) = delete;
+    WaylandSurfaces& operator=(const WaylandSurfaces&) = delete;
+
+    // Gives a shown window its surface and role, unless it cannot be on the screen yet:
+    // a 0-high pop-up, or one whose parent is not there.
+    void Map(WaylandWindow& w);
+    void Unmap(WaylandWindow& w);
+    // The role's configure has been acknowledged: the window takes the size it was given
+    // and shows its frame.
+    void Configured(WaylandWindow& w);
+
+    void ApplyTitle(WaylandWindow& w);
+    // The model has moved the window: a pop-up follows its offset, a toplevel stands
+    // where the compositor puts it.
+    void Moved(WaylandWindow& w);
+    // The model has resized the window.
+    void Resized(WaylandWindow& w);
+
+private:
+    static void Enter(void* data, wl_surface* surface, wl_output* output);
+    static void Leave(void* data, wl_surface* surface, wl_output* output);
+    static const wl_surface_listener kSurfaceListener;
+
+    static void XdgSurfaceConfigure(void* data, xdg_surface* surface, uint32 serial);
+    static const xdg_surface_listener kXdgSurfaceListener;
+
+    static void ToplevelConfigure(void* data, xdg_toplevel* toplevel, int32 width, int32 height,
+                                  wl_array* states);
+    static void ToplevelClose(void* data, xdg_toplevel* toplevel);
+    static void ToplevelBounds(void* data, xdg_toplevel* toplevel, int32 width, int32 height);
+    static void ToplevelCapabilities(void* data, xdg_toplevel* toplevel, wl_array* capabilities);
+    static const xdg_toplevel_listener kToplevelListener;
+
+    static void PopupConfigure(void* data, xdg_popup* popup, int32 x, int32 y, int32 width,
+                               int32 height);
+    static void PopupDone(void* data, xdg_popup* popup);
+    static void PopupRepositioned(void* data, xdg_popup* popup, uint32 token);
+    static const xdg_popup_listener kPopupListener;
+
+    static void DecorationConfigure(void* data, zxdg_toplevel_decoration_v1* decoration,
+                                    uint32 mode);
+    static const zxdg_toplevel_decoration_v1_listener kDecorationListener;
+
+    // A toplevel in a frame of libdecor's, which makes its xdg_surface and toplevel.
+    void MapDecorated(WaylandWindow& w, const WindowManagerModel::Window& m);
+    // The first toplevel presents the launcher's token, with which the compositor may
+    // give it the focus that it would otherwise refuse a window nobody asked for.
+    void HandActivationToken(const WaylandWindow& w);
+    // The toplevel an alert stands over, as the model says.
+    WaylandWindow* ParentFor(const WindowManagerModel::Window& m);
+    xdg_positioner* MakePositioner(const WindowManagerModel::Window& m,
+                                   const WindowManagerModel::Window& parent,
+                                   const WaylandWindow& parentNative);
+    // The window geometry of a toplevel that libdecor does not frame: its own size, cut
+    // to the bounds of a fullscreen, maximized or tiled state, which a geometry must not
+    // exceed (the rest of the surface is still shown, as the compositor clips it).
+    // Whether it changed.
+    bool ApplyGeometry(WaylandWindow& w);
+    // A window whose size only the program sets gets that size as its least and most.
+    void ApplySizeHints(WaylandWindow& w);
+
+    WaylandContext& fContext;
+    WaylandRegistry& fRegistry;
+    WaylandOutputs& fOutputs;
+    WaylandBuffers& fBuffers;
+    WaylandDecorations& fDecorations;
+    WaylandSeat& fSeat;
+    std::string fAppId;
+};
