@@ -31,9 +31,8 @@ protected:
         const NativeWindowId id = fNextId++;
         fModel.Add(id, windowSpec, recorder.Sink());
         fById[id] = &recorder;
-        WindowManagerModel::Outbox out;
-        fModel.Show(id, out);
-        WindowManagerModel::Deliver(out);
+        fModel.Show(id);
+        fModel.DeliverEvents();
         return id;
     }
 
@@ -49,7 +48,6 @@ TEST_F(WindowManagerModelTest, ServerReportOfThePointerDecidesOverOtherProgramsW
     NativeWindowId main = Make(BRect(0, 0, 199, 199));
     NativeWindowId pop = Make(BRect(50, 50, 149, 69), DisplayWindowKind::Floating, main);
     ClearAll();
-    WindowManagerModel::Outbox out;
 
     struct Case {
         const char* what;
@@ -64,20 +62,20 @@ TEST_F(WindowManagerModelTest, ServerReportOfThePointerDecidesOverOtherProgramsW
         {"a window reported where it is not", {300, 300}, main, 0},
     };
     for (const Case& c : cases) {
-        fModel.PointerMoved(c.where, out, c.over);
+        fModel.PointerMoved(c.where, c.over);
         EXPECT_EQ(fModel.Hover(), c.hover) << c.what;
     }
-    WindowManagerModel::Deliver(out);
+    fModel.DeliverEvents();
     EXPECT_TRUE(Events(pop).Events().empty());
 
     // A held button keeps the window whatever the server reports.
-    fModel.PointerMoved(BPoint(10, 10), out, main);
-    fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON, out, main);
-    fModel.PointerMoved(BPoint(500, 500), out, 0);
+    fModel.PointerMoved(BPoint(10, 10), main);
+    fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON, main);
+    fModel.PointerMoved(BPoint(500, 500), 0);
     EXPECT_EQ(fModel.Capture(), main);
-    fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON, out, 0);
+    fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON, 0);
     EXPECT_EQ(fModel.Hover(), 0u);
-    WindowManagerModel::Deliver(out);
+    fModel.DeliverEvents();
     EXPECT_EQ(Events(main).OfType(Type::MouseMoved).back().where, BPoint(500, 500));
 }
 
@@ -85,21 +83,20 @@ TEST_F(WindowManagerModelTest, NativeFocusIsTakenOrHandedBack) {
     NativeWindowId main = Make(BRect(0, 0, 199, 199));
     NativeWindowId other = Make(BRect(300, 0, 399, 99));
     NativeWindowId pop = Make(BRect(50, 50, 149, 69), DisplayWindowKind::Floating, main);
-    WindowManagerModel::Outbox out;
 
-    EXPECT_EQ(fModel.NativeFocus(main, out), 0u);
+    EXPECT_EQ(fModel.NativeFocus(main), 0u);
     EXPECT_EQ(fModel.Active(), main);
-    EXPECT_EQ(fModel.NativeFocus(pop, out), main) << "a pop-up gives the focus back";
+    EXPECT_EQ(fModel.NativeFocus(pop), main) << "a pop-up gives the focus back";
     EXPECT_EQ(fModel.Active(), main);
-    EXPECT_EQ(fModel.NativeFocus(0, out), 0u) << "focus to another program";
+    EXPECT_EQ(fModel.NativeFocus(0), 0u) << "focus to another program";
     EXPECT_EQ(fModel.Active(), 0u);
 
     NativeWindowId alert = Make(BRect(100, 100, 199, 149), DisplayWindowKind::Modal, main);
     EXPECT_EQ(fModel.Active(), alert);
-    EXPECT_EQ(fModel.NativeFocus(other, out), alert) << "an alert blocks the others";
+    EXPECT_EQ(fModel.NativeFocus(other), alert) << "an alert blocks the others";
     EXPECT_EQ(fModel.Active(), alert);
     EXPECT_EQ(fModel.FrontWindow(), other);
-    WindowManagerModel::Deliver(out);
+    fModel.DeliverEvents();
     EXPECT_EQ(Events(other).Count(Type::Activated), 1u); // when it was shown
 }
 
@@ -107,21 +104,20 @@ TEST_F(WindowManagerModelTest, KeyUpGoesWhereItsKeyDownWentAndGeometryChangesAre
     NativeWindowId a = Make(BRect(0, 0, 99, 99));
     NativeWindowId b = Make(BRect(200, 0, 299, 99));
     ClearAll();
-    WindowManagerModel::Outbox out;
 
     DisplayEvent key;
     key.bytes = "x";
     key.key = 53;
     fModel.SetModifiers(B_SHIFT_KEY);
-    fModel.KeyDown(key, out); // to b, the active one
-    fModel.Activate(a, out);
+    fModel.KeyDown(key); // to b, the active one
+    fModel.Activate(a);
     fModel.SetModifiers(0);
-    fModel.KeyUp(53, out);
-    fModel.KeyUp(53, out); // a second release of a key not held: nothing
-    fModel.ResizedByManager(a, 120, 100, out);
-    fModel.ResizedByManager(a, 120, 100, out);
-    fModel.MovedByManager(a, 0, 0, out); // where it already is
-    WindowManagerModel::Deliver(out);
+    fModel.KeyUp(53);
+    fModel.KeyUp(53); // a second release of a key not held: nothing
+    fModel.ResizedByManager(a, 120, 100);
+    fModel.ResizedByManager(a, 120, 100);
+    fModel.MovedByManager(a, 0, 0); // where it already is
+    fModel.DeliverEvents();
 
     EXPECT_EQ(Events(b).Types(),
               (std::vector<Type>{Type::KeyDown, Type::Deactivated, Type::KeyUp}));
@@ -159,9 +155,8 @@ TEST_F(WindowManagerModelTest, UntitledWindowsShowTheProgramsNameAndAlertsStandO
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(alert)), other);
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(pop)), main);
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(loosePop)), 0u);
-    WindowManagerModel::Outbox out;
-    fModel.Remove(main, out);
-    WindowManagerModel::Deliver(out);
+    fModel.Remove(main);
+    fModel.DeliverEvents();
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(ownAlert)), other);
 }
 
@@ -181,14 +176,13 @@ TEST_F(WindowManagerModelTest, DoubleClickKeepsWithinTheDistance) {
         SCOPED_TRACE(std::to_string(c.distance) + " " + std::to_string(c.step));
         if (c.distance != 0)
             fModel.SetDoubleClickDistance(c.distance);
-        WindowManagerModel::Outbox out;
         x += 40; // far from the last case's presses
         for (float at : {x, x + c.step}) {
-            fModel.PointerMoved(BPoint(at, 20), out);
-            fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON, out);
-            fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON, out);
+            fModel.PointerMoved(BPoint(at, 20));
+            fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON);
+            fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON);
         }
-        WindowManagerModel::Deliver(out);
+        fModel.DeliverEvents();
         EXPECT_EQ(Events(main).OfType(Type::MouseDown).back().clicks, c.clicks);
     }
 }

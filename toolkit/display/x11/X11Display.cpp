@@ -158,7 +158,6 @@ struct X11Display::Impl {
         DisplayPointerShape pointerShape = DisplayPointerShape::Arrow;
         xcb_cursor_t cursor = XCB_NONE; // as the server was last told
     };
-    using Outbox = WindowManagerModel::Outbox;
 
     // Set up by Open before the thread starts, read-only afterwards.
     xcb_connection_t* c = nullptr;
@@ -364,8 +363,8 @@ struct X11Display::Impl {
         return it == byXid.end() ? 0 : it->second;
     }
 
-    void Deliver(Outbox& out) {
-        WindowManagerModel::Deliver(out);
+    void Deliver() {
+        model.DeliverEvents();
         ApplyModel();
     }
 
@@ -553,10 +552,9 @@ struct X11Display::Impl {
     }
 
     void Destroy(NativeWindowId id) {
-        Outbox out;
         if (inputMethod)
             inputMethod->WindowGone(id);
-        model.Remove(id, out);
+        model.Remove(id);
         if (Native* n = NativeOf(id)) {
             if (!n->gone)
                 xcb_destroy_window(c, n->xid);
@@ -572,7 +570,7 @@ struct X11Display::Impl {
             focusApplied = 0;
         if (nativeFocus == id)
             nativeFocus = 0;
-        Deliver(out);
+        Deliver();
     }
 
     // Maps or unmaps the X window to match the model: a window 0 pixels in either
@@ -602,7 +600,6 @@ struct X11Display::Impl {
 
     // An alert stands over the window it belongs to: transient for it, centred on it.
     void PlaceDialog(NativeWindowId id) {
-        Outbox out;
         const WindowManagerModel::Window* w = model.Find(id);
         Native* n = NativeOf(id);
         const NativeWindowId frontId = w ? model.OwnerOf(*w) : 0;
@@ -614,29 +611,27 @@ struct X11Display::Impl {
         const int x = front->x + (front->width - w->width) / 2;
         const int y = front->y + (front->height - w->height) / 2;
         if (x != w->x || y != w->y) {
-            model.MovedByManager(id, x, y, out);
+            model.MovedByManager(id, x, y);
             const DeviceGeometry g = Geometry(*model.Find(id));
             const int32 position[2] = {g.x, g.y};
             xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
             SetSizeHints(*model.Find(id), n->xid);
         }
-        Deliver(out);
+        Deliver();
     }
 
     void Show(NativeWindowId id) {
-        Outbox out;
-        if (!model.Show(id, out))
+        if (!model.Show(id))
             return;
         UpdateMapping(id);
-        Deliver(out);
+        Deliver();
     }
 
     void Hide(NativeWindowId id) {
-        Outbox out;
-        if (!model.Hide(id, out))
+        if (!model.Hide(id))
             return;
         UpdateMapping(id);
-        Deliver(out);
+        Deliver();
     }
 
     void Move(NativeWindowId id, BPoint leftTop) {
@@ -671,11 +666,10 @@ struct X11Display::Impl {
     }
 
     void Activate(NativeWindowId id) {
-        Outbox out;
-        if (!model.Activate(id, out))
+        if (!model.Activate(id))
             return;
         RaiseNative(id);
-        Deliver(out);
+        Deliver();
     }
 
     void Raise(NativeWindowId id) {
@@ -692,10 +686,9 @@ struct X11Display::Impl {
             // Drawn before the window learnt its scale (it took a smaller one to fit the
             // work area, or the desktop's changed): not shown at the wrong size, and the
             // window is told to draw again.
-            Outbox out;
             if (w->shown)
-                model.Send(out, *w, DisplayEvent::Type::Resized);
-            Deliver(out);
+                model.Send(*w, DisplayEvent::Type::Resized);
+            Deliver();
             return;
         }
         n->frame = std::move(frame);
@@ -830,12 +823,11 @@ struct X11Display::Impl {
 
     // Events.
 
-    void SyncPosition(NativeWindowId id, int rootX, int rootY, int eventX, int eventY,
-                      Outbox& out) {
+    void SyncPosition(NativeWindowId id, int rootX, int rootY, int eventX, int eventY) {
         const WindowManagerModel::Window* w = model.Find(id);
         if (!w || w->IsFloating())
             return;
-        model.MovedByManager(id, Logical(rootX - eventX), Logical(rootY - eventY), out);
+        model.MovedByManager(id, Logical(rootX - eventX), Logical(rootY - eventY));
     }
 
     void Handle(xcb_generic_event_t* event) {
@@ -853,7 +845,6 @@ struct X11Display::Impl {
         // program comes back through its hooks.
         if (inputMethod && inputMethod->Filter(event))
             return;
-        Outbox out;
         switch (type) {
         case 0:
             // An error from a request that raced a window's end (a focus given to a
@@ -865,7 +856,7 @@ struct X11Display::Impl {
             OnExpose(reinterpret_cast<xcb_expose_event_t*>(event));
             break;
         case XCB_CONFIGURE_NOTIFY:
-            Configured(reinterpret_cast<xcb_configure_notify_event_t*>(event), out);
+            Configured(reinterpret_cast<xcb_configure_notify_event_t*>(event));
             break;
         case XCB_REPARENT_NOTIFY:
             OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
@@ -877,10 +868,10 @@ struct X11Display::Impl {
             OnUnmap(reinterpret_cast<xcb_unmap_notify_event_t*>(event));
             break;
         case XCB_DESTROY_NOTIFY:
-            OnDestroy(reinterpret_cast<xcb_destroy_notify_event_t*>(event), out);
+            OnDestroy(reinterpret_cast<xcb_destroy_notify_event_t*>(event));
             break;
         case XCB_CLIENT_MESSAGE:
-            OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event), out);
+            OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event));
             break;
         case XCB_FOCUS_IN:
             if (!FocusEventIsStale(event))
@@ -891,22 +882,21 @@ struct X11Display::Impl {
                 OnFocusOut(reinterpret_cast<xcb_focus_out_event_t*>(event));
             break;
         case XCB_ENTER_NOTIFY:
-            OnEnter(reinterpret_cast<xcb_enter_notify_event_t*>(event), out);
+            OnEnter(reinterpret_cast<xcb_enter_notify_event_t*>(event));
             break;
         case XCB_LEAVE_NOTIFY:
-            OnLeave(reinterpret_cast<xcb_leave_notify_event_t*>(event), out);
+            OnLeave(reinterpret_cast<xcb_leave_notify_event_t*>(event));
             break;
         case XCB_MOTION_NOTIFY:
-            OnMotion(reinterpret_cast<xcb_motion_notify_event_t*>(event), out);
+            OnMotion(reinterpret_cast<xcb_motion_notify_event_t*>(event));
             break;
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
-            OnButton(reinterpret_cast<xcb_button_press_event_t*>(event), type == XCB_BUTTON_PRESS,
-                     out);
+            OnButton(reinterpret_cast<xcb_button_press_event_t*>(event), type == XCB_BUTTON_PRESS);
             break;
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE:
-            OnKey(reinterpret_cast<xcb_key_press_event_t*>(event), out);
+            OnKey(reinterpret_cast<xcb_key_press_event_t*>(event));
             break;
         case XCB_SELECTION_REQUEST:
             clipboard->OnSelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
@@ -919,12 +909,12 @@ struct X11Display::Impl {
                                          system_time());
             break;
         case XCB_PROPERTY_NOTIFY:
-            OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event), out);
+            OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event));
             break;
         default:
             break;
         }
-        Deliver(out);
+        Deliver();
     }
 
     // The server's events, one handler each.
@@ -959,7 +949,7 @@ struct X11Display::Impl {
     }
 
     // Someone else ended the window: the program is asked to close it.
-    void OnDestroy(const xcb_destroy_notify_event_t* e, Outbox& out) {
+    void OnDestroy(const xcb_destroy_notify_event_t* e) {
         NativeWindowId id = IdOf(e->window);
         Native* n = NativeOf(id);
         if (!n)
@@ -968,15 +958,15 @@ struct X11Display::Impl {
         n->mapped = false;
         byXid.erase(e->window);
         if (const WindowManagerModel::Window* w = model.Find(id))
-            model.Send(out, *w, DisplayEvent::Type::CloseRequested);
+            model.Send(*w, DisplayEvent::Type::CloseRequested);
     }
 
-    void OnClientMessage(const xcb_client_message_event_t* e, Outbox& out) {
+    void OnClientMessage(const xcb_client_message_event_t* e) {
         if (e->type != atoms.WM_PROTOCOLS || e->format != 32)
             return;
         const xcb_atom_t protocol = e->data.data32[0];
         if (protocol == atoms.WM_DELETE_WINDOW) {
-            model.RequestClose(IdOf(e->window), out);
+            model.RequestClose(IdOf(e->window));
         } else if (protocol == atoms._NET_WM_PING) {
             xcb_client_message_event_t reply = *e;
             reply.response_type = XCB_CLIENT_MESSAGE;
@@ -1020,24 +1010,24 @@ struct X11Display::Impl {
         }
     }
 
-    void OnEnter(const xcb_enter_notify_event_t* e, Outbox& out) {
+    void OnEnter(const xcb_enter_notify_event_t* e) {
         NativeWindowId id = IdOf(e->event);
         if (!id || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
             return;
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
-        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-        model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
+        model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);
         enteredAt = {e->event, e->root_x, e->root_y, e->event_x, e->event_y};
     }
 
-    void OnLeave(const xcb_leave_notify_event_t* e, Outbox& out) {
+    void OnLeave(const xcb_leave_notify_event_t* e) {
         enteredAt.reset();
         if (!IdOf(e->event) || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
             return;
-        model.PointerLeft(LogicalPoint(e->root_x, e->root_y), out);
+        model.PointerLeft(LogicalPoint(e->root_x, e->root_y));
     }
 
-    void OnMotion(const xcb_motion_notify_event_t* e, Outbox& out) {
+    void OnMotion(const xcb_motion_notify_event_t* e) {
         // The server reports the move that brings the pointer in twice, as the
         // crossing and as a motion to the same place; the window hears of it once.
         const bool repeatsEnter =
@@ -1048,26 +1038,26 @@ struct X11Display::Impl {
         if (!id || repeatsEnter)
             return;
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
-        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-        model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
+        model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);
     }
 
-    void OnButton(const xcb_button_press_event_t* e, bool press, Outbox& out) {
+    void OnButton(const xcb_button_press_event_t* e, bool press) {
         NativeWindowId id = IdOf(e->event);
         if (!id)
             return;
         lastTime = e->time;
         enteredAt.reset();
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
-        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
         if (model.Pointer() != LogicalPoint(e->root_x, e->root_y))
-            model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
+            model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);
         if (e->detail >= 4 && e->detail <= 7) {
             // The wheel: one notch a press; the toolkit counts down and right.
             if (press) {
                 const float dy = e->detail == 4 ? -1.0f : e->detail == 5 ? 1.0f : 0.0f;
                 const float dx = e->detail == 6 ? -1.0f : e->detail == 7 ? 1.0f : 0.0f;
-                model.Wheel(dx, dy, out, id);
+                model.Wheel(dx, dy, id);
             }
             return;
         }
@@ -1078,27 +1068,27 @@ struct X11Display::Impl {
             // A click that activates a window raises it in the model; the server's
             // stacking follows, as no window manager may be there to do it.
             const NativeWindowId wasActive = model.Active();
-            model.ButtonPressed(bit, out, id);
+            model.ButtonPressed(bit, id);
             if (model.Active() != wasActive)
                 RaiseNative(model.Active());
         } else {
-            model.ButtonReleased(bit, out, id);
+            model.ButtonReleased(bit, id);
         }
     }
 
-    void OnKey(xcb_key_press_event_t* e, Outbox& out) {
+    void OnKey(xcb_key_press_event_t* e) {
         lastTime = e->time;
         // While a text view has the focus an input method sees the keys first; the
         // ones it does not want come back through its hook.
         if (inputMethod && inputMethod->Forward(IdOf(e->event), e))
             return;
-        Key(*e, out);
+        Key(*e);
     }
 
-    void OnProperty(const xcb_property_notify_event_t* e, Outbox& out) {
+    void OnProperty(const xcb_property_notify_event_t* e) {
         if (e->window == root) {
             if (e->atom == XCB_ATOM_RESOURCE_MANAGER)
-                ResourcesChanged(out);
+                ResourcesChanged();
             else if (e->atom == atoms._NET_WORKAREA || e->atom == atoms._NET_CURRENT_DESKTOP)
                 UpdateWorkArea();
             return;
@@ -1109,7 +1099,7 @@ struct X11Display::Impl {
     // The desktop's resources changed (xrdb, a settings daemon): when they bring another
     // scale, every window keeps its logical frame and gets the device size that has at the
     // new scale, and the model tells the shown ones to draw again.
-    void ResourcesChanged(Outbox& out) {
+    void ResourcesChanged() {
         const PixelScale now = DesktopScale::FromEnvironment(RootResources(c, root));
         if (now == ScreenScale())
             return;
@@ -1123,8 +1113,8 @@ struct X11Display::Impl {
             if (!w || (w->windowSpec.kind != DisplayWindowKind::Titled &&
                        model.Find(w->windowSpec.parent)))
                 continue;
-            model.SetScale(id, w->IsFloating() ? now : model.FittingScale(w->width, w->height, now),
-                           out);
+            model.SetScale(id,
+                           w->IsFloating() ? now : model.FittingScale(w->width, w->height, now));
         }
         PublishScales();
         for (auto& [id, n] : natives) {
@@ -1204,10 +1194,10 @@ struct X11Display::Impl {
     }
 
     // A key press or release, from the server or handed back by the input method.
-    void Key(const xcb_key_press_event_t& e, Outbox& out) {
+    void Key(const xcb_key_press_event_t& e) {
         model.SetModifiers(X11Keyboard::Modifiers(e.state));
         if ((e.response_type & 0x7f) == XCB_KEY_RELEASE) {
-            model.KeyUp(e.detail, out);
+            model.KeyUp(e.detail);
             return;
         }
         XkbKeyboard::Press key = keyboard->Press(e.detail);
@@ -1217,7 +1207,7 @@ struct X11Display::Impl {
         down.bytes = std::move(key.bytes);
         down.key = e.detail;
         down.latin = key.latin;
-        model.KeyDown(std::move(down), out);
+        model.KeyDown(std::move(down));
     }
 
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
@@ -1234,14 +1224,12 @@ struct X11Display::Impl {
                 return;
             X11InputMethod::Hooks hooks;
             hooks.key = [this](const xcb_key_press_event_t& e) {
-                Outbox out;
-                Key(e, out);
-                Deliver(out);
+                Key(e);
+                Deliver();
             };
             hooks.text = [this](NativeWindowId id, DisplayEvent text) {
-                Outbox out;
-                model.TextInput(id, std::move(text), out);
-                Deliver(out);
+                model.TextInput(id, std::move(text));
+                Deliver();
             };
             inputMethod = std::make_unique<X11InputMethod>(c, screenNumber, name, std::move(hooks));
             inputMethod->SetFocus(model.Active());
@@ -1249,7 +1237,7 @@ struct X11Display::Impl {
         inputMethod->SetTextInput(id, n->xid, state, model.Scale(id));
     }
 
-    void Configured(const xcb_configure_notify_event_t* e, Outbox& out) {
+    void Configured(const xcb_configure_notify_event_t* e) {
         const NativeWindowId id = IdOf(e->window);
         const WindowManagerModel::Window* w = model.Find(id);
         Native* n = NativeOf(id);
@@ -1270,7 +1258,7 @@ struct X11Display::Impl {
             y = t->dst_y;
             std::free(t);
         }
-        model.MovedByManager(id, Logical(x), Logical(y), out);
+        model.MovedByManager(id, Logical(x), Logical(y));
         const DeviceGeometry g = Geometry(*w);
         if (e->width == g.width && e->height == g.height)
             return;
@@ -1283,8 +1271,7 @@ struct X11Display::Impl {
         }
         if (!w->Visible())
             return;
-        model.ResizedByManager(id, w->scale.ToLogical(e->width), w->scale.ToLogical(e->height),
-                               out);
+        model.ResizedByManager(id, w->scale.ToLogical(e->width), w->scale.ToLogical(e->height));
     }
 
     // Decisions that a burst of events could reverse are made once the burst is over.
@@ -1292,8 +1279,7 @@ struct X11Display::Impl {
         if (!focusChanged)
             return;
         focusChanged = false;
-        Outbox out;
-        const NativeWindowId instead = model.NativeFocus(nativeFocus, out);
+        const NativeWindowId instead = model.NativeFocus(nativeFocus);
         if (instead != 0) {
             // A pop-up or a window an alert blocks got the focus: hand it on.
             focusApplied = 0;
@@ -1301,7 +1287,7 @@ struct X11Display::Impl {
         } else if (nativeFocus != 0) {
             focusApplied = nativeFocus;
         }
-        Deliver(out);
+        Deliver();
     }
 };
 
