@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -158,6 +159,122 @@ TEST_F(WindowManagerModelTest, UntitledWindowsShowTheProgramsNameAndAlertsStandO
     fModel.Remove(main);
     fModel.DeliverEvents();
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(ownAlert)), other);
+}
+
+// An alert is shown centred over the window it stands over, on the work area, and is
+// told where it went; shown again, it is centred again.
+TEST_F(WindowManagerModelTest, AlertIsShownCentredOverItsOwnerOnTheWorkArea) {
+    struct Case {
+        const char* what;
+        int desktopUnits; // the default scale, in 120ths
+        BRect owner, front, alert;
+        bool ownParent; // the alert names the owner; else the front window is taken
+        BPoint leftTop;
+        BRect workArea = BRect(0, 0, 639, 479);
+    };
+    const Case cases[] = {
+        {"over its parent",
+         120,
+         {100, 100, 399, 299},
+         {500, 0, 599, 99},
+         {0, 0, 99, 49},
+         true,
+         {200, 175}},
+        {"over the front window",
+         120,
+         {500, 0, 599, 99},
+         {100, 100, 399, 299},
+         {0, 0, 99, 49},
+         false,
+         {200, 175}},
+        {"an odd pixel left over goes right",
+         120,
+         {0, 0, 100, 100},
+         {500, 0, 599, 99},
+         {300, 300, 399, 399},
+         true,
+         {0, 0}},
+        {"where it already stands",
+         120,
+         {0, 0, 299, 199},
+         {500, 0, 599, 99},
+         {100, 75, 199, 124},
+         true,
+         {100, 75}},
+        {"kept on the work area",
+         120,
+         {0, 0, 99, 99},
+         {500, 0, 599, 99},
+         {200, 200, 499, 399},
+         true,
+         {0, 0}},
+        {"kept on the work area at its right",
+         120,
+         {540, 380, 639, 479},
+         {0, 0, 99, 99},
+         {0, 0, 199, 99},
+         true,
+         {440, 380}},
+        {"on device pixels at 1.5",
+         180,
+         {10, 10, 110, 110},
+         {300, 0, 399, 99},
+         {0, 0, 50, 50},
+         true,
+         {35, 35}},
+        {"without a work area",
+         120,
+         {0, 0, 99, 99},
+         {500, 0, 599, 99},
+         {200, 200, 499, 399},
+         true,
+         {-100, -50},
+         BRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowManagerModel model;
+        model.SetDefaultScale(PixelScale::FromUnits(c.desktopUnits));
+        model.SetWorkArea(c.workArea);
+        std::deque<EventRecorder> recorders;
+        auto add = [&](NativeWindowId id, BRect frame, DisplayWindowKind kind,
+                       NativeWindowId parent) {
+            DisplayWindowSpec windowSpec;
+            windowSpec.frame = frame;
+            windowSpec.kind = kind;
+            windowSpec.parent = parent;
+            model.Add(id, windowSpec, recorders.emplace_back().Sink());
+        };
+        add(1, c.owner, DisplayWindowKind::Titled, 0);
+        add(2, c.front, DisplayWindowKind::Titled, 0);
+        add(3, c.alert, DisplayWindowKind::Modal, c.ownParent ? 1 : 0);
+        // The front window last: the parent is taken even when it is not in front.
+        model.Show(1);
+        model.Show(2);
+        model.Show(3);
+        model.DeliverEvents();
+        const WindowManagerModel::Window& alert = *model.Find(3);
+        EXPECT_EQ(BPoint(float(alert.x), float(alert.y)), c.leftTop);
+        EXPECT_EQ(alert.Frame().Width(), c.alert.Width()) << "its size stays";
+        const std::vector<DisplayEvent> moves = recorders[2].OfType(Type::Moved);
+        if (c.leftTop == c.alert.LeftTop()) {
+            EXPECT_TRUE(moves.empty());
+        } else {
+            ASSERT_EQ(moves.size(), 1u);
+            EXPECT_EQ(moves[0].frame, alert.Frame());
+        }
+    }
+
+    // The program moves it and its window; shown again, it stands over the window again.
+    fModel.SetWorkArea(BRect(0, 0, 639, 479));
+    const NativeWindowId main = Make(BRect(0, 0, 199, 199));
+    const NativeWindowId alert = Make(BRect(0, 0, 99, 99), DisplayWindowKind::Modal, main);
+    EXPECT_EQ(fModel.Find(alert)->Frame().LeftTop(), BPoint(50, 50));
+    fModel.Hide(alert);
+    fModel.Move(alert, 400, 300);
+    fModel.Move(main, 100, 20);
+    fModel.Show(alert);
+    EXPECT_EQ(fModel.Find(alert)->Frame().LeftTop(), BPoint(150, 70));
 }
 
 // Two presses count as a double click within the time and the distance the desktop

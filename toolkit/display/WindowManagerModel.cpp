@@ -62,6 +62,8 @@ bool WindowManagerModel::Show(NativeWindowId id) {
     if (!w || w->shown)
         return false;
     w->shown = true;
+    if (w->IsModal())
+        PlaceAlert(*w);
     Raise(id);
     w = Find(id);
     // The toolkit learns where the window had to go to fit the screen.
@@ -377,20 +379,48 @@ PixelScale WindowManagerModel::FittingScale(int width, int height, PixelScale wa
 void WindowManagerModel::Fit(Window& w) const {
     if (!fWorkArea.IsValid() || w.width <= 0 || w.height <= 0)
         return;
+    w.scale = FittingScale(w.width, w.height, w.scale);
+    const int oldX = w.x, oldY = w.y;
+    KeepOnWorkArea(w);
+    w.movedToFit = w.x != oldX || w.y != oldY;
+}
+
+void WindowManagerModel::KeepOnWorkArea(Window& w) const {
+    if (!fWorkArea.IsValid())
+        return;
     const PixelScale s0 = fDefaultScale;
     const int areaLeft = s0.ToDevice(int(std::lround(fWorkArea.left)));
     const int areaTop = s0.ToDevice(int(std::lround(fWorkArea.top)));
     const int areaRight = s0.ToDevice(int(std::lround(fWorkArea.right)) + 1);
     const int areaBottom = s0.ToDevice(int(std::lround(fWorkArea.bottom)) + 1);
-    w.scale = FittingScale(w.width, w.height, w.scale);
     // Its whole frame on the work area, or as much as can be from the top left.
-    const int oldX = w.x, oldY = w.y;
     const int mostX = s0.ToLogical(areaRight - w.scale.ToDevice(w.width));
     const int mostY = s0.ToLogical(areaBottom - w.scale.ToDevice(w.height));
     const int leastX = s0.ToLogical(areaLeft - 1) + 1, leastY = s0.ToLogical(areaTop - 1) + 1;
     w.x = std::max(std::min(w.x, mostX), leastX);
     w.y = std::max(std::min(w.y, mostY), leastY);
-    w.movedToFit = w.x != oldX || w.y != oldY;
+}
+
+void WindowManagerModel::PlaceAlert(Window& w) const {
+    const Window* owner = Find(OwnerOf(w));
+    if (!owner)
+        return;
+    // Centred on the owner's device pixels, which is where the eye sees it whatever the
+    // scales of the two: the screen's logical pixel whose device edge lies nearest to the
+    // centred edge (`twice` that edge, so that halves count), the left one of two as near.
+    const PixelScale s0 = fDefaultScale;
+    auto nearest = [s0](int twice) {
+        int x = s0.ToLogical(twice >> 1);
+        if (std::abs(2 * s0.ToDevice(x + 1) - twice) < std::abs(2 * s0.ToDevice(x) - twice))
+            ++x;
+        return x;
+    };
+    const DeviceSpan span = OnScreen(*owner);
+    const int oldX = w.x, oldY = w.y;
+    w.x = nearest(span.left + span.right - w.scale.ToDevice(w.width));
+    w.y = nearest(span.top + span.bottom - w.scale.ToDevice(w.height));
+    KeepOnWorkArea(w);
+    w.movedToFit = w.movedToFit || w.x != oldX || w.y != oldY;
 }
 
 const WindowManagerModel::Window* WindowManagerModel::TopmostAt(BPoint where) const {

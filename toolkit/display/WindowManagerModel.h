@@ -27,6 +27,10 @@
 //   click on a pop-up reaches the window under it. While a button is held, the window
 //   that got the MouseDown keeps the pointer (capture).
 // - Keys go to the active window; a KeyUp goes where its KeyDown went.
+// - Placement: an alert, each time it is shown, stands centred over the window it
+//   belongs to (its parent, else the front window), moved onto the work area where it
+//   would stand off it; it is told by a Moved event. A display whose protocol lets the
+//   client place nothing leaves the place unsent, and the toolkit still counts it so.
 // - Scale: a pop-up or an alert draws at the scale of the window it belongs to (for an
 //   alert without one, the front window's), and follows it when that changes; any other
 //   window starts at the display's default scale.
@@ -215,6 +219,11 @@ public:
 private:
     void Restack();
     void Fit(Window& w) const;
+    // Moves the window as little as it takes to put its whole frame on the work area (as
+    // much of it as can be, from the top left).
+    void KeepOnWorkArea(Window& w) const;
+    // Centres an alert over the window it stands over (OwnerOf), on the work area.
+    void PlaceAlert(Window& w) const;
     void MoveToTop(NativeWindowId id);
     void SetActive(NativeWindowId id);
     void SetHover(NativeWindowId id);

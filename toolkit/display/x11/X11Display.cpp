@@ -598,26 +598,19 @@ struct X11Display::Impl {
         }
     }
 
-    // An alert stands over the window it belongs to: transient for it, centred on it.
+    // An alert stands over the window it belongs to: transient for it, where the model
+    // placed it when it was shown.
     void PlaceDialog(NativeWindowId id) {
         const WindowManagerModel::Window* w = model.Find(id);
         Native* n = NativeOf(id);
-        const NativeWindowId frontId = w ? model.OwnerOf(*w) : 0;
-        const WindowManagerModel::Window* front = model.Find(frontId);
-        Native* frontNative = NativeOf(frontId);
-        if (!w || !n || !front || !frontNative || frontNative->gone)
+        if (!w || !n)
             return;
-        SetProperty(n->xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &frontNative->xid);
-        const int x = front->x + (front->width - w->width) / 2;
-        const int y = front->y + (front->height - w->height) / 2;
-        if (x != w->x || y != w->y) {
-            model.MovedByManager(id, x, y);
-            const DeviceGeometry g = Geometry(*model.Find(id));
-            const int32 position[2] = {g.x, g.y};
-            xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
-            SetSizeHints(*model.Find(id), n->xid);
-        }
-        Deliver();
+        if (Native* owner = NativeOf(model.OwnerOf(*w)); owner && !owner->gone)
+            SetProperty(n->xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner->xid);
+        const DeviceGeometry g = Geometry(*w);
+        const int32 position[2] = {g.x, g.y};
+        xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        SetSizeHints(*w, n->xid);
     }
 
     void Show(NativeWindowId id) {
