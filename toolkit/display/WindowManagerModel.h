@@ -135,6 +135,8 @@ public:
     // Two presses of one button on one window count as a double click when they come
     // closer together than `micros` and no farther apart than `distance` pixels each
     // way: 400 ms and 4 pixels unless the desktop says otherwise.
+    static constexpr bigtime_t kDoubleClickTime = 400'000;
+    static constexpr int kDoubleClickDistance = 4;
     void SetDoubleClickTime(bigtime_t micros) { fDoubleClickTime = micros; }
     void SetDoubleClickDistance(int distance) { fDoubleClickDistance = distance; }
 
@@ -248,8 +250,8 @@ private:
     BPoint fLastClickWhere;
     bigtime_t fLastClickWhen = 0;
     int32 fClicks = 0;
-    bigtime_t fDoubleClickTime = 400'000;
-    int fDoubleClickDistance = 4;
+    bigtime_t fDoubleClickTime = kDoubleClickTime;
+    int fDoubleClickDistance = kDoubleClickDistance;
     std::string fApplicationName;
     PixelScale fDefaultScale;
     BRect fWorkArea;

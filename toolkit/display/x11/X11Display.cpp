@@ -210,6 +210,11 @@ struct X11Display::Impl {
     std::unique_ptr<X11InputMethod> inputMethod;
     bool inputMethodTried = false;
     std::unique_ptr<X11Cursors> cursors;
+    // The desktop's settings manager (XSETTINGS), followed while the program runs: the
+    // window that owns its selection (0 while none runs) and what it publishes.
+    x11_settings::Atoms settingsAtoms;
+    xcb_window_t settingsOwner = 0;
+    x11_settings::Settings settings;
     NativeWindowId focusApplied = 0; // the window we last gave the X focus to
     NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
     // The sequence of our latest xcb_set_input_focus: focus events the server made before
@@ -943,6 +948,10 @@ struct X11Display::Impl {
 
     // Someone else ended the window: the program is asked to close it.
     void OnDestroy(const xcb_destroy_notify_event_t* e) {
+        if (settingsOwner && e->window == settingsOwner) {
+            FollowSettingsManager();
+            return;
+        }
         NativeWindowId id = IdOf(e->window);
         Native* n = NativeOf(id);
         if (!n)
@@ -955,6 +964,11 @@ struct X11Display::Impl {
     }
 
     void OnClientMessage(const xcb_client_message_event_t* e) {
+        if (e->window == root && e->type == settingsAtoms.manager && e->format == 32 &&
+            e->data.data32[1] == settingsAtoms.selection) {
+            FollowSettingsManager();
+            return;
+        }
         if (e->type != atoms.WM_PROTOCOLS || e->format != 32)
             return;
         const xcb_atom_t protocol = e->data.data32[0];
@@ -1079,9 +1093,14 @@ struct X11Display::Impl {
     }
 
     void OnProperty(const xcb_property_notify_event_t* e) {
+        if (settingsOwner && e->window == settingsOwner) {
+            if (e->atom == settingsAtoms.property)
+                SettingsChanged();
+            return;
+        }
         if (e->window == root) {
             if (e->atom == XCB_ATOM_RESOURCE_MANAGER)
-                ResourcesChanged();
+                DesktopChanged();
             else if (e->atom == atoms._NET_WORKAREA || e->atom == atoms._NET_CURRENT_DESKTOP)
                 UpdateWorkArea();
             return;
@@ -1089,11 +1108,50 @@ struct X11Display::Impl {
         clipboard->OnPropertyNotify(e, system_time());
     }
 
-    // The desktop's resources changed (xrdb, a settings daemon): when they bring another
-    // scale, every window keeps its logical frame and gets the device size that has at the
-    // new scale, and the model tells the shown ones to draw again.
-    void ResourcesChanged() {
-        const PixelScale now = DesktopScale::FromEnvironment(RootResources(c, root));
+    // Finds the settings manager that runs now, watches its window (for its settings
+    // changing and for its end) and applies what it publishes; the usual values while
+    // none runs.
+    void FollowSettingsManager() {
+        const xcb_window_t owner = x11_settings::Owner(c, settingsAtoms);
+        if (owner && owner != settingsOwner) {
+            // Watched before its settings are read, so that no change falls between.
+            const uint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(c, owner, XCB_CW_EVENT_MASK, &events);
+        }
+        settingsOwner = owner;
+        SettingsChanged();
+    }
+
+    std::optional<int32> Setting(const char* name) const {
+        auto it = settings.integers.find(name);
+        return it == settings.integers.end() ? std::nullopt : std::optional<int32>(it->second);
+    }
+
+    void SettingsChanged() {
+        settings = x11_settings::Read(c, settingsAtoms, settingsOwner);
+        const std::optional<int32> time = Setting("Net/DoubleClickTime");
+        model.SetDoubleClickTime(time && *time > 0 ? bigtime_t(*time) * 1000
+                                                   : WindowManagerModel::kDoubleClickTime);
+        const std::optional<int32> distance = Setting("Net/DoubleClickDistance");
+        model.SetDoubleClickDistance(
+            distance && *distance >= 0 ? *distance : WindowManagerModel::kDoubleClickDistance);
+        DesktopChanged();
+    }
+
+    // The desktop's resources or settings changed (xrdb, a settings daemon): the cursors
+    // follow the theme and size they name, and when they bring another scale, every window
+    // keeps its logical frame and gets the device size that has at the new scale, and the
+    // model tells the shown ones to draw again.
+    void DesktopChanged() {
+        const std::string resources = RootResources(c, root);
+        // Xft/DPI comes in 1024ths of a dot per inch; -1 leaves it to the resources.
+        const std::optional<int32> dpi = Setting("Xft/DPI");
+        const std::optional<std::string> settingsDpi =
+            dpi && *dpi > 0 ? std::optional<std::string>(std::to_string(double(*dpi) / 1024.0))
+                            : std::nullopt;
+        FollowCursorTheme(resources);
+        const PixelScale now = DesktopScale::FromEnvironment(
+            resources, settingsDpi ? std::optional<std::string_view>(*settingsDpi) : std::nullopt);
         if (now == ScreenScale())
             return;
         model.SetDefaultScale(now);
@@ -1128,6 +1186,25 @@ struct X11Display::Impl {
         }
         if (inputMethod)
             inputMethod->SetScale(now);
+    }
+
+    // Makes the cursors anew when the theme or its size changed, and gives them to the
+    // windows before the old ones go.
+    void FollowCursorTheme(const std::string& resources) {
+        const std::optional<int32> size = Setting("Xcursor/size");
+        const auto theme = settings.strings.find("Xcursor/theme");
+        const int logicalSize =
+            CursorImage::ThemeSize(size ? std::optional<std::string>(std::to_string(*size))
+                                        : DesktopScale::Resource(resources, "Xcursor.size"));
+        std::string themeName = CursorImage::ThemeName(
+            theme != settings.strings.end() ? std::optional<std::string_view>(theme->second)
+                                            : std::nullopt);
+        if (cursors && cursors->LogicalSize() == logicalSize && cursors->Theme() == themeName)
+            return;
+        const std::unique_ptr<X11Cursors> old = std::exchange(
+            cursors, std::make_unique<X11Cursors>(c, root, logicalSize, std::move(themeName)));
+        for (auto& [id, n] : natives)
+            ApplyCursor(id, n);
     }
 
     // The screen in logical pixels at the desktop's scale: the ones whose device pixels
@@ -1411,22 +1488,12 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         impl->hostName = host;
-    // The scale follows the desktop's resources, which live on the root window.
-    const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The scale follows the desktop's resources, which live on the root window, and its
+    // settings manager, which tells every client on the root window when it starts.
+    const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(impl->c, impl->root, XCB_CW_EVENT_MASK, &rootEvents);
-    // The double click as the desktop's settings manager has it, where one runs.
-    const std::map<std::string, int32> settings = x11_settings::Read(impl->c, screenNumber);
-    if (auto time = settings.find("Net/DoubleClickTime");
-        time != settings.end() && time->second > 0)
-        impl->model.SetDoubleClickTime(bigtime_t(time->second) * 1000);
-    if (auto distance = settings.find("Net/DoubleClickDistance");
-        distance != settings.end() && distance->second >= 0)
-        impl->model.SetDoubleClickDistance(distance->second);
-    const std::string resources = RootResources(impl->c, impl->root);
-    impl->model.SetDefaultScale(DesktopScale::FromEnvironment(resources));
-    impl->cursors = std::make_unique<X11Cursors>(
-        impl->c, impl->root,
-        CursorImage::ThemeSize(DesktopScale::Resource(resources, "Xcursor.size")));
+    impl->settingsAtoms = x11_settings::Intern(impl->c, screenNumber);
+    impl->FollowSettingsManager();
     impl->UpdateScreenFrame();
     impl->UpdateWorkArea();
     impl->PublishScales();
