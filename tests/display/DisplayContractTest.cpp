@@ -1,8 +1,8 @@
 // One set of display-level cases, run against every display: the headless one, X11 on an
 // Xvfb of the test's own, and Wayland on a weston of the test's own (its X11 backend on
 // another Xvfb, so that xdotool drives both native displays with the same input). What a
-// window sees of showing, stacking, activation and modality, the pointer, keys and the
-// clipboard must not depend on which display shows it.
+// window sees of showing, stacking, activation and modality, the pointer, keys, the
+// clipboard and a change of the desktop's scale must not depend on which display shows it.
 
 #include "toolkit/display/Display.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
@@ -47,14 +47,17 @@ constexpr int kScreenHeight = 480;
 // Room on the X screen right of and below weston's output, where the pointer waits.
 constexpr int kMargin = 64;
 
-// A frame whose pixels differ from their neighbours and from every other window's
-// (`seed`), so that a window is found on the screen by its pixels alone.
+// The pixels of a pattern that differ from their neighbours and from every other
+// window's (`seed`), so that a window is found on the screen by its pixels alone.
+uint32 PatternPixel(uint32 seed, int x, int y) {
+    return (uint32((x * 7 + y + seed * 53) & 0xff) << 16) |
+           (uint32((x ^ (y + seed * 31)) & 0xff) << 8) | uint32((x * 3 + y * 5 + seed * 97) & 0xff);
+}
+
 DisplayFrame PatternFrame(std::shared_ptr<FrameMemory> pixels, int width, int height, uint32 seed) {
     for (int y = 0; y < height; y++)
         for (int x = 0; x < width; x++) {
-            const uint32 v = ((uint32((x * 7 + y + seed * 53) & 0xff) << 16) |
-                              (uint32((x ^ (y + seed * 31)) & 0xff) << 8) |
-                              uint32((x * 3 + y * 5 + seed * 97) & 0xff));
+            const uint32 v = PatternPixel(seed, x, y);
             std::memcpy(pixels->Data() + (size_t(y) * width + x) * 4, &v, 4);
         }
     return WholeFrame(pixels, width, height);
@@ -91,9 +94,29 @@ public:
     virtual std::string Start() = 0;
     virtual Display& Screen() = 0;
     // Waits until a shown window's frame is on the screen, and learns where it is.
-    virtual bool WaitShown(NativeWindowId id, const DisplayFrame& frame, BRect requested) = 0;
-    // Puts the pointer at a point of a window's content.
-    virtual void MovePointer(NativeWindowId id, int x, int y) = 0;
+    virtual bool WaitShown(NativeWindowId id, const DisplayFrame& frame) = 0;
+    // Where the window's content starts on the screen now, in the screen's device pixels.
+    virtual std::pair<int, int> Origin(NativeWindowId id) = 0;
+    // The screen's pixel there as xRGB, as the user sees it.
+    virtual uint32 ScreenPixel(int x, int y) = 0;
+    // Puts the pointer on a device pixel of the screen.
+    virtual void MovePointerToDevicePixel(int x, int y) = 0;
+    // Puts the pointer at a point of a window's content, at scale 1.
+    void MovePointer(NativeWindowId id, int x, int y) {
+        const auto [left, top] = Origin(id);
+        MovePointerToDevicePixel(left + x, top + y);
+    }
+    // The window's content size in device pixels on the screen now; (0, 0) when this
+    // display cannot tell.
+    virtual std::pair<int, int> DeviceSize(NativeWindowId id) = 0;
+    // Gives the desktop (for the headless display: the window) another scale; false
+    // where the test cannot.
+    virtual bool SetDesktopScale(NativeWindowId id, PixelScale scale) = 0;
+    // Whether the windows stand and stack as the program asks: its own activation raises a
+    // window, its placing of one is carried out, and a window behind another shows where
+    // that one does not cover it. A Wayland client can neither raise nor place a window,
+    // and kiosk-shell shows only the front one.
+    virtual bool Stacks() const { return true; }
     // Puts the pointer on the screen where no window of the test is (a corner).
     virtual void MovePointerAway() = 0;
     virtual void Button(bool down) = 0;
@@ -121,12 +144,30 @@ public:
         return {};
     }
     Display& Screen() override { return *fDisplay; }
-    bool WaitShown(NativeWindowId id, const DisplayFrame&, BRect requested) override {
-        fFrames[id] = requested;
+    bool WaitShown(NativeWindowId, const DisplayFrame&) override {
         return fDisplay->WaitUntilIdle();
     }
-    void MovePointer(NativeWindowId id, int x, int y) override {
-        fDisplay->MovePointer(BPoint(fFrames[id].left + float(x), fFrames[id].top + float(y)));
+    std::pair<int, int> Origin(NativeWindowId id) override {
+        fDisplay->WaitUntilIdle();
+        const std::optional<HeadlessWindowInfo> info = fDisplay->Window(id);
+        return info ? std::pair(int(info->frame.left), int(info->frame.top)) : std::pair(-1, -1);
+    }
+    uint32 ScreenPixel(int x, int y) override {
+        fDisplay->WaitUntilIdle();
+        const rgb_color c = fDisplay->ScreenImage().PixelAt(x, y);
+        return (uint32(c.red) << 16) | (uint32(c.green) << 8) | c.blue;
+    }
+    void MovePointerToDevicePixel(int x, int y) override {
+        fDisplay->MovePointerToDevicePixel(x, y);
+    }
+    std::pair<int, int> DeviceSize(NativeWindowId id) override {
+        fDisplay->WaitUntilIdle();
+        const HeadlessImage image = fDisplay->WindowImage(id);
+        return {image.Width(), image.Height()};
+    }
+    bool SetDesktopScale(NativeWindowId id, PixelScale scale) override {
+        fDisplay->SetWindowScale(id, scale);
+        return true;
     }
     void MovePointerAway() override {
         fDisplay->MovePointer(BPoint(kScreenWidth - 1, kScreenHeight - 1));
@@ -172,7 +213,6 @@ public:
 private:
     std::unique_ptr<Display> fOwned;
     HeadlessDisplay* fDisplay = nullptr;
-    std::map<NativeWindowId, BRect> fFrames;
 };
 
 // What the two native displays share: an X server that xdotool drives.
@@ -180,6 +220,13 @@ class XdotoolDriver : public Driver {
 public:
     void Button(bool down) override { Xdotool(down ? "mousedown 1" : "mouseup 1"); }
     void Wheel(bool down) override { Xdotool(down ? "click 5" : "click 4"); }
+    void MovePointerToDevicePixel(int x, int y) override {
+        Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    }
+    uint32 ScreenPixel(int x, int y) override {
+        const std::vector<uint32_t> pixel = fClient.ScreenPixels(x, y, 1, 1);
+        return pixel.empty() ? 0 : pixel[0] & 0xffffff;
+    }
     bool Keys(const std::string& layout, const std::string& keys) override {
         if (layout != fLayout) {
             if (ShellCommand::Run("setxkbmap -display " + fServer.Name() + " " + layout).status !=
@@ -205,6 +252,7 @@ protected:
     }
 
     XvfbServer fServer;
+    X11TestClient fClient;
     std::string fLayout = "us";
 };
 
@@ -222,8 +270,7 @@ public:
         return fDisplay ? "" : "!" + error;
     }
     Display& Screen() override { return *fDisplay; }
-    bool WaitShown(NativeWindowId id, const DisplayFrame&, BRect requested) override {
-        fFrames[id] = requested;
+    bool WaitShown(NativeWindowId id, const DisplayFrame&) override {
         const Clock::time_point deadline = Clock::now() + 5s;
         while (Clock::now() < deadline) {
             if (const uint32 handle = fDisplay->NativeHandle(id);
@@ -233,9 +280,18 @@ public:
         }
         return false;
     }
-    void MovePointer(NativeWindowId id, int x, int y) override {
-        Xdotool("mousemove " + std::to_string(int(fFrames[id].left) + x) + " " +
-                std::to_string(int(fFrames[id].top) + y));
+    std::pair<int, int> Origin(NativeWindowId id) override {
+        const xcb_rectangle_t r = fClient.Geometry(fDisplay->NativeHandle(id));
+        return {r.x, r.y};
+    }
+    std::pair<int, int> DeviceSize(NativeWindowId id) override {
+        const xcb_rectangle_t r = fClient.Geometry(fDisplay->NativeHandle(id));
+        return {r.width, r.height};
+    }
+    bool SetDesktopScale(NativeWindowId, PixelScale scale) override {
+        // As a settings daemon publishes it: 96 dots per inch at scale 1.
+        fClient.SetRootResources("Xft.dpi:\t" + std::to_string(96.0 * scale.Value()) + "\n");
+        return true;
     }
     void MovePointerAway() override {
         Xdotool("mousemove " + std::to_string(kScreenWidth - 1) + " " +
@@ -256,10 +312,8 @@ public:
     const char* ServerWord() const override { return "X server"; }
 
 private:
-    X11TestClient fClient;
     std::unique_ptr<X11TestClient> fOwner;
     std::unique_ptr<X11Display> fDisplay;
-    std::map<NativeWindowId, BRect> fFrames;
 };
 
 class WaylandDriver final : public XdotoolDriver {
@@ -292,7 +346,7 @@ public:
         return fDisplay ? "" : "!" + error;
     }
     Display& Screen() override { return *fDisplay; }
-    bool WaitShown(NativeWindowId id, const DisplayFrame& frame, BRect) override {
+    bool WaitShown(NativeWindowId id, const DisplayFrame& frame) override {
         // weston's output is its window at the X screen's left-top, so the window is
         // found on the X screen.
         const RgbImage picture = PictureOf(frame);
@@ -314,10 +368,12 @@ public:
         }
         return false;
     }
-    void MovePointer(NativeWindowId id, int x, int y) override {
-        Xdotool("mousemove " + std::to_string(fOrigins[id].first + x) + " " +
-                std::to_string(fOrigins[id].second + y));
-    }
+    std::pair<int, int> Origin(NativeWindowId id) override { return fOrigins[id]; }
+    // The compositor keeps the size of the surface to itself.
+    std::pair<int, int> DeviceSize(NativeWindowId) override { return {0, 0}; }
+    // weston's outputs keep the scale they started with.
+    bool SetDesktopScale(NativeWindowId, PixelScale) override { return false; }
+    bool Stacks() const override { return false; }
     void MovePointerAway() override {
         // A corner of the output, which the windows kiosk-shell centres leave free; off the
         // output weston does not always say that the pointer left.
@@ -358,7 +414,6 @@ private:
     }
 
     WestonCompositor fWeston;
-    X11TestClient fClient;
     std::unique_ptr<WaylandDisplay> fDisplay;
     std::map<NativeWindowId, std::pair<int, int>> fOrigins;
 };
@@ -405,10 +460,16 @@ protected:
     };
     std::deque<TestWindow> fWindows;
 
+    // Draws the window's pattern over its device pixels at its scale now.
     void Draw(NativeWindowId id, uint32 seed, int width, int height) {
-        Screen().PresentFrame(
-            id, PatternFrame(Screen().NewFrameMemory(id, size_t(width) * size_t(height) * 4), width,
-                             height, seed));
+        const PixelScale scale = Screen().WindowScale(id);
+        const int deviceWidth = scale.ToDevice(width), deviceHeight = scale.ToDevice(height);
+        DisplayFrame frame = PatternFrame(
+            Screen().NewFrameMemory(id, size_t(deviceWidth) * size_t(deviceHeight) * 4),
+            deviceWidth, deviceHeight, seed);
+        frame.scale = scale;
+        frame.dirty.clear();
+        Screen().PresentFrame(id, std::move(frame));
     }
 
     NativeWindowId Make(EventRecorder*& recorder, BRect frame,
@@ -447,8 +508,7 @@ protected:
         // Found by its left-top corner, which is the same at every size.
         const int cornerWidth = std::min(width, 120), cornerHeight = std::min(height, 80);
         auto corner = std::make_shared<FrameMemory>(size_t(cornerWidth) * cornerHeight * 4);
-        EXPECT_TRUE(
-            fDriver->WaitShown(id, PatternFrame(corner, cornerWidth, cornerHeight, fSeed), frame))
+        EXPECT_TRUE(fDriver->WaitShown(id, PatternFrame(corner, cornerWidth, cornerHeight, fSeed)))
             << "window " << id << " never showed";
         EXPECT_TRUE(recorder->WaitForType(Type::Activated)) << "window " << id;
         Settle();
@@ -463,6 +523,28 @@ protected:
                        return e.type == type;
                    })) >= n;
         });
+    }
+
+    // The window whose picture the screen shows at device pixel (x, y) and the one right of
+    // it, among the test's windows at scale 1; 0 for none. Waits a while for `expected`,
+    // as a server shows a restacking when it gets to it.
+    NativeWindowId ShownAt(int x, int y, NativeWindowId expected) {
+        const Clock::time_point deadline = Clock::now() + 5s;
+        NativeWindowId seen = 0;
+        do {
+            Settle();
+            seen = 0;
+            for (const TestWindow& w : fWindows) {
+                const auto [left, top] = fDriver->Origin(w.id);
+                if (fDriver->ScreenPixel(x, y) == PatternPixel(w.seed, x - left, y - top) &&
+                    fDriver->ScreenPixel(x + 1, y) == PatternPixel(w.seed, x + 1 - left, y - top))
+                    seen = w.id;
+            }
+            if (seen == expected)
+                break;
+            std::this_thread::sleep_for(20ms);
+        } while (Clock::now() < deadline);
+        return seen;
     }
 
     // The last activation event: Activated or Deactivated (MouseMoved when none).
@@ -573,6 +655,147 @@ TEST_P(DisplayContractTest, AlertBlocksItsApplicationsWindowsUntilHidden) {
     fDriver->Button(false);
     ASSERT_TRUE(WaitCount(*mainEvents, Type::MouseDown, 1));
     Screen().DestroyWindow(alert);
+}
+
+// Which window is in front: the one shown last, then one clicked behind the other, then
+// the one the program activates, then an alert over everything, centred over its parent.
+// The active window is the one in front. Where the windows do not stand and stack as the
+// program asks (Wayland), the steps that need it are left out.
+TEST_P(DisplayContractTest, StackingFollowsShowingClicksActivationAndAlerts) {
+    enum class Step { Show, ClickBehind, Activate, ShowAlert };
+    struct StackCase {
+        const char* what;
+        Step step;
+        int window; // 0: the large one, 1: the small one, 2: the alert
+        int front;
+    };
+    const StackCase cases[] = {
+        {"the large one shown", Step::Show, 0, 0},
+        {"the small one shown over it", Step::Show, 1, 1},
+        {"a click on the large one where it is behind", Step::ClickBehind, 0, 0},
+        {"the program activates the small one", Step::Activate, 1, 1},
+        {"an alert of the small one", Step::ShowAlert, 2, 2},
+    };
+    // Where they overlap at the start of the small one: (150, 110) of its content lies in
+    // the large one too, and in the alert centred over it, whether the windows stand
+    // where they ask or a shell centres each on its output.
+    const BRect frames[] = {BRect(160, 120, 459, 359), BRect(40, 40, 299, 239),
+                            BRect(0, 0, 159, 79)};
+    std::vector<NativeWindowId> ids;
+    std::vector<EventRecorder*> events(3);
+    for (const StackCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if ((c.step == Step::ClickBehind || c.step == Step::Activate) && !fDriver->Stacks())
+            continue;
+        const bool shows = c.step == Step::Show || c.step == Step::ShowAlert;
+        const size_t activated = shows ? 0 : events[size_t(c.front)]->Count(Type::Activated);
+        switch (c.step) {
+        case Step::Show:
+            ids.push_back(Shown(events[size_t(c.window)], frames[c.window]));
+            break;
+        case Step::ClickBehind:
+            // The large one's corner, which the small one covers nowhere.
+            fDriver->MovePointer(ids[0], 290, 230);
+            fDriver->Button(true);
+            fDriver->Button(false);
+            ASSERT_TRUE(WaitCount(*events[0], Type::MouseUp, 1));
+            break;
+        case Step::Activate:
+            Screen().ActivateWindow(ids[1]);
+            break;
+        case Step::ShowAlert:
+            ids.push_back(Shown(events[2], frames[2], DisplayWindowKind::Modal, ids[1]));
+            break;
+        }
+        ASSERT_TRUE(WaitCount(*events[size_t(c.front)], Type::Activated, activated + 1));
+        Settle();
+        for (size_t i = 0; i < ids.size(); i++)
+            EXPECT_EQ(Activation(*events[i]),
+                      i == size_t(c.front) ? Type::Activated : Type::Deactivated)
+                << "window " << i;
+        // Where the two overlap, or in the large one while it is alone.
+        const bool alone = ids.size() == 1;
+        const auto [left, top] = fDriver->Origin(ids[alone ? 0 : 1]);
+        const NativeWindowId front = ids[size_t(c.front)];
+        if (c.step != Step::ShowAlert) {
+            EXPECT_EQ(ShownAt(left + (alone ? 10 : 150), top + (alone ? 10 : 110), front), front);
+        }
+    }
+    // The alert stands centred over its parent, in front of both windows.
+    const auto [parentLeft, parentTop] = fDriver->Origin(ids[1]);
+    const auto [alertLeft, alertTop] = fDriver->Origin(ids[2]);
+    EXPECT_EQ(ShownAt(alertLeft + 80, alertTop + 40, ids[2]), ids[2]);
+    if (fDriver->Stacks()) {
+        EXPECT_EQ(alertLeft - parentLeft, (260 - 160) / 2);
+        EXPECT_EQ(alertTop - parentTop, (200 - 80) / 2);
+        EXPECT_EQ(ShownAt(parentLeft + 150, parentTop + 110, ids[2]), ids[2]);
+    }
+    for (NativeWindowId id : ids)
+        Screen().DestroyWindow(id);
+}
+
+// The desktop's scale changes while a window is shown: the window keeps its logical frame
+// and takes the device pixels of the new scale, draws its picture at them, and the
+// pointer on any of its device pixels comes back as the logical pixel that drew it.
+TEST_P(DisplayContractTest, ScaleChangeResizesTheWindowAndThePointerMapsBack) {
+    EventRecorder* events;
+    const BRect frame(20, 20, 139, 99);
+    const NativeWindowId id = Shown(events, frame);
+    const uint32 seed = fSeed;
+    const int width = 120, height = 80;
+    for (const int units : {240, 180}) {
+        const PixelScale scale = PixelScale::FromUnits(units);
+        SCOPED_TRACE("scale " + std::to_string(scale.Value()));
+        const size_t resized = events->Count(Type::Resized);
+        if (!fDriver->SetDesktopScale(id, scale))
+            GTEST_SKIP() << "the test cannot change this display's scale";
+        ASSERT_TRUE(WaitCount(*events, Type::Resized, resized + 1));
+        EXPECT_EQ(Screen().WindowScale(id), scale);
+        EXPECT_EQ(Last(*events, Type::Resized).frame.Width(), frame.Width()) << "logical";
+        const int deviceWidth = scale.ToDevice(width), deviceHeight = scale.ToDevice(height);
+        // The server shows the new picture when it gets to it.
+        const Clock::time_point deadline = Clock::now() + 5s;
+        std::pair<int, int> origin, size;
+        bool drawn = false;
+        while (!drawn && Clock::now() < deadline) {
+            Settle();
+            origin = fDriver->Origin(id);
+            size = fDriver->DeviceSize(id);
+            drawn = true;
+            for (auto [x, y] : {std::pair(0, 0), std::pair(deviceWidth - 1, deviceHeight - 1),
+                                std::pair(deviceWidth / 2 + 1, deviceHeight / 3)})
+                drawn = drawn && fDriver->ScreenPixel(origin.first + x, origin.second + y) ==
+                                     PatternPixel(seed, x, y);
+            if (!drawn)
+                std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_TRUE(drawn) << "the picture at the new scale is on the screen";
+        EXPECT_EQ(size, std::pair(deviceWidth, deviceHeight));
+
+        struct PointerCase {
+            int x, y; // device pixels of the window's content
+        };
+        const PointerCase moves[] = {{1, 1},
+                                     {2, 3},
+                                     {deviceWidth / 2, deviceHeight / 2 + 1},
+                                     {deviceWidth - 1, deviceHeight - 1},
+                                     {0, 0}};
+        for (const PointerCase& m : moves) {
+            const BPoint expected(float(scale.ToLogical(m.x)), float(scale.ToLogical(m.y)));
+            SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y));
+            const size_t moved = events->Count(Type::MouseMoved);
+            fDriver->MovePointerToDevicePixel(origin.first + m.x, origin.second + m.y);
+            ASSERT_TRUE(events->WaitFor([&](const std::vector<DisplayEvent>& all) {
+                size_t n = 0;
+                for (const DisplayEvent& e : all)
+                    if (e.type == Type::MouseMoved && ++n > moved && e.where == expected)
+                        return true;
+                return false;
+            })) << "the pointer comes back as "
+                << expected.x << "," << expected.y;
+        }
+    }
+    Screen().DestroyWindow(id);
 }
 
 struct KeyCase {

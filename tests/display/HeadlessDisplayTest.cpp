@@ -280,6 +280,7 @@ TEST(HeadlessKeyNames, ParseToBytesAndModifiers) {
 
 TEST_F(HeadlessDisplayTest, ModalWindowBlocksTheOthersUntilHidden) {
     NativeWindowId main = Make(BRect(0, 0, 199, 199));
+    // Shown centred over its window: (50, 50) to (149, 149).
     NativeWindowId alert = Make(BRect(300, 0, 399, 99), DisplayWindowKind::Modal, main);
     NativeWindowId alertPop = Make(BRect(300, 150, 349, 169), DisplayWindowKind::Floating, alert);
     NativeWindowId mainPop = Make(BRect(100, 250, 149, 269), DisplayWindowKind::Floating, main);
@@ -287,12 +288,12 @@ TEST_F(HeadlessDisplayTest, ModalWindowBlocksTheOthersUntilHidden) {
     EXPECT_EQ(fDisplay.ActiveWindow(), alert);
     ClearAll();
 
-    fDisplay.Click(BPoint(50, 50));   // the main window
+    fDisplay.Click(BPoint(20, 20));   // the main window
     fDisplay.Click(BPoint(120, 260)); // its pop-up
     fDisplay.ActivateWindow(main);
     fDisplay.RequestClose(main);
     fDisplay.Click(BPoint(320, 160)); // the alert's pop-up, over nothing
-    fDisplay.Click(BPoint(320, 50));  // the alert
+    fDisplay.Click(BPoint(100, 100)); // the alert
     fDisplay.PressKey("k");
     fDisplay.RequestClose(alert);
     Settle();

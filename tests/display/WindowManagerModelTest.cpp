@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -31,9 +32,8 @@ protected:
         const NativeWindowId id = fNextId++;
         fModel.Add(id, windowSpec, recorder.Sink());
         fById[id] = &recorder;
-        WindowManagerModel::Outbox out;
-        fModel.Show(id, out);
-        WindowManagerModel::Deliver(out);
+        fModel.Show(id);
+        fModel.DeliverEvents();
         return id;
     }
 
@@ -49,7 +49,6 @@ TEST_F(WindowManagerModelTest, ServerReportOfThePointerDecidesOverOtherProgramsW
     NativeWindowId main = Make(BRect(0, 0, 199, 199));
     NativeWindowId pop = Make(BRect(50, 50, 149, 69), DisplayWindowKind::Floating, main);
     ClearAll();
-    WindowManagerModel::Outbox out;
 
     struct Case {
         const char* what;
@@ -64,20 +63,20 @@ TEST_F(WindowManagerModelTest, ServerReportOfThePointerDecidesOverOtherProgramsW
         {"a window reported where it is not", {300, 300}, main, 0},
     };
     for (const Case& c : cases) {
-        fModel.PointerMoved(c.where, out, c.over);
+        fModel.PointerMoved(c.where, c.over);
         EXPECT_EQ(fModel.Hover(), c.hover) << c.what;
     }
-    WindowManagerModel::Deliver(out);
+    fModel.DeliverEvents();
     EXPECT_TRUE(Events(pop).Events().empty());
 
     // A held button keeps the window whatever the server reports.
-    fModel.PointerMoved(BPoint(10, 10), out, main);
-    fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON, out, main);
-    fModel.PointerMoved(BPoint(500, 500), out, 0);
+    fModel.PointerMoved(BPoint(10, 10), main);
+    fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON, main);
+    fModel.PointerMoved(BPoint(500, 500), 0);
     EXPECT_EQ(fModel.Capture(), main);
-    fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON, out, 0);
+    fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON, 0);
     EXPECT_EQ(fModel.Hover(), 0u);
-    WindowManagerModel::Deliver(out);
+    fModel.DeliverEvents();
     EXPECT_EQ(Events(main).OfType(Type::MouseMoved).back().where, BPoint(500, 500));
 }
 
@@ -85,21 +84,20 @@ TEST_F(WindowManagerModelTest, NativeFocusIsTakenOrHandedBack) {
     NativeWindowId main = Make(BRect(0, 0, 199, 199));
     NativeWindowId other = Make(BRect(300, 0, 399, 99));
     NativeWindowId pop = Make(BRect(50, 50, 149, 69), DisplayWindowKind::Floating, main);
-    WindowManagerModel::Outbox out;
 
-    EXPECT_EQ(fModel.NativeFocus(main, out), 0u);
+    EXPECT_EQ(fModel.NativeFocus(main), 0u);
     EXPECT_EQ(fModel.Active(), main);
-    EXPECT_EQ(fModel.NativeFocus(pop, out), main) << "a pop-up gives the focus back";
+    EXPECT_EQ(fModel.NativeFocus(pop), main) << "a pop-up gives the focus back";
     EXPECT_EQ(fModel.Active(), main);
-    EXPECT_EQ(fModel.NativeFocus(0, out), 0u) << "focus to another program";
+    EXPECT_EQ(fModel.NativeFocus(0), 0u) << "focus to another program";
     EXPECT_EQ(fModel.Active(), 0u);
 
     NativeWindowId alert = Make(BRect(100, 100, 199, 149), DisplayWindowKind::Modal, main);
     EXPECT_EQ(fModel.Active(), alert);
-    EXPECT_EQ(fModel.NativeFocus(other, out), alert) << "an alert blocks the others";
+    EXPECT_EQ(fModel.NativeFocus(other), alert) << "an alert blocks the others";
     EXPECT_EQ(fModel.Active(), alert);
     EXPECT_EQ(fModel.FrontWindow(), other);
-    WindowManagerModel::Deliver(out);
+    fModel.DeliverEvents();
     EXPECT_EQ(Events(other).Count(Type::Activated), 1u); // when it was shown
 }
 
@@ -107,21 +105,20 @@ TEST_F(WindowManagerModelTest, KeyUpGoesWhereItsKeyDownWentAndGeometryChangesAre
     NativeWindowId a = Make(BRect(0, 0, 99, 99));
     NativeWindowId b = Make(BRect(200, 0, 299, 99));
     ClearAll();
-    WindowManagerModel::Outbox out;
 
     DisplayEvent key;
     key.bytes = "x";
     key.key = 53;
     fModel.SetModifiers(B_SHIFT_KEY);
-    fModel.KeyDown(key, out); // to b, the active one
-    fModel.Activate(a, out);
+    fModel.KeyDown(key); // to b, the active one
+    fModel.Activate(a);
     fModel.SetModifiers(0);
-    fModel.KeyUp(53, out);
-    fModel.KeyUp(53, out); // a second release of a key not held: nothing
-    fModel.ResizedByManager(a, 120, 100, out);
-    fModel.ResizedByManager(a, 120, 100, out);
-    fModel.MovedByManager(a, 0, 0, out); // where it already is
-    WindowManagerModel::Deliver(out);
+    fModel.KeyUp(53);
+    fModel.KeyUp(53); // a second release of a key not held: nothing
+    fModel.ResizedByManager(a, 120, 100);
+    fModel.ResizedByManager(a, 120, 100);
+    fModel.MovedByManager(a, 0, 0); // where it already is
+    fModel.DeliverEvents();
 
     EXPECT_EQ(Events(b).Types(),
               (std::vector<Type>{Type::KeyDown, Type::Deactivated, Type::KeyUp}));
@@ -159,10 +156,125 @@ TEST_F(WindowManagerModelTest, UntitledWindowsShowTheProgramsNameAndAlertsStandO
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(alert)), other);
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(pop)), main);
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(loosePop)), 0u);
-    WindowManagerModel::Outbox out;
-    fModel.Remove(main, out);
-    WindowManagerModel::Deliver(out);
+    fModel.Remove(main);
+    fModel.DeliverEvents();
     EXPECT_EQ(fModel.OwnerOf(*fModel.Find(ownAlert)), other);
+}
+
+// An alert is shown centred over the window it stands over, on the work area, and is
+// told where it went; shown again, it is centred again.
+TEST_F(WindowManagerModelTest, AlertIsShownCentredOverItsOwnerOnTheWorkArea) {
+    struct Case {
+        const char* what;
+        int desktopUnits; // the default scale, in 120ths
+        BRect owner, front, alert;
+        bool ownParent; // the alert names the owner; else the front window is taken
+        BPoint leftTop;
+        BRect workArea = BRect(0, 0, 639, 479);
+    };
+    const Case cases[] = {
+        {"over its parent",
+         120,
+         {100, 100, 399, 299},
+         {500, 0, 599, 99},
+         {0, 0, 99, 49},
+         true,
+         {200, 175}},
+        {"over the front window",
+         120,
+         {500, 0, 599, 99},
+         {100, 100, 399, 299},
+         {0, 0, 99, 49},
+         false,
+         {200, 175}},
+        {"an odd pixel left over goes right",
+         120,
+         {0, 0, 100, 100},
+         {500, 0, 599, 99},
+         {300, 300, 399, 399},
+         true,
+         {0, 0}},
+        {"where it already stands",
+         120,
+         {0, 0, 299, 199},
+         {500, 0, 599, 99},
+         {100, 75, 199, 124},
+         true,
+         {100, 75}},
+        {"kept on the work area",
+         120,
+         {0, 0, 99, 99},
+         {500, 0, 599, 99},
+         {200, 200, 499, 399},
+         true,
+         {0, 0}},
+        {"kept on the work area at its right",
+         120,
+         {540, 380, 639, 479},
+         {0, 0, 99, 99},
+         {0, 0, 199, 99},
+         true,
+         {440, 380}},
+        {"on device pixels at 1.5",
+         180,
+         {10, 10, 110, 110},
+         {300, 0, 399, 99},
+         {0, 0, 50, 50},
+         true,
+         {35, 35}},
+        {"without a work area",
+         120,
+         {0, 0, 99, 99},
+         {500, 0, 599, 99},
+         {200, 200, 499, 399},
+         true,
+         {-100, -50},
+         BRect()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowManagerModel model;
+        model.SetDefaultScale(PixelScale::FromUnits(c.desktopUnits));
+        model.SetWorkArea(c.workArea);
+        std::deque<EventRecorder> recorders;
+        auto add = [&](NativeWindowId id, BRect frame, DisplayWindowKind kind,
+                       NativeWindowId parent) {
+            DisplayWindowSpec windowSpec;
+            windowSpec.frame = frame;
+            windowSpec.kind = kind;
+            windowSpec.parent = parent;
+            model.Add(id, windowSpec, recorders.emplace_back().Sink());
+        };
+        add(1, c.owner, DisplayWindowKind::Titled, 0);
+        add(2, c.front, DisplayWindowKind::Titled, 0);
+        add(3, c.alert, DisplayWindowKind::Modal, c.ownParent ? 1 : 0);
+        // The front window last: the parent is taken even when it is not in front.
+        model.Show(1);
+        model.Show(2);
+        model.Show(3);
+        model.DeliverEvents();
+        const WindowManagerModel::Window& alert = *model.Find(3);
+        EXPECT_EQ(BPoint(float(alert.x), float(alert.y)), c.leftTop);
+        EXPECT_EQ(alert.Frame().Width(), c.alert.Width()) << "its size stays";
+        const std::vector<DisplayEvent> moves = recorders[2].OfType(Type::Moved);
+        if (c.leftTop == c.alert.LeftTop()) {
+            EXPECT_TRUE(moves.empty());
+        } else {
+            ASSERT_EQ(moves.size(), 1u);
+            EXPECT_EQ(moves[0].frame, alert.Frame());
+        }
+    }
+
+    // The program moves it and its window; shown again, it stands over the window again.
+    fModel.SetWorkArea(BRect(0, 0, 639, 479));
+    const NativeWindowId main = Make(BRect(0, 0, 199, 199));
+    const NativeWindowId alert = Make(BRect(0, 0, 99, 99), DisplayWindowKind::Modal, main);
+    EXPECT_EQ(fModel.Find(alert)->Frame().LeftTop(), BPoint(50, 50));
+    fModel.Hide(alert);
+    fModel.Move(alert, 400, 300);
+    fModel.Move(main, 100, 20);
+    fModel.Show(alert);
+    EXPECT_EQ(fModel.Find(alert)->Frame().LeftTop(), BPoint(150, 70));
 }
 
 // Two presses count as a double click within the time and the distance the desktop
@@ -181,14 +293,13 @@ TEST_F(WindowManagerModelTest, DoubleClickKeepsWithinTheDistance) {
         SCOPED_TRACE(std::to_string(c.distance) + " " + std::to_string(c.step));
         if (c.distance != 0)
             fModel.SetDoubleClickDistance(c.distance);
-        WindowManagerModel::Outbox out;
         x += 40; // far from the last case's presses
         for (float at : {x, x + c.step}) {
-            fModel.PointerMoved(BPoint(at, 20), out);
-            fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON, out);
-            fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON, out);
+            fModel.PointerMoved(BPoint(at, 20));
+            fModel.ButtonPressed(B_PRIMARY_MOUSE_BUTTON);
+            fModel.ButtonReleased(B_PRIMARY_MOUSE_BUTTON);
         }
-        WindowManagerModel::Deliver(out);
+        fModel.DeliverEvents();
         EXPECT_EQ(Events(main).OfType(Type::MouseDown).back().clicks, c.clicks);
     }
 }

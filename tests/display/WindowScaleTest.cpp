@@ -40,17 +40,15 @@ protected:
         fById[id] = &recorder;
         fModel.Add(id, WindowOfKind(kind, parent), recorder.Sink());
         if (show) {
-            WindowManagerModel::Outbox out;
-            fModel.Show(id, out);
-            WindowManagerModel::Deliver(out);
+            fModel.Show(id);
+            fModel.DeliverEvents();
         }
     }
     void SetScale(NativeWindowId id, int scale) {
         for (EventRecorder& r : fRecorders)
             r.Clear();
-        WindowManagerModel::Outbox out;
-        fModel.SetScale(id, scale, out);
-        WindowManagerModel::Deliver(out);
+        fModel.SetScale(id, scale);
+        fModel.DeliverEvents();
     }
     // The frames of the Resized events the window got from the last SetScale.
     std::vector<BRect> Resizes(NativeWindowId id) const {
@@ -193,9 +191,8 @@ TEST(WindowFitTest, AWindowTakesTheLargestScaleThatFitsAndGoesOnTheWorkArea) {
             EXPECT_LE(span.right, desktop.ToDevice(int(c.workArea.right) + 1)) << c.what;
             EXPECT_LE(span.bottom, desktop.ToDevice(int(c.workArea.bottom) + 1)) << c.what;
         }
-        WindowManagerModel::Outbox out;
-        model.Show(1, out);
-        WindowManagerModel::Deliver(out);
+        model.Show(1);
+        model.DeliverEvents();
         const auto moves = recorder.OfType(DisplayEvent::Type::Moved);
         if (c.leftTop == c.frame.LeftTop()) {
             EXPECT_TRUE(moves.empty()) << c.what;
@@ -216,9 +213,8 @@ TEST(WindowFitTest, AlertsAndPopUpsFollowTheFittedWindow) {
     DisplayWindowSpec main = WindowOfKind(Kind::Titled);
     main.frame = BRect(5, 22, 792, 570);
     model.Add(1, main, recorders.emplace_back().Sink());
-    WindowManagerModel::Outbox out;
-    model.Show(1, out);
-    WindowManagerModel::Deliver(out);
+    model.Show(1);
+    model.DeliverEvents();
     model.Add(2, WindowOfKind(Kind::Modal), recorders.emplace_back().Sink());
     DisplayWindowSpec hint = WindowOfKind(Kind::Floating, 1);
     hint.frame = BRect(600, 370, 900, 390); // partly off the screen, as a hint may be

@@ -1,4 +1,5 @@
 #include "toolkit/display/x11/X11Display.h"
+#include "toolkit/display/CursorImage.h"
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/display/x11/X11FrameMemory.h"
@@ -363,12 +364,15 @@ std::string SettingsBytes(const std::vector<std::pair<std::string, int32_t>>& in
     return out;
 }
 
-TEST(X11Settings, IntegersAreReadInEitherByteOrderPastStringsAndColours) {
+TEST(X11Settings, IntegersAndStringsAreReadInEitherByteOrderPastColours) {
     for (bool big : {false, true}) {
-        const std::map<std::string, int32> read = x11_settings::Integers(
+        const x11_settings::Settings read = x11_settings::Parse(
             SettingsBytes({{"Net/DoubleClickTime", 250}, {"Net/DoubleClickDistance", 9}}, big));
-        EXPECT_EQ(read, (std::map<std::string, int32>{{"Net/DoubleClickDistance", 9},
-                                                      {"Net/DoubleClickTime", 250}}))
+        EXPECT_EQ(read.integers, (std::map<std::string, int32>{{"Net/DoubleClickDistance", 9},
+                                                               {"Net/DoubleClickTime", 250}}))
+            << big;
+        EXPECT_EQ(read.strings,
+                  (std::map<std::string, std::string>{{"Net/ThemeName", "Adw\xc3\xa9"}}))
             << big;
     }
     // Cut short anywhere, it is no property.
@@ -402,6 +406,134 @@ TEST_F(X11DisplayTest, DoubleClickFollowsTheDesktopsSettings) {
                              [](const DisplayEvent& e) { return e.type == Type::MouseUp; }) == 2;
     }));
     EXPECT_EQ(events->OfType(Type::MouseDown).back().clicks, 2);
+}
+
+// The settings manager is followed while the program runs: one that starts, changes its
+// settings, hands over to another and ends. The double click, the scale (Xft/DPI there
+// before the resources) and the cursors' size (Xcursor/size there, else the Xcursor.size
+// resource, which is followed too) take each state's values, and the usual ones again
+// once no manager runs.
+TEST_F(X11DisplayTest, SettingsManagerIsFollowedWhileTheProgramRuns) {
+    unsetenv("XCURSOR_SIZE");
+    setenv("XCURSOR_THEME", "Adwaita", 1);
+    fDisplay.reset();
+    fClient.SetRootResources("Xcursor.size:\t16\n");
+    std::string error;
+    fDisplay = X11Display::Open(&error);
+    ASSERT_NE(fDisplay, nullptr) << error;
+    X11TestClient other;
+    ASSERT_TRUE(other.Open(fServer.Name()));
+    EventRecorder* events;
+    const NativeWindowId id = Shown(events, BRect(20, 20, 219, 159), "settings");
+
+    enum class Act { Publish, Change, HandOver, End, Resources };
+    struct Step {
+        const char* what;
+        Act act;
+        std::vector<std::pair<std::string, int32_t>> settings;
+        int scaleUnits;
+        int32 clicks;   // of two presses 6 pixels apart
+        int cursorSize; // logical
+    };
+    const int32_t dpi1024 = 1024;
+    const Step steps[] = {
+        {"a manager starts",
+         Act::Publish,
+         {{"Net/DoubleClickTime", 5000},
+          {"Net/DoubleClickDistance", 20},
+          {"Xft/DPI", 192 * dpi1024},
+          {"Xcursor/size", 32}},
+         240,
+         2,
+         32},
+        {"its settings change",
+         Act::Change,
+         {{"Net/DoubleClickTime", 5000},
+          {"Net/DoubleClickDistance", 2},
+          {"Xft/DPI", 144 * dpi1024}},
+         180,
+         1,
+         16},
+        {"another takes over",
+         Act::HandOver,
+         {{"Net/DoubleClickTime", 5000},
+          {"Net/DoubleClickDistance", 20},
+          {"Xft/DPI", 192 * dpi1024}},
+         240,
+         2,
+         16},
+        {"the manager ends", Act::End, {}, 120, 1, 16},
+        {"the resources' cursor size changes", Act::Resources, {}, 120, 1, 20},
+    };
+    X11TestClient* manager = &fClient;
+    int at = 30;
+    for (const Step& c : steps) {
+        SCOPED_TRACE(c.what);
+        const size_t resized = events->Count(Type::Resized);
+        switch (c.act) {
+        case Act::Publish:
+            manager->PublishSettings(SettingsBytes(c.settings, false));
+            break;
+        case Act::Change:
+            manager->ChangeSettings(SettingsBytes(c.settings, true));
+            break;
+        case Act::HandOver:
+            manager = &other;
+            manager->PublishSettings(SettingsBytes(c.settings, false));
+            fClient.EndSettings();
+            break;
+        case Act::End:
+            manager->EndSettings();
+            break;
+        case Act::Resources:
+            fClient.SetRootResources("Xcursor.size:\t20\n");
+            break;
+        }
+        const PixelScale scale = PixelScale::FromUnits(c.scaleUnits);
+        if (c.act != Act::Resources && c.act != Act::HandOver) {
+            // A change of scale is the sign that the display has taken the settings in.
+            ASSERT_TRUE(events->WaitFor([&](const std::vector<DisplayEvent>& all) {
+                return size_t(std::count_if(all.begin(), all.end(), [](const DisplayEvent& e) {
+                           return e.type == Type::Resized;
+                       })) > resized;
+            }));
+        }
+        ASSERT_TRUE(Eventually([&] { return fDisplay->WindowScale(id) == scale; }));
+        // The server has the window at its size for the scale.
+        ASSERT_TRUE(
+            Eventually([&] { return fClient.Geometry(Handle(id)).width == scale.ToDevice(200); }));
+
+        // The cursor the server shows over the window, at the theme's nearest size.
+        const xcb_rectangle_t place = fClient.Geometry(Handle(id));
+        Shell("xdotool mousemove " + std::to_string(place.x + 5) + " " +
+              std::to_string(place.y + 5));
+        CursorImage theme;
+        if (theme.Load(DisplayPointerShape::Arrow, scale.ToDevice(c.cursorSize), "Adwaita")) {
+            EXPECT_TRUE(Eventually([&] {
+                return fClient.CursorSize() == std::pair(theme.width, theme.height);
+            })) << "the cursor is "
+                << fClient.CursorSize().first << " wide, not " << theme.width;
+        }
+
+        if (c.act == Act::HandOver) {
+            // No change of scale to wait for: the hand-over is seen by its double click.
+            Settle();
+        }
+        const size_t downs = events->Count(Type::MouseDown);
+        const int y = place.y + scale.ToDevice(60);
+        Shell("xdotool mousemove " + std::to_string(place.x + scale.ToDevice(at)) + " " +
+              std::to_string(y) + " click 1 mousemove " +
+              std::to_string(place.x + scale.ToDevice(at + 6)) + " " + std::to_string(y) +
+              " click 1");
+        ASSERT_TRUE(events->WaitFor([&](const std::vector<DisplayEvent>& all) {
+            return size_t(std::count_if(all.begin(), all.end(), [](const DisplayEvent& e) {
+                       return e.type == Type::MouseDown;
+                   })) >= downs + 2;
+        }));
+        EXPECT_EQ(events->OfType(Type::MouseDown).back().clicks, c.clicks);
+        at += 30;
+    }
+    unsetenv("XCURSOR_THEME");
 }
 
 TEST_F(X11DisplayTest, PointerAndKeysFromXdotoolReachTheSink) {

@@ -1,6 +1,7 @@
 #include "tests/display/X11TestClient.h"
 
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 #include <poll.h>
 
@@ -139,8 +140,45 @@ void X11TestClient::PublishSettings(const std::string& settings) {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, manager, Atom("_XSETTINGS_SETTINGS"),
                         Atom("_XSETTINGS_SETTINGS"), 8, uint32_t(settings.size()), settings.data());
-    xcb_set_selection_owner(fConnection, manager, Atom("_XSETTINGS_S0"), XCB_CURRENT_TIME);
+    const xcb_atom_t selection = Atom("_XSETTINGS_S0");
+    xcb_set_selection_owner(fConnection, manager, selection, XCB_CURRENT_TIME);
+    xcb_client_message_event_t news = {};
+    news.response_type = XCB_CLIENT_MESSAGE;
+    news.format = 32;
+    news.window = fRoot;
+    news.type = Atom("MANAGER");
+    news.data.data32[0] = XCB_CURRENT_TIME;
+    news.data.data32[1] = selection;
+    news.data.data32[2] = manager;
+    xcb_send_event(fConnection, 0, fRoot, XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&news));
+    // The one before, if any, has lost the selection and ends.
+    if (fSettingsWindow)
+        xcb_destroy_window(fConnection, fSettingsWindow);
+    fSettingsWindow = manager;
     std::free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
+}
+
+void X11TestClient::ChangeSettings(const std::string& settings) {
+    xcb_change_property(fConnection, XCB_PROP_MODE_REPLACE, fSettingsWindow,
+                        Atom("_XSETTINGS_SETTINGS"), Atom("_XSETTINGS_SETTINGS"), 8,
+                        uint32_t(settings.size()), settings.data());
+    std::free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
+}
+
+void X11TestClient::EndSettings() {
+    xcb_destroy_window(fConnection, std::exchange(fSettingsWindow, 0));
+    std::free(xcb_get_input_focus_reply(fConnection, xcb_get_input_focus(fConnection), nullptr));
+}
+
+std::pair<int, int> X11TestClient::CursorSize() {
+    Freed version(xcb_xfixes_query_version_reply(
+        fConnection, xcb_xfixes_query_version(fConnection, 4, 0), nullptr));
+    Freed image(xcb_xfixes_get_cursor_image_reply(
+        fConnection, xcb_xfixes_get_cursor_image(fConnection), nullptr));
+    if (!version || !image)
+        return {0, 0};
+    return {image->width, image->height};
 }
 
 xcb_rectangle_t X11TestClient::Geometry(xcb_window_t window) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // A second X client for tests: reads what the display put on its windows, does to them
@@ -37,8 +38,17 @@ public:
     // Replaces the root window's RESOURCE_MANAGER text, as xrdb does.
     void SetRootResources(const std::string& text);
     // Plays the desktop's settings manager of screen 0: owns _XSETTINGS_S0 with a window
-    // of its own that carries `settings` (the bytes of _XSETTINGS_SETTINGS).
+    // of its own that carries `settings` (the bytes of _XSETTINGS_SETTINGS), and tells
+    // every client that it runs (MANAGER), as a manager does when it starts. A second
+    // call is a new manager taking over.
     void PublishSettings(const std::string& settings);
+    // The running manager's settings change.
+    void ChangeSettings(const std::string& settings);
+    // The manager ends: its window goes, and the selection with it.
+    void EndSettings();
+    // The size of the pointer's cursor as the server shows it now (XFixes); (0, 0) when
+    // the server cannot tell.
+    std::pair<int, int> CursorSize();
     // Where the window's content stands on the screen and how large it is, in pixels.
     xcb_rectangle_t Geometry(xcb_window_t window);
     // The screen's pixels in a rectangle as xRGB, row by row (24- and 32-bit screens).
@@ -71,6 +81,7 @@ private:
     xcb_connection_t* fConnection = nullptr;
     xcb_window_t fRoot = 0;
     xcb_window_t fWindow = 0; // owner and requestor
+    xcb_window_t fSettingsWindow = 0;
 
     // The owner's side runs on its own connection and thread.
     xcb_connection_t* fOwnerConnection = nullptr;

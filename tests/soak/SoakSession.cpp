@@ -145,6 +145,11 @@ int SoakSession::ShownPopUps() const {
 
 void SoakSession::ClickAt(BPoint screen) {
     HeadlessDisplay& display = fRunner->Screen();
+    // The alert stands over the main window, so a click meant for the window may land on
+    // it, and on its button.
+    for (const HeadlessWindowInfo& info : display.Windows())
+        fClickedAlert |= info.id == display.WindowAtPoint(screen) &&
+                         info.windowSpec.kind == DisplayWindowKind::Modal;
     display.MovePointer(screen);
     display.PressButton();
     display.ReleaseButton();
@@ -364,6 +369,7 @@ bool SoakSession::Perform(const SoakAction& action, std::string* error) {
     }
 
     fFocusedOnTheWay.clear();
+    fClickedAlert = false;
     const double start = NowMs();
     double planned = 0;
     if (!Execute(action, &planned, error))
@@ -429,6 +435,8 @@ bool SoakSession::Perform(const SoakAction& action, std::string* error) {
         if (!fAlertOpen && modal == 1)
             fQueuedAlerts = true;
         fAlertOpen = modal == 1;
+    } else if (fClickedAlert && fAlertOpen) {
+        fAlertOpen = modal != 0;
     } else if (modal != (fAlertOpen ? 1 : 0)) {
         *error = fAlertOpen ? "the alert went away unanswered" : "an alert came up unasked";
         return false;

@@ -79,5 +79,6 @@ private:
     bool fAlertOpen = false;
     bool fQueuedAlerts = false;               // more pushes of About may wait behind the alert
     std::vector<BTextView*> fFocusedOnTheWay; // text views a typed tab passed through
+    bool fClickedAlert = false;               // the action clicked on the alert
     std::map<std::string, Timing> fTimings;
 };

@@ -27,11 +27,11 @@ std::optional<int> SizeFrom(std::string_view text) {
 
 } // namespace
 
-bool CursorImage::Load(DisplayPointerShape shape, int size) {
-    const char* theme = std::getenv("XCURSOR_THEME");
+bool CursorImage::Load(DisplayPointerShape shape, int size, const std::string& theme) {
     XcursorImage* image = nullptr;
     for (const char* name : shape == DisplayPointerShape::Text ? kTextNames : kArrowNames)
-        if ((image = XcursorLibraryLoadImage(name, theme, size)) != nullptr)
+        if ((image = XcursorLibraryLoadImage(name, theme.empty() ? nullptr : theme.c_str(),
+                                             size)) != nullptr)
             break;
     if (!image)
         return false;
@@ -44,14 +44,20 @@ bool CursorImage::Load(DisplayPointerShape shape, int size) {
     return width > 0 && height > 0;
 }
 
-int CursorImage::ThemeSize(std::optional<std::string_view> resourceSize) {
+int CursorImage::ThemeSize(std::optional<std::string_view> desktopSize) {
     if (const char* variable = std::getenv("XCURSOR_SIZE"))
         if (std::optional<int> size = SizeFrom(variable))
             return *size;
-    if (resourceSize)
-        if (std::optional<int> size = SizeFrom(*resourceSize))
+    if (desktopSize)
+        if (std::optional<int> size = SizeFrom(*desktopSize))
             return *size;
     return kDefaultSize;
+}
+
+std::string CursorImage::ThemeName(std::optional<std::string_view> desktopTheme) {
+    if (const char* variable = std::getenv("XCURSOR_THEME"); variable && *variable)
+        return variable;
+    return desktopTheme ? std::string(*desktopTheme) : std::string();
 }
 
 const char* CursorImage::Name(DisplayPointerShape shape) {

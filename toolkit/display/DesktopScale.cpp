@@ -70,9 +70,11 @@ std::optional<std::string> DesktopScale::Resource(std::string_view resources,
     return found;
 }
 
-PixelScale DesktopScale::FromEnvironment(std::string_view resources) {
+PixelScale DesktopScale::FromEnvironment(std::string_view resources,
+                                         std::optional<std::string_view> settingsDpi) {
     const char* gdkScale = std::getenv("GDK_SCALE");
-    const std::optional<std::string> dpi = XftDpi(resources);
+    const std::optional<std::string> dpi =
+        settingsDpi ? std::optional<std::string>(*settingsDpi) : XftDpi(resources);
     return FromSettings(gdkScale ? std::optional<std::string_view>(gdkScale) : std::nullopt,
                         dpi ? std::optional<std::string_view>(*dpi) : std::nullopt);
 }

@@ -31,6 +31,9 @@ public:
     // The same for any entry, `name` ("Xcursor.size").
     static std::optional<std::string> Resource(std::string_view resources, std::string_view name);
 
-    // FromSettings with GDK_SCALE from the environment and Xft.dpi from `resources`.
-    static PixelScale FromEnvironment(std::string_view resources);
+    // FromSettings with GDK_SCALE from the environment and Xft.dpi from `settingsDpi`
+    // where the desktop's settings manager gives it (in dots per inch), else from
+    // `resources`.
+    static PixelScale FromEnvironment(std::string_view resources,
+                                      std::optional<std::string_view> settingsDpi = std::nullopt);
 };

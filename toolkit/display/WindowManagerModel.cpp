@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+void WindowManagerModel::DeliverEvents() {
+    Outbox out = TakeEvents();
+    Deliver(out);
+}
+
 void WindowManagerModel::Deliver(Outbox& out) {
     // A sink may post requests that remove the window; each pair holds its own sink.
     for (auto& [sink, event] : out)
@@ -36,12 +41,12 @@ WindowManagerModel::Window& WindowManagerModel::Add(NativeWindowId id,
     return *Find(id);
 }
 
-void WindowManagerModel::Remove(NativeWindowId id, Outbox& out) {
+void WindowManagerModel::Remove(NativeWindowId id) {
     Window* w = Find(id);
     if (!w)
         return;
     const bool wasActive = fActive == id;
-    Withdraw(*w, false, out);
+    Withdraw(*w, false);
     for (auto it = fKeysDown.begin(); it != fKeysDown.end();)
         it = it->second.first == id ? fKeysDown.erase(it) : std::next(it);
     if (fLastClickWindow == id)
@@ -49,35 +54,37 @@ void WindowManagerModel::Remove(NativeWindowId id, Outbox& out) {
     fWindows.erase(std::find_if(fWindows.begin(), fWindows.end(),
                                 [id](const Window& x) { return x.id == id; }));
     if (wasActive)
-        PassFocus(out);
+        PassFocus();
 }
 
-bool WindowManagerModel::Show(NativeWindowId id, Outbox& out) {
+bool WindowManagerModel::Show(NativeWindowId id) {
     Window* w = Find(id);
     if (!w || w->shown)
         return false;
     w->shown = true;
+    if (w->IsModal())
+        PlaceAlert(*w);
     Raise(id);
     w = Find(id);
     // The toolkit learns where the window had to go to fit the screen.
     if (w->movedToFit) {
         w->movedToFit = false;
-        Send(out, *w, DisplayEvent::Type::Moved);
+        Send(*w, DisplayEvent::Type::Moved);
     }
     if (CanActivate(*w))
-        SetActive(id, out);
+        SetActive(id);
     return true;
 }
 
-bool WindowManagerModel::Hide(NativeWindowId id, Outbox& out) {
+bool WindowManagerModel::Hide(NativeWindowId id) {
     Window* w = Find(id);
     if (!w || !w->shown)
         return false;
     const bool wasActive = fActive == id;
-    Withdraw(*w, true, out);
+    Withdraw(*w, true);
     w->shown = false;
     if (wasActive)
-        PassFocus(out);
+        PassFocus();
     return true;
 }
 
@@ -100,12 +107,12 @@ void WindowManagerModel::Resize(NativeWindowId id, int width, int height) {
     }
 }
 
-bool WindowManagerModel::Activate(NativeWindowId id, Outbox& out) {
+bool WindowManagerModel::Activate(NativeWindowId id) {
     Window* w = Find(id);
     if (!w || !CanActivate(*w))
         return false;
     Raise(id);
-    SetActive(id, out);
+    SetActive(id);
     return true;
 }
 
@@ -114,34 +121,34 @@ void WindowManagerModel::Raise(NativeWindowId id) {
     Restack();
 }
 
-void WindowManagerModel::MovedByManager(NativeWindowId id, int x, int y, Outbox& out) {
+void WindowManagerModel::MovedByManager(NativeWindowId id, int x, int y) {
     Window* w = Find(id);
     if (!w || (w->x == x && w->y == y))
         return;
     w->x = x;
     w->y = y;
-    Send(out, *w, DisplayEvent::Type::Moved);
+    Send(*w, DisplayEvent::Type::Moved);
 }
 
-void WindowManagerModel::ResizedByManager(NativeWindowId id, int width, int height, Outbox& out) {
+void WindowManagerModel::ResizedByManager(NativeWindowId id, int width, int height) {
     Window* w = Find(id);
     if (!w || (w->width == width && w->height == height))
         return;
     w->width = std::max(width, 0);
     w->height = std::max(height, 0);
-    Send(out, *w, DisplayEvent::Type::Resized);
+    Send(*w, DisplayEvent::Type::Resized);
 }
 
-void WindowManagerModel::RequestClose(NativeWindowId id, Outbox& out) {
+void WindowManagerModel::RequestClose(NativeWindowId id) {
     const Window* w = Find(id);
     if (w && TakesInput(*w))
-        Send(out, *w, DisplayEvent::Type::CloseRequested);
+        Send(*w, DisplayEvent::Type::CloseRequested);
 }
 
-NativeWindowId WindowManagerModel::NativeFocus(NativeWindowId id, Outbox& out) {
+NativeWindowId WindowManagerModel::NativeFocus(NativeWindowId id) {
     const Window* w = Find(id);
     if (!w) {
-        SetActive(0, out);
+        SetActive(0);
         return 0;
     }
     if (w->IsFloating())
@@ -150,55 +157,54 @@ NativeWindowId WindowManagerModel::NativeFocus(NativeWindowId id, Outbox& out) {
         for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it) {
             if (it->shown && it->IsModal()) {
                 const NativeWindowId modal = it->id;
-                SetActive(modal, out);
+                SetActive(modal);
                 return modal;
             }
         }
         return 0;
     }
-    SetActive(id, out);
+    SetActive(id);
     return 0;
 }
 
-void WindowManagerModel::DeactivateAll(Outbox& out) {
-    SetActive(0, out);
+void WindowManagerModel::DeactivateAll() {
+    SetActive(0);
 }
 
-void WindowManagerModel::PointerMoved(BPoint where, Outbox& out,
-                                      std::optional<NativeWindowId> over) {
+void WindowManagerModel::PointerMoved(BPoint where, std::optional<NativeWindowId> over) {
     fPointerDevice.reset();
     fPointer = where;
-    UpdateHover(over, out);
+    UpdateHover(over);
     if (const Window* w = Find(fCapture ? fCapture : fHover))
-        Send(out, *w, DisplayEvent::Type::MouseMoved);
+        Send(*w, DisplayEvent::Type::MouseMoved);
 }
 
-void WindowManagerModel::PointerMovedToDevicePixel(int x, int y, Outbox& out,
+void WindowManagerModel::PointerMovedToDevicePixel(int x, int y,
                                                    std::optional<NativeWindowId> over) {
     const double s = fDefaultScale.Value();
     fPointer = BPoint(float(x / s), float(y / s));
     fPointerDevice = std::make_pair(x, y);
-    UpdateHover(over, out);
+    UpdateHover(over);
     if (const Window* w = Find(fCapture ? fCapture : fHover))
-        Send(out, *w, DisplayEvent::Type::MouseMoved);
+        Send(*w, DisplayEvent::Type::MouseMoved);
 }
 
-void WindowManagerModel::PointerLeft(Outbox& out) {
+void WindowManagerModel::PointerLeft() {
     if (!fCapture)
-        SetHover(0, out);
+        SetHover(0);
 }
 
-void WindowManagerModel::PointerLeft(BPoint where, Outbox& out) {
+void WindowManagerModel::PointerLeft(BPoint where) {
     fPointerDevice.reset();
     fPointer = where;
-    PointerLeft(out);
+    PointerLeft();
 }
 
-void WindowManagerModel::ButtonPressed(uint32 button, Outbox& out,
-                                       std::optional<NativeWindowId> over, int32 clicks) {
+void WindowManagerModel::ButtonPressed(uint32 button, std::optional<NativeWindowId> over,
+                                       int32 clicks) {
     const bool first = fButtons == 0;
     fButtons |= button;
-    UpdateHover(over, out);
+    UpdateHover(over);
     Window* w = Find(fCapture ? fCapture : fHover);
     if (!w)
         return;
@@ -208,7 +214,7 @@ void WindowManagerModel::ButtonPressed(uint32 button, Outbox& out,
     // Click to focus, as window managers do; a pop-up is never under the pointer.
     if (CanActivate(*w) && fActive != id) {
         Raise(id);
-        SetActive(id, out);
+        SetActive(id);
         w = Find(id);
     }
     DisplayEvent e = MakeEvent(DisplayEvent::Type::MouseDown, *w);
@@ -223,44 +229,42 @@ void WindowManagerModel::ButtonPressed(uint32 button, Outbox& out,
     fLastClickWhere = fPointer;
     fLastClickWhen = e.when;
     e.clicks = fClicks;
-    Send(out, *w, e);
+    Send(*w, e);
 }
 
-void WindowManagerModel::ButtonReleased(uint32 button, Outbox& out,
-                                        std::optional<NativeWindowId> over) {
+void WindowManagerModel::ButtonReleased(uint32 button, std::optional<NativeWindowId> over) {
     if ((fButtons & button) == 0)
         return;
     fButtons &= ~button;
     if (const Window* w = Find(fCapture ? fCapture : fHover))
-        Send(out, *w, DisplayEvent::Type::MouseUp);
+        Send(*w, DisplayEvent::Type::MouseUp);
     if (fButtons == 0) {
         fCapture = 0;
-        UpdateHover(over, out);
+        UpdateHover(over);
     }
 }
 
-void WindowManagerModel::Wheel(float dx, float dy, Outbox& out,
-                               std::optional<NativeWindowId> over) {
-    UpdateHover(over, out);
+void WindowManagerModel::Wheel(float dx, float dy, std::optional<NativeWindowId> over) {
+    UpdateHover(over);
     if (const Window* w = Find(fCapture ? fCapture : fHover)) {
         DisplayEvent e = MakeEvent(DisplayEvent::Type::MouseWheel, *w);
         e.wheelX = dx;
         e.wheelY = dy;
-        Send(out, *w, e);
+        Send(*w, e);
     }
 }
 
-void WindowManagerModel::KeyDown(DisplayEvent key, Outbox& out) {
+void WindowManagerModel::KeyDown(DisplayEvent key) {
     const Window* target = Find(fActive);
     if (!target || !TakesInput(*target))
         return;
     DisplayEvent e = KeyEvent(DisplayEvent::Type::KeyDown, *target, std::move(key));
     if (e.key != 0)
         fKeysDown[e.key] = {target->id, e};
-    Send(out, *target, e);
+    Send(*target, e);
 }
 
-void WindowManagerModel::KeyUp(int32 keyCode, Outbox& out) {
+void WindowManagerModel::KeyUp(int32 keyCode) {
     auto it = fKeysDown.find(keyCode);
     if (it == fKeysDown.end())
         return;
@@ -271,44 +275,44 @@ void WindowManagerModel::KeyUp(int32 keyCode, Outbox& out) {
         return;
     down.modifiers = 0;
     DisplayEvent e = KeyEvent(DisplayEvent::Type::KeyUp, *w, std::move(down));
-    Send(out, *w, e);
+    Send(*w, e);
 }
 
-void WindowManagerModel::KeyStroke(DisplayEvent key, Outbox& out) {
+void WindowManagerModel::KeyStroke(DisplayEvent key) {
     const Window* target = Find(fActive);
     if (!target || !TakesInput(*target))
         return;
     DisplayEvent e = KeyEvent(DisplayEvent::Type::KeyDown, *target, std::move(key));
-    Send(out, *target, e);
+    Send(*target, e);
     e.type = DisplayEvent::Type::KeyUp;
     e.when = system_time();
-    Send(out, *target, e);
+    Send(*target, e);
 }
 
-void WindowManagerModel::TextInput(DisplayEvent text, Outbox& out) {
-    TextInput(fActive, std::move(text), out);
+void WindowManagerModel::TextInput(DisplayEvent text) {
+    TextInput(fActive, std::move(text));
 }
 
-void WindowManagerModel::TextInput(NativeWindowId id, DisplayEvent text, Outbox& out) {
+void WindowManagerModel::TextInput(NativeWindowId id, DisplayEvent text) {
     const Window* target = Find(id);
     const bool ending = text.type == DisplayEvent::Type::TextPreedit && text.bytes.empty();
     if (!target || (!ending && !TakesInput(*target)))
         return;
-    Send(out, *target, KeyEvent(text.type, *target, std::move(text)));
+    Send(*target, KeyEvent(text.type, *target, std::move(text)));
 }
 
-void WindowManagerModel::SetScale(NativeWindowId id, PixelScale scale, Outbox& out) {
+void WindowManagerModel::SetScale(NativeWindowId id, PixelScale scale) {
     Window* w = Find(id);
     if (!w || w->scale == scale)
         return;
     w->scale = scale;
     if (w->shown)
-        Send(out, *w, DisplayEvent::Type::Resized);
+        Send(*w, DisplayEvent::Type::Resized);
     // The scale is set before the dependents are visited, so even parents that name each
     // other (a native id used again) end the walk.
     for (const Window& other : fWindows)
         if (other.windowSpec.parent == id && other.windowSpec.kind != DisplayWindowKind::Titled)
-            SetScale(other.id, scale, out);
+            SetScale(other.id, scale);
 }
 
 PixelScale WindowManagerModel::Scale(NativeWindowId id) const {
@@ -375,20 +379,48 @@ PixelScale WindowManagerModel::FittingScale(int width, int height, PixelScale wa
 void WindowManagerModel::Fit(Window& w) const {
     if (!fWorkArea.IsValid() || w.width <= 0 || w.height <= 0)
         return;
+    w.scale = FittingScale(w.width, w.height, w.scale);
+    const int oldX = w.x, oldY = w.y;
+    KeepOnWorkArea(w);
+    w.movedToFit = w.x != oldX || w.y != oldY;
+}
+
+void WindowManagerModel::KeepOnWorkArea(Window& w) const {
+    if (!fWorkArea.IsValid())
+        return;
     const PixelScale s0 = fDefaultScale;
     const int areaLeft = s0.ToDevice(int(std::lround(fWorkArea.left)));
     const int areaTop = s0.ToDevice(int(std::lround(fWorkArea.top)));
     const int areaRight = s0.ToDevice(int(std::lround(fWorkArea.right)) + 1);
     const int areaBottom = s0.ToDevice(int(std::lround(fWorkArea.bottom)) + 1);
-    w.scale = FittingScale(w.width, w.height, w.scale);
     // Its whole frame on the work area, or as much as can be from the top left.
-    const int oldX = w.x, oldY = w.y;
     const int mostX = s0.ToLogical(areaRight - w.scale.ToDevice(w.width));
     const int mostY = s0.ToLogical(areaBottom - w.scale.ToDevice(w.height));
     const int leastX = s0.ToLogical(areaLeft - 1) + 1, leastY = s0.ToLogical(areaTop - 1) + 1;
     w.x = std::max(std::min(w.x, mostX), leastX);
     w.y = std::max(std::min(w.y, mostY), leastY);
-    w.movedToFit = w.x != oldX || w.y != oldY;
+}
+
+void WindowManagerModel::PlaceAlert(Window& w) const {
+    const Window* owner = Find(OwnerOf(w));
+    if (!owner)
+        return;
+    // Centred on the owner's device pixels, which is where the eye sees it whatever the
+    // scales of the two: the screen's logical pixel whose device edge lies nearest to the
+    // centred edge (`twice` that edge, so that halves count), the left one of two as near.
+    const PixelScale s0 = fDefaultScale;
+    auto nearest = [s0](int twice) {
+        int x = s0.ToLogical(twice >> 1);
+        if (std::abs(2 * s0.ToDevice(x + 1) - twice) < std::abs(2 * s0.ToDevice(x) - twice))
+            ++x;
+        return x;
+    };
+    const DeviceSpan span = OnScreen(*owner);
+    const int oldX = w.x, oldY = w.y;
+    w.x = nearest(span.left + span.right - w.scale.ToDevice(w.width));
+    w.y = nearest(span.top + span.bottom - w.scale.ToDevice(w.height));
+    KeepOnWorkArea(w);
+    w.movedToFit = w.movedToFit || w.x != oldX || w.y != oldY;
 }
 
 const WindowManagerModel::Window* WindowManagerModel::TopmostAt(BPoint where) const {
@@ -483,12 +515,12 @@ DisplayEvent WindowManagerModel::KeyEvent(DisplayEvent::Type type, const Window&
     return key;
 }
 
-void WindowManagerModel::Send(Outbox& out, const Window& w, DisplayEvent e) {
-    out.emplace_back(w.sink, std::move(e));
+void WindowManagerModel::Send(const Window& w, DisplayEvent e) {
+    fOutbox.emplace_back(w.sink, std::move(e));
 }
 
-void WindowManagerModel::Send(Outbox& out, const Window& w, DisplayEvent::Type type) const {
-    Send(out, w, MakeEvent(type, w));
+void WindowManagerModel::Send(const Window& w, DisplayEvent::Type type) {
+    Send(w, MakeEvent(type, w));
 }
 
 void WindowManagerModel::Restack() {
@@ -508,49 +540,49 @@ void WindowManagerModel::MoveToTop(NativeWindowId id) {
     fWindows.push_back(std::move(moved));
 }
 
-void WindowManagerModel::SetActive(NativeWindowId id, Outbox& out) {
+void WindowManagerModel::SetActive(NativeWindowId id) {
     if (id == fActive)
         return;
     const NativeWindowId old = fActive;
     fActive = id;
     if (const Window* w = Find(old))
-        Send(out, *w, DisplayEvent::Type::Deactivated);
+        Send(*w, DisplayEvent::Type::Deactivated);
     if (const Window* w = Find(id))
-        Send(out, *w, DisplayEvent::Type::Activated);
+        Send(*w, DisplayEvent::Type::Activated);
 }
 
-void WindowManagerModel::SetHover(NativeWindowId id, Outbox& out) {
+void WindowManagerModel::SetHover(NativeWindowId id) {
     if (id == fHover)
         return;
     const NativeWindowId old = fHover;
     fHover = id;
     if (const Window* w = Find(old))
-        Send(out, *w, DisplayEvent::Type::MouseExited);
+        Send(*w, DisplayEvent::Type::MouseExited);
     if (const Window* w = Find(id))
-        Send(out, *w, DisplayEvent::Type::MouseEntered);
+        Send(*w, DisplayEvent::Type::MouseEntered);
 }
 
-void WindowManagerModel::PassFocus(Outbox& out) {
+void WindowManagerModel::PassFocus() {
     for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it) {
         if (CanActivate(*it)) {
-            SetActive(it->id, out);
+            SetActive(it->id);
             return;
         }
     }
-    SetActive(0, out);
+    SetActive(0);
 }
 
-void WindowManagerModel::Withdraw(Window& w, bool tellIt, Outbox& out) {
+void WindowManagerModel::Withdraw(Window& w, bool tellIt) {
     if (fHover == w.id) {
         if (tellIt)
-            Send(out, w, DisplayEvent::Type::MouseExited);
+            Send(w, DisplayEvent::Type::MouseExited);
         fHover = 0;
     }
     if (fCapture == w.id)
         fCapture = 0;
     if (fActive == w.id) {
         if (tellIt)
-            Send(out, w, DisplayEvent::Type::Deactivated);
+            Send(w, DisplayEvent::Type::Deactivated);
         fActive = 0;
     }
 }
@@ -571,8 +603,8 @@ NativeWindowId WindowManagerModel::OwnerAt(std::optional<NativeWindowId> over) c
     return under && TakesInput(*under) ? under->id : 0;
 }
 
-void WindowManagerModel::UpdateHover(std::optional<NativeWindowId> over, Outbox& out) {
+void WindowManagerModel::UpdateHover(std::optional<NativeWindowId> over) {
     if (fCapture)
         return;
-    SetHover(OwnerAt(over), out);
+    SetHover(OwnerAt(over));
 }

@@ -27,19 +27,24 @@
 //   click on a pop-up reaches the window under it. While a button is held, the window
 //   that got the MouseDown keeps the pointer (capture).
 // - Keys go to the active window; a KeyUp goes where its KeyDown went.
+// - Placement: an alert, each time it is shown, stands centred over the window it
+//   belongs to (its parent, else the front window), moved onto the work area where it
+//   would stand off it; it is told by a Moved event. A display whose protocol lets the
+//   client place nothing leaves the place unsent, and the toolkit still counts it so.
 // - Scale: a pop-up or an alert draws at the scale of the window it belongs to (for an
 //   alert without one, the front window's), and follows it when that changes; any other
 //   window starts at the display's default scale.
 //
 // Use: the model is not thread-safe; one thread (the display thread, or any thread
-// under the display's lock) calls it. Every call that may cause events takes an Outbox
-// and appends (sink, event) pairs to it; deliver them after letting go of any lock, in
-// order, since a sink may post requests back to the display:
+// under the display's lock) calls it. The events its calls make wait in the model, in
+// order, until the display takes them, once a piece of work (a request, an event of its
+// server) is done, and delivers them after letting go of any lock, since a sink may post
+// requests back to the display:
 //
-//     WindowManagerModel::Outbox out;
-//     fModel.PointerMoved(BPoint(rootX, rootY), out, idUnderPointer);
+//     fModel.PointerMoved(BPoint(rootX, rootY), idUnderPointer);
 //     if (fModel.Active() != fFocused) ... // focus the native window the model chose
-//     WindowManagerModel::Deliver(out);
+//     fModel.DeliverEvents(); // or, under a lock: out = TakeEvents(), and Deliver(out)
+//                             // once the lock is let go
 //
 // A native display passes `over` to the pointer calls: the window its server says the
 // pointer is in (0 when it is in another program's window or on the desktop), as the
@@ -64,70 +69,74 @@ public:
     };
 
     using Outbox = std::vector<std::pair<std::shared_ptr<DisplayEventSink>, DisplayEvent>>;
+    // The events made since the last take, oldest first.
+    Outbox TakeEvents() { return std::exchange(fOutbox, {}); }
     static void Deliver(Outbox& out);
+    // Takes the events and delivers them: for a caller that holds no lock.
+    void DeliverEvents();
 
     // The window list. Add puts a hidden window at the top of its layer.
     Window& Add(NativeWindowId id, const DisplayWindowSpec& windowSpec, DisplayEventSink sink);
-    void Remove(NativeWindowId id, Outbox& out);
+    void Remove(NativeWindowId id);
     // Both return false when nothing changed (unknown id, or already so).
-    bool Show(NativeWindowId id, Outbox& out);
-    bool Hide(NativeWindowId id, Outbox& out);
+    bool Show(NativeWindowId id);
+    bool Hide(NativeWindowId id);
     void SetTitle(NativeWindowId id, const std::string& title);
     // Where the program puts the window; no events, the program knows.
     void Move(NativeWindowId id, int x, int y);
     void Resize(NativeWindowId id, int width, int height);
     // The program asks for the focus; refused (false) for a window that cannot take it.
-    bool Activate(NativeWindowId id, Outbox& out);
+    bool Activate(NativeWindowId id);
     void Raise(NativeWindowId id);
 
     // What the window manager or the user did outside the program. Moved and Resized
     // are sent only when the geometry really changed.
-    void MovedByManager(NativeWindowId id, int x, int y, Outbox& out);
-    void ResizedByManager(NativeWindowId id, int width, int height, Outbox& out);
+    void MovedByManager(NativeWindowId id, int x, int y);
+    void ResizedByManager(NativeWindowId id, int width, int height);
     // A close request (a title bar's close button); dropped for a blocked window.
-    void RequestClose(NativeWindowId id, Outbox& out);
+    void RequestClose(NativeWindowId id);
     // The native keyboard focus moved to `id` (0: to another program). Returns the
     // window the display should give the focus to instead, when the model refuses
     // this one (a pop-up, or a window an alert blocks); 0 when it accepts.
-    NativeWindowId NativeFocus(NativeWindowId id, Outbox& out);
-    void DeactivateAll(Outbox& out);
+    NativeWindowId NativeFocus(NativeWindowId id);
+    void DeactivateAll();
 
     // Input. `over`: see the class comment.
-    void PointerMoved(BPoint where, Outbox& out, std::optional<NativeWindowId> over = {});
+    void PointerMoved(BPoint where, std::optional<NativeWindowId> over = {});
     // The same from a display that knows the device pixel under the pointer: (x, y) of
     // the screen's device pixels, at the default scale. Windows get the pointer on the
     // logical pixel that drew that device pixel, so that the last device pixel of a view
     // is on the view at any scale (at 2 a device pixel's corner can lie half a logical
     // pixel inside one, at 1.5 a logical pixel's device pixels are rounded).
-    void PointerMovedToDevicePixel(int x, int y, Outbox& out,
-                                   std::optional<NativeWindowId> over = {});
+    void PointerMovedToDevicePixel(int x, int y, std::optional<NativeWindowId> over = {});
     // The pointer left every window of the program (while nothing is captured).
-    void PointerLeft(Outbox& out);
+    void PointerLeft();
     // The same, from a protocol that tells where the pointer went.
-    void PointerLeft(BPoint where, Outbox& out);
+    void PointerLeft(BPoint where);
     // `clicks` 0 lets the model count clicks by time and distance.
-    void ButtonPressed(uint32 button, Outbox& out, std::optional<NativeWindowId> over = {},
-                       int32 clicks = 0);
-    void ButtonReleased(uint32 button, Outbox& out, std::optional<NativeWindowId> over = {});
-    void Wheel(float dx, float dy, Outbox& out, std::optional<NativeWindowId> over = {});
+    void ButtonPressed(uint32 button, std::optional<NativeWindowId> over = {}, int32 clicks = 0);
+    void ButtonReleased(uint32 button, std::optional<NativeWindowId> over = {});
+    void Wheel(float dx, float dy, std::optional<NativeWindowId> over = {});
     void SetModifiers(uint32 modifiers) { fModifiers = modifiers; }
     // A key went down: `key` carries bytes, key, latin and any modifiers beyond the
     // held ones; the model fills in the rest and sends it to the active window. With a
     // key code, the KeyUp of that code goes to the same window.
-    void KeyDown(DisplayEvent key, Outbox& out);
-    void KeyUp(int32 keyCode, Outbox& out);
+    void KeyDown(DisplayEvent key);
+    void KeyUp(int32 keyCode);
     // A KeyDown and its KeyUp at once (typed text, an input method's commit).
-    void KeyStroke(DisplayEvent key, Outbox& out);
+    void KeyStroke(DisplayEvent key);
     // What an input method composed or finished: `text` is a TextPreedit or TextCommit
     // event with its bytes (and preeditCursor); it goes to the active window as keys do,
     // or to window `id`, the one whose input method context it came from. The end of
     // composing (an empty TextPreedit) reaches the window even when it takes no input
     // now, so that it does not keep showing text that will not be finished.
-    void TextInput(DisplayEvent text, Outbox& out);
-    void TextInput(NativeWindowId id, DisplayEvent text, Outbox& out);
+    void TextInput(DisplayEvent text);
+    void TextInput(NativeWindowId id, DisplayEvent text);
     // Two presses of one button on one window count as a double click when they come
     // closer together than `micros` and no farther apart than `distance` pixels each
     // way: 400 ms and 4 pixels unless the desktop says otherwise.
+    static constexpr bigtime_t kDoubleClickTime = 400'000;
+    static constexpr int kDoubleClickDistance = 4;
     void SetDoubleClickTime(bigtime_t micros) { fDoubleClickTime = micros; }
     void SetDoubleClickDistance(int distance) { fDoubleClickDistance = distance; }
 
@@ -161,7 +170,7 @@ public:
     void SetWorkArea(BRect area) { fWorkArea = area; }
     BRect WorkArea() const { return fWorkArea; }
     PixelScale DefaultScale() const { return fDefaultScale; }
-    void SetScale(NativeWindowId id, PixelScale scale, Outbox& out);
+    void SetScale(NativeWindowId id, PixelScale scale);
     // The largest scale up to `wanted`, down to 1, at which a window of width x height
     // logical pixels fits the work area (`wanted` without a work area).
     PixelScale FittingScale(int width, int height, PixelScale wanted) const;
@@ -205,22 +214,29 @@ public:
     DisplayEvent MakeEvent(DisplayEvent::Type type, const Window& w) const;
     // `key` made into an event of `type` for `w`: the held modifiers join its own.
     DisplayEvent KeyEvent(DisplayEvent::Type type, const Window& w, DisplayEvent key) const;
-    static void Send(Outbox& out, const Window& w, DisplayEvent e);
-    void Send(Outbox& out, const Window& w, DisplayEvent::Type type) const;
+    // Queues an event for a window, to go with the model's own.
+    void Send(const Window& w, DisplayEvent e);
+    void Send(const Window& w, DisplayEvent::Type type);
 
 private:
     void Restack();
     void Fit(Window& w) const;
+    // Moves the window as little as it takes to put its whole frame on the work area (as
+    // much of it as can be, from the top left).
+    void KeepOnWorkArea(Window& w) const;
+    // Centres an alert over the window it stands over (OwnerOf), on the work area.
+    void PlaceAlert(Window& w) const;
     void MoveToTop(NativeWindowId id);
-    void SetActive(NativeWindowId id, Outbox& out);
-    void SetHover(NativeWindowId id, Outbox& out);
-    void PassFocus(Outbox& out);
-    void Withdraw(Window& w, bool tellIt, Outbox& out);
+    void SetActive(NativeWindowId id);
+    void SetHover(NativeWindowId id);
+    void PassFocus();
+    void Withdraw(Window& w, bool tellIt);
     // The window that owns the pointer now, given what the server reported.
     NativeWindowId OwnerAt(std::optional<NativeWindowId> over) const;
-    void UpdateHover(std::optional<NativeWindowId> over, Outbox& out);
+    void UpdateHover(std::optional<NativeWindowId> over);
 
     std::vector<Window> fWindows; // the stacking order, bottom first
+    Outbox fOutbox;               // events not yet taken
     BPoint fPointer;
     // The screen's device pixel under the pointer, when the display gave it.
     std::optional<std::pair<int, int>> fPointerDevice;
@@ -234,8 +250,8 @@ private:
     BPoint fLastClickWhere;
     bigtime_t fLastClickWhen = 0;
     int32 fClicks = 0;
-    bigtime_t fDoubleClickTime = 400'000;
-    int fDoubleClickDistance = 4;
+    bigtime_t fDoubleClickTime = kDoubleClickTime;
+    int fDoubleClickDistance = kDoubleClickDistance;
     std::string fApplicationName;
     PixelScale fDefaultScale;
     BRect fWorkArea;

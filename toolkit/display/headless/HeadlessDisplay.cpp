@@ -19,8 +19,6 @@
 #include <utility>
 
 struct HeadlessDisplay::State {
-    using Outbox = WindowManagerModel::Outbox;
-
     int screenWidth, screenHeight;
     PixelScale scale; // the screen's, fixed for the display's life, so read without the lock
     std::atomic<NativeWindowId> nextId{1};
@@ -89,18 +87,22 @@ struct HeadlessDisplay::State {
         return key;
     }
 
-    // Queues `work`, which runs on the display thread with the state locked and collects
-    // the events it causes; they are delivered after the lock is let go, so a sink may
-    // post more requests or read the state.
-    void Post(std::function<void(Outbox&)> work) {
-        server.Post([this, work = std::move(work)] {
-            Outbox out;
-            {
-                std::lock_guard guard(lock);
-                work(out);
-            }
-            WindowManagerModel::Deliver(out);
-        });
+    // Queues `work`, which runs on the display thread with the state locked; the events
+    // it causes are delivered after the lock is let go, so a sink may post more requests
+    // or read the state.
+    void Post(std::function<void()> work) {
+        server.Post([this, work = std::move(work)] { Locked(work); });
+    }
+
+    // Runs `work` with the state locked, then delivers the events it caused.
+    void Locked(const std::function<void()>& work) {
+        WindowManagerModel::Outbox out;
+        {
+            std::lock_guard guard(lock);
+            work();
+            out = model.TakeEvents();
+        }
+        WindowManagerModel::Deliver(out);
     }
 };
 
@@ -120,8 +122,8 @@ NativeWindowId HeadlessDisplay::CreateWindow(const DisplayWindowSpec& windowSpec
 }
 
 void HeadlessDisplay::DestroyWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) {
-        s->model.Remove(id, out);
+    fState->Post([s = fState.get(), id]() {
+        s->model.Remove(id);
         s->frames.erase(id);
         s->textInputs.erase(id);
         s->tallies.erase(id);
@@ -130,39 +132,37 @@ void HeadlessDisplay::DestroyWindow(NativeWindowId id) {
 }
 
 void HeadlessDisplay::ShowWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) { s->model.Show(id, out); });
+    fState->Post([s = fState.get(), id]() { s->model.Show(id); });
 }
 
 void HeadlessDisplay::HideWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) { s->model.Hide(id, out); });
+    fState->Post([s = fState.get(), id]() { s->model.Hide(id); });
 }
 
 void HeadlessDisplay::SetTitle(NativeWindowId id, const std::string& title) {
-    fState->Post([s = fState.get(), id, title](State::Outbox&) { s->model.SetTitle(id, title); });
+    fState->Post([s = fState.get(), id, title]() { s->model.SetTitle(id, title); });
 }
 
 void HeadlessDisplay::MoveWindow(NativeWindowId id, BPoint leftTop) {
-    fState->Post([s = fState.get(), id, leftTop](State::Outbox&) {
+    fState->Post([s = fState.get(), id, leftTop]() {
         s->model.Move(id, int(std::lround(leftTop.x)), int(std::lround(leftTop.y)));
     });
 }
 
 void HeadlessDisplay::ResizeWindow(NativeWindowId id, int width, int height) {
-    fState->Post([s = fState.get(), id, width, height](State::Outbox&) {
-        s->model.Resize(id, width, height);
-    });
+    fState->Post([s = fState.get(), id, width, height]() { s->model.Resize(id, width, height); });
 }
 
 void HeadlessDisplay::ActivateWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) { s->model.Activate(id, out); });
+    fState->Post([s = fState.get(), id]() { s->model.Activate(id); });
 }
 
 void HeadlessDisplay::RaiseWindow(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox&) { s->model.Raise(id); });
+    fState->Post([s = fState.get(), id]() { s->model.Raise(id); });
 }
 
 void HeadlessDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
-    fState->Post([s = fState.get(), id, frame = std::move(frame)](State::Outbox&) {
+    fState->Post([s = fState.get(), id, frame = std::move(frame)]() {
         if (!s->model.Find(id))
             return;
         if (auto tally = s->tallies.find(id); tally != s->tallies.end())
@@ -172,7 +172,7 @@ void HeadlessDisplay::PresentFrame(NativeWindowId id, DisplayFrame frame) {
 }
 
 void HeadlessDisplay::CountPresents(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox&) { s->tallies[id] = {}; });
+    fState->Post([s = fState.get(), id]() { s->tallies[id] = {}; });
 }
 
 HeadlessPresentTally HeadlessDisplay::PresentTally(NativeWindowId id) const {
@@ -182,14 +182,14 @@ HeadlessPresentTally HeadlessDisplay::PresentTally(NativeWindowId id) const {
 }
 
 void HeadlessDisplay::SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
-    fState->Post([s = fState.get(), id, state](State::Outbox&) {
+    fState->Post([s = fState.get(), id, state]() {
         if (s->model.Find(id))
             s->textInputs[id] = state;
     });
 }
 
 void HeadlessDisplay::SetPointerShape(NativeWindowId id, DisplayPointerShape shape) {
-    fState->Post([s = fState.get(), id, shape](State::Outbox&) {
+    fState->Post([s = fState.get(), id, shape]() {
         if (s->model.Find(id)) {
             State::PointerRequests& requests = s->pointerShapes[id];
             requests.shape = shape;
@@ -206,12 +206,7 @@ PixelScale HeadlessDisplay::WindowScale(NativeWindowId id) const {
 void HeadlessDisplay::SetWindowScale(NativeWindowId id, PixelScale scale) {
     // At once rather than queued, so that the next frame of the window is drawn at the
     // new scale; the events go out after the lock is let go, as from the display thread.
-    State::Outbox out;
-    {
-        std::lock_guard guard(fState->lock);
-        fState->model.SetScale(id, scale.Clamped(1, 3), out);
-    }
-    WindowManagerModel::Deliver(out);
+    fState->Locked([s = fState.get(), id, scale] { s->model.SetScale(id, scale.Clamped(1, 3)); });
 }
 
 BRect HeadlessDisplay::WorkArea() const {
@@ -241,30 +236,23 @@ void HeadlessDisplay::SetClipboardText(const std::string& text) {
 }
 
 void HeadlessDisplay::SetQuitHandler(std::function<void()> handler) {
-    fState->Post([s = fState.get(), handler = std::move(handler)](State::Outbox&) {
-        s->quitHandler = handler;
-    });
+    fState->Post([s = fState.get(), handler = std::move(handler)]() { s->quitHandler = handler; });
 }
 
 void HeadlessDisplay::MovePointer(BPoint where) {
-    fState->Post(
-        [s = fState.get(), where](State::Outbox& out) { s->model.PointerMoved(where, out); });
+    fState->Post([s = fState.get(), where]() { s->model.PointerMoved(where); });
 }
 
 void HeadlessDisplay::MovePointerToDevicePixel(int x, int y) {
-    fState->Post([s = fState.get(), x, y](State::Outbox& out) {
-        s->model.PointerMovedToDevicePixel(x, y, out);
-    });
+    fState->Post([s = fState.get(), x, y]() { s->model.PointerMovedToDevicePixel(x, y); });
 }
 
 void HeadlessDisplay::PressButton(uint32 buttons) {
-    fState->Post(
-        [s = fState.get(), buttons](State::Outbox& out) { s->model.ButtonPressed(buttons, out); });
+    fState->Post([s = fState.get(), buttons]() { s->model.ButtonPressed(buttons); });
 }
 
 void HeadlessDisplay::ReleaseButton(uint32 buttons) {
-    fState->Post(
-        [s = fState.get(), buttons](State::Outbox& out) { s->model.ButtonReleased(buttons, out); });
+    fState->Post([s = fState.get(), buttons]() { s->model.ButtonReleased(buttons); });
 }
 
 void HeadlessDisplay::Click(BPoint where, uint32 buttons) {
@@ -274,44 +262,42 @@ void HeadlessDisplay::Click(BPoint where, uint32 buttons) {
 }
 
 void HeadlessDisplay::Wheel(float dx, float dy) {
-    fState->Post([s = fState.get(), dx, dy](State::Outbox& out) { s->model.Wheel(dx, dy, out); });
+    fState->Post([s = fState.get(), dx, dy]() { s->model.Wheel(dx, dy); });
 }
 
 void HeadlessDisplay::SetModifiers(uint32 modifiers) {
-    fState->Post(
-        [s = fState.get(), modifiers](State::Outbox&) { s->model.SetModifiers(modifiers); });
+    fState->Post([s = fState.get(), modifiers]() { s->model.SetModifiers(modifiers); });
 }
 
 void HeadlessDisplay::TypeText(const std::string& utf8) {
-    fState->Post(
-        [s = fState.get(), chars = display_shared::SplitCharacters(utf8)](State::Outbox& out) {
-            for (const std::string& c : chars)
-                s->model.KeyStroke(State::KeyOf(c, 0, 0), out);
-        });
+    fState->Post([s = fState.get(), chars = display_shared::SplitCharacters(utf8)]() {
+        for (const std::string& c : chars)
+            s->model.KeyStroke(State::KeyOf(c, 0, 0));
+    });
 }
 
 void HeadlessDisplay::PressKey(const std::string& bytes, uint32 modifiers, char latin) {
-    fState->Post([s = fState.get(), bytes, modifiers, latin](State::Outbox& out) {
-        s->model.KeyStroke(State::KeyOf(bytes, modifiers, latin), out);
+    fState->Post([s = fState.get(), bytes, modifiers, latin]() {
+        s->model.KeyStroke(State::KeyOf(bytes, modifiers, latin));
     });
 }
 
 void HeadlessDisplay::Compose(const std::string& preedit, int32 cursor) {
-    fState->Post([s = fState.get(), preedit, cursor](State::Outbox& out) {
+    fState->Post([s = fState.get(), preedit, cursor]() {
         DisplayEvent text;
         text.type = DisplayEvent::Type::TextPreedit;
         text.bytes = preedit;
         text.preeditCursor = preedit.empty() ? -1 : std::clamp(cursor, -1, int32(preedit.size()));
-        s->model.TextInput(std::move(text), out);
+        s->model.TextInput(std::move(text));
     });
 }
 
 void HeadlessDisplay::Commit(const std::string& text) {
-    fState->Post([s = fState.get(), text](State::Outbox& out) {
+    fState->Post([s = fState.get(), text]() {
         DisplayEvent commit;
         commit.type = DisplayEvent::Type::TextCommit;
         commit.bytes = text;
-        s->model.TextInput(std::move(commit), out);
+        s->model.TextInput(std::move(commit));
     });
 }
 
@@ -381,11 +367,11 @@ bool HeadlessDisplay::PressKeyNamed(const std::string& combo) {
 }
 
 void HeadlessDisplay::DeactivateAll() {
-    fState->Post([s = fState.get()](State::Outbox& out) { s->model.DeactivateAll(out); });
+    fState->Post([s = fState.get()]() { s->model.DeactivateAll(); });
 }
 
 void HeadlessDisplay::RequestClose(NativeWindowId id) {
-    fState->Post([s = fState.get(), id](State::Outbox& out) { s->model.RequestClose(id, out); });
+    fState->Post([s = fState.get(), id]() { s->model.RequestClose(id); });
 }
 
 void HeadlessDisplay::RequestQuit() {
@@ -401,8 +387,7 @@ void HeadlessDisplay::RequestQuit() {
 }
 
 void HeadlessDisplay::SetDoubleClickTime(bigtime_t micros) {
-    fState->Post(
-        [s = fState.get(), micros](State::Outbox&) { s->model.SetDoubleClickTime(micros); });
+    fState->Post([s = fState.get(), micros]() { s->model.SetDoubleClickTime(micros); });
 }
 
 NativeWindowId HeadlessDisplay::WindowAtPoint(BPoint where) const {

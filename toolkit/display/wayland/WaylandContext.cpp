@@ -3,7 +3,7 @@
 void WaylandContext::Deliver() {
     if (textInput)
         textInput->SetActive(model.Active());
-    Model::Deliver(out);
+    model.DeliverEvents();
 }
 
 WaylandWindow* WaylandContext::NativeOf(NativeWindowId id) {

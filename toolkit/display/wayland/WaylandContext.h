@@ -17,7 +17,6 @@ struct WaylandContext {
     using Model = WindowManagerModel;
 
     Model model;
-    Model::Outbox out; // events the model made, delivered by Deliver()
     std::map<NativeWindowId, std::unique_ptr<WaylandWindow>> windows;
     // Where the compositor relays an input method.
     std::unique_ptr<WaylandTextInput> textInput;

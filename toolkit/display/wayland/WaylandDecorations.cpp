@@ -51,7 +51,7 @@ void WaylandDecorations::FrameConfigure(libdecor_frame*, libdecor_configuration*
 void WaylandDecorations::FrameClose(libdecor_frame*, void* data) {
     WaylandWindow* w = static_cast<WaylandWindow*>(data);
     WaylandContext& context = w->decorationOwner->fContext;
-    context.model.RequestClose(w->id, context.out);
+    context.model.RequestClose(w->id);
     context.Deliver();
 }
 

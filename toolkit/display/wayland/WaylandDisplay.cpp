@@ -270,7 +270,7 @@ struct WaylandDisplay::Impl {
         DisplayEvent e;
         e.bytes = text;
         e.preeditCursor = cursor;
-        Model::Send(context.out, *m, context.model.KeyEvent(type, *m, std::move(e)));
+        context.model.Send(*m, context.model.KeyEvent(type, *m, std::move(e)));
     }
 
     // Requests, run on the display thread.
@@ -311,14 +311,14 @@ struct WaylandDisplay::Impl {
             context.textInput->SurfaceGone(id, true);
         context.windows.erase(id);
         seat.WindowGone(id);
-        context.model.Remove(id, context.out);
+        context.model.Remove(id);
         seat.FollowKeyboardFocus();
         outputs.Forget(id);
         context.Deliver();
     }
 
     void Show(NativeWindowId id) {
-        if (!context.model.Show(id, context.out))
+        if (!context.model.Show(id))
             return;
         if (Win* w = context.NativeOf(id))
             surfaces.Map(*w);
@@ -326,7 +326,7 @@ struct WaylandDisplay::Impl {
     }
 
     void Hide(NativeWindowId id) {
-        if (!context.model.Hide(id, context.out))
+        if (!context.model.Hide(id))
             return;
         if (Win* w = context.NativeOf(id))
             surfaces.Unmap(*w);
@@ -370,7 +370,7 @@ struct WaylandDisplay::Impl {
         // one of them has it, the toolkit's choice stands.
         if (!seat.KeyboardFocus())
             return;
-        context.model.Activate(id, context.out);
+        context.model.Activate(id);
         context.Deliver();
     }
 

@@ -113,7 +113,7 @@ void WaylandOutputs::UpdateScales() {
             scale = m->IsModal() && model.FrontWindow() ? model.Scale(model.FrontWindow()).Whole()
                                                         : fallback;
         if (scale > 0)
-            model.SetScale(id, std::clamp(scale, 1, 3), fContext.out);
+            model.SetScale(id, std::clamp(scale, 1, 3));
     }
     {
         std::lock_guard guard(fInfoLock);

@@ -65,7 +65,7 @@ void WaylandSeat::Capabilities(void* data, wl_seat* seat, uint32 capabilities) {
         wl_pointer_destroy(s->fPointerDevice);
         s->fPointerDevice = nullptr;
         s->fPointerWindow = nullptr;
-        s->fContext.model.PointerLeft(s->fContext.out);
+        s->fContext.model.PointerLeft();
         s->fContext.Deliver();
     }
     if (hasKeyboard && !s->fKeyboardDevice) {
@@ -100,7 +100,7 @@ void WaylandSeat::PointerLeave(void* data, wl_pointer*, uint32, wl_surface* surf
     WaylandSeat* s = static_cast<WaylandSeat*>(data);
     if (s->fPointerWindow && s->fPointerWindow->surface == surface)
         s->fPointerWindow = nullptr;
-    s->fContext.model.PointerLeft(s->fContext.out);
+    s->fContext.model.PointerLeft();
     s->fContext.Deliver();
 }
 
@@ -123,9 +123,9 @@ void WaylandSeat::PointerAxis(void* data, wl_pointer*, uint32, uint32 axis, wl_f
     // down and right positive, as Wayland does.
     const float notches = float(wl_fixed_to_double(value) / 10.0);
     if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
-        s->fContext.model.Wheel(0, notches, s->fContext.out, s->Over());
+        s->fContext.model.Wheel(0, notches, s->Over());
     else
-        s->fContext.model.Wheel(notches, 0, s->fContext.out, s->Over());
+        s->fContext.model.Wheel(notches, 0, s->Over());
     s->fContext.Deliver();
 }
 
@@ -159,7 +159,7 @@ void WaylandSeat::PointerAt(WaylandWindow& w, wl_fixed_t sx, wl_fixed_t sy, bool
     // none, as on the other displays.
     if (!entering && where == model.Pointer())
         return;
-    model.PointerMoved(where, fContext.out, Over());
+    model.PointerMoved(where, Over());
     fContext.Deliver();
 }
 
@@ -168,9 +168,9 @@ void WaylandSeat::Button(uint32 button, bool pressed) {
     if (!bit)
         return;
     if (pressed)
-        fContext.model.ButtonPressed(bit, fContext.out, Over());
+        fContext.model.ButtonPressed(bit, Over());
     else
-        fContext.model.ButtonReleased(bit, fContext.out, Over());
+        fContext.model.ButtonReleased(bit, Over());
     fContext.Deliver();
 }
 
@@ -271,7 +271,7 @@ void WaylandSeat::SendKeyDown(uint32 key, const KeyDown& down) {
     e.bytes = down.bytes;
     e.key = int32(key);
     e.latin = down.latin;
-    fContext.model.KeyDown(e, fContext.out);
+    fContext.model.KeyDown(e);
     fContext.Deliver();
 }
 
@@ -296,7 +296,7 @@ void WaylandSeat::KeyReleased(uint32 key) {
         fRepeating = false;
     if (fKeysDown.erase(key) == 0)
         return;
-    fContext.model.KeyUp(int32(key), fContext.out);
+    fContext.model.KeyUp(int32(key));
     fContext.Deliver();
 }
 
@@ -320,22 +320,22 @@ void WaylandSeat::KeyboardEntered(WaylandWindow* w, bool onDecoration) {
     fKeyboardOnDecoration = onDecoration;
     // Wayland lets no client move the focus: a window the model refuses (one an
     // alert blocks) keeps it, and the model makes the alert active instead.
-    fContext.model.NativeFocus(fKeyboardFocus, fContext.out);
+    fContext.model.NativeFocus(fKeyboardFocus);
     fContext.Deliver();
 }
 
 void WaylandSeat::KeyboardLeft() {
     fRepeating = false;
     for (auto& [key, down] : fKeysDown)
-        fContext.model.KeyUp(int32(key), fContext.out);
+        fContext.model.KeyUp(int32(key));
     fKeysDown.clear();
     fKeyboardFocus = 0;
     fKeyboardOnDecoration = false;
-    fContext.model.NativeFocus(0, fContext.out);
+    fContext.model.NativeFocus(0);
     fContext.Deliver();
 }
 
 void WaylandSeat::FollowKeyboardFocus() {
     if (!fKeyboardFocus)
-        fContext.model.DeactivateAll(fContext.out);
+        fContext.model.DeactivateAll();
 }

@@ -71,7 +71,7 @@ void WaylandSurfaces::ToplevelConfigure(void* data, xdg_toplevel*, int32 width, 
 void WaylandSurfaces::ToplevelClose(void* data, xdg_toplevel*) {
     WaylandWindow* w = static_cast<WaylandWindow*>(data);
     WaylandContext& context = w->surfaceOwner->fContext;
-    context.model.RequestClose(w->id, context.out);
+    context.model.RequestClose(w->id);
     context.Deliver();
 }
 
@@ -110,7 +110,7 @@ void WaylandSurfaces::Configured(WaylandWindow& w) {
     if (w.toplevel && !m->FixedSize() && w.configuredWidth > 0 && w.configuredHeight > 0 &&
         (w.configuredWidth != m->width || w.configuredHeight != m->height)) {
         w.fullDamage = true;
-        fContext.model.ResizedByManager(w.id, w.configuredWidth, w.configuredHeight, fContext.out);
+        fContext.model.ResizedByManager(w.id, w.configuredWidth, w.configuredHeight);
         fContext.Deliver();
     }
     const bool reshaped = ApplyGeometry(w);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr uint16 kTextGlyph = 152; // xterm
 
 } // namespace
 
-X11Cursors::X11Cursors(xcb_connection_t* c, xcb_window_t root, int logicalSize)
-    : fConnection(c), fRoot(root), fLogicalSize(logicalSize) {}
+X11Cursors::X11Cursors(xcb_connection_t* c, xcb_window_t root, int logicalSize, std::string theme)
+    : fConnection(c), fRoot(root), fLogicalSize(logicalSize), fTheme(std::move(theme)) {}
 
 X11Cursors::~X11Cursors() {
     for (const auto& entry : fCursors)
@@ -72,7 +73,7 @@ uint32 X11Cursors::ArgbFormat() {
 
 xcb_cursor_t X11Cursors::FromTheme(DisplayPointerShape shape, int size) {
     CursorImage image;
-    if (!image.Load(shape, size))
+    if (!image.Load(shape, size, fTheme))
         return XCB_NONE;
     const uint32 format = ArgbFormat();
     if (format == 0)

@@ -158,7 +158,6 @@ struct X11Display::Impl {
         DisplayPointerShape pointerShape = DisplayPointerShape::Arrow;
         xcb_cursor_t cursor = XCB_NONE; // as the server was last told
     };
-    using Outbox = WindowManagerModel::Outbox;
 
     // Set up by Open before the thread starts, read-only afterwards.
     xcb_connection_t* c = nullptr;
@@ -211,6 +210,11 @@ struct X11Display::Impl {
     std::unique_ptr<X11InputMethod> inputMethod;
     bool inputMethodTried = false;
     std::unique_ptr<X11Cursors> cursors;
+    // The desktop's settings manager (XSETTINGS), followed while the program runs: the
+    // window that owns its selection (0 while none runs) and what it publishes.
+    x11_settings::Atoms settingsAtoms;
+    xcb_window_t settingsOwner = 0;
+    x11_settings::Settings settings;
     NativeWindowId focusApplied = 0; // the window we last gave the X focus to
     NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
     // The sequence of our latest xcb_set_input_focus: focus events the server made before
@@ -364,8 +368,8 @@ struct X11Display::Impl {
         return it == byXid.end() ? 0 : it->second;
     }
 
-    void Deliver(Outbox& out) {
-        WindowManagerModel::Deliver(out);
+    void Deliver() {
+        model.DeliverEvents();
         ApplyModel();
     }
 
@@ -553,10 +557,9 @@ struct X11Display::Impl {
     }
 
     void Destroy(NativeWindowId id) {
-        Outbox out;
         if (inputMethod)
             inputMethod->WindowGone(id);
-        model.Remove(id, out);
+        model.Remove(id);
         if (Native* n = NativeOf(id)) {
             if (!n->gone)
                 xcb_destroy_window(c, n->xid);
@@ -572,7 +575,7 @@ struct X11Display::Impl {
             focusApplied = 0;
         if (nativeFocus == id)
             nativeFocus = 0;
-        Deliver(out);
+        Deliver();
     }
 
     // Maps or unmaps the X window to match the model: a window 0 pixels in either
@@ -600,43 +603,33 @@ struct X11Display::Impl {
         }
     }
 
-    // An alert stands over the window it belongs to: transient for it, centred on it.
+    // An alert stands over the window it belongs to: transient for it, where the model
+    // placed it when it was shown.
     void PlaceDialog(NativeWindowId id) {
-        Outbox out;
         const WindowManagerModel::Window* w = model.Find(id);
         Native* n = NativeOf(id);
-        const NativeWindowId frontId = w ? model.OwnerOf(*w) : 0;
-        const WindowManagerModel::Window* front = model.Find(frontId);
-        Native* frontNative = NativeOf(frontId);
-        if (!w || !n || !front || !frontNative || frontNative->gone)
+        if (!w || !n)
             return;
-        SetProperty(n->xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &frontNative->xid);
-        const int x = front->x + (front->width - w->width) / 2;
-        const int y = front->y + (front->height - w->height) / 2;
-        if (x != w->x || y != w->y) {
-            model.MovedByManager(id, x, y, out);
-            const DeviceGeometry g = Geometry(*model.Find(id));
-            const int32 position[2] = {g.x, g.y};
-            xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
-            SetSizeHints(*model.Find(id), n->xid);
-        }
-        Deliver(out);
+        if (Native* owner = NativeOf(model.OwnerOf(*w)); owner && !owner->gone)
+            SetProperty(n->xid, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1, &owner->xid);
+        const DeviceGeometry g = Geometry(*w);
+        const int32 position[2] = {g.x, g.y};
+        xcb_configure_window(c, n->xid, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        SetSizeHints(*w, n->xid);
     }
 
     void Show(NativeWindowId id) {
-        Outbox out;
-        if (!model.Show(id, out))
+        if (!model.Show(id))
             return;
         UpdateMapping(id);
-        Deliver(out);
+        Deliver();
     }
 
     void Hide(NativeWindowId id) {
-        Outbox out;
-        if (!model.Hide(id, out))
+        if (!model.Hide(id))
             return;
         UpdateMapping(id);
-        Deliver(out);
+        Deliver();
     }
 
     void Move(NativeWindowId id, BPoint leftTop) {
@@ -671,11 +664,10 @@ struct X11Display::Impl {
     }
 
     void Activate(NativeWindowId id) {
-        Outbox out;
-        if (!model.Activate(id, out))
+        if (!model.Activate(id))
             return;
         RaiseNative(id);
-        Deliver(out);
+        Deliver();
     }
 
     void Raise(NativeWindowId id) {
@@ -692,10 +684,9 @@ struct X11Display::Impl {
             // Drawn before the window learnt its scale (it took a smaller one to fit the
             // work area, or the desktop's changed): not shown at the wrong size, and the
             // window is told to draw again.
-            Outbox out;
             if (w->shown)
-                model.Send(out, *w, DisplayEvent::Type::Resized);
-            Deliver(out);
+                model.Send(*w, DisplayEvent::Type::Resized);
+            Deliver();
             return;
         }
         n->frame = std::move(frame);
@@ -830,12 +821,11 @@ struct X11Display::Impl {
 
     // Events.
 
-    void SyncPosition(NativeWindowId id, int rootX, int rootY, int eventX, int eventY,
-                      Outbox& out) {
+    void SyncPosition(NativeWindowId id, int rootX, int rootY, int eventX, int eventY) {
         const WindowManagerModel::Window* w = model.Find(id);
         if (!w || w->IsFloating())
             return;
-        model.MovedByManager(id, Logical(rootX - eventX), Logical(rootY - eventY), out);
+        model.MovedByManager(id, Logical(rootX - eventX), Logical(rootY - eventY));
     }
 
     void Handle(xcb_generic_event_t* event) {
@@ -853,7 +843,6 @@ struct X11Display::Impl {
         // program comes back through its hooks.
         if (inputMethod && inputMethod->Filter(event))
             return;
-        Outbox out;
         switch (type) {
         case 0:
             // An error from a request that raced a window's end (a focus given to a
@@ -865,7 +854,7 @@ struct X11Display::Impl {
             OnExpose(reinterpret_cast<xcb_expose_event_t*>(event));
             break;
         case XCB_CONFIGURE_NOTIFY:
-            Configured(reinterpret_cast<xcb_configure_notify_event_t*>(event), out);
+            Configured(reinterpret_cast<xcb_configure_notify_event_t*>(event));
             break;
         case XCB_REPARENT_NOTIFY:
             OnReparent(reinterpret_cast<xcb_reparent_notify_event_t*>(event));
@@ -877,10 +866,10 @@ struct X11Display::Impl {
             OnUnmap(reinterpret_cast<xcb_unmap_notify_event_t*>(event));
             break;
         case XCB_DESTROY_NOTIFY:
-            OnDestroy(reinterpret_cast<xcb_destroy_notify_event_t*>(event), out);
+            OnDestroy(reinterpret_cast<xcb_destroy_notify_event_t*>(event));
             break;
         case XCB_CLIENT_MESSAGE:
-            OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event), out);
+            OnClientMessage(reinterpret_cast<xcb_client_message_event_t*>(event));
             break;
         case XCB_FOCUS_IN:
             if (!FocusEventIsStale(event))
@@ -891,22 +880,21 @@ struct X11Display::Impl {
                 OnFocusOut(reinterpret_cast<xcb_focus_out_event_t*>(event));
             break;
         case XCB_ENTER_NOTIFY:
-            OnEnter(reinterpret_cast<xcb_enter_notify_event_t*>(event), out);
+            OnEnter(reinterpret_cast<xcb_enter_notify_event_t*>(event));
             break;
         case XCB_LEAVE_NOTIFY:
-            OnLeave(reinterpret_cast<xcb_leave_notify_event_t*>(event), out);
+            OnLeave(reinterpret_cast<xcb_leave_notify_event_t*>(event));
             break;
         case XCB_MOTION_NOTIFY:
-            OnMotion(reinterpret_cast<xcb_motion_notify_event_t*>(event), out);
+            OnMotion(reinterpret_cast<xcb_motion_notify_event_t*>(event));
             break;
         case XCB_BUTTON_PRESS:
         case XCB_BUTTON_RELEASE:
-            OnButton(reinterpret_cast<xcb_button_press_event_t*>(event), type == XCB_BUTTON_PRESS,
-                     out);
+            OnButton(reinterpret_cast<xcb_button_press_event_t*>(event), type == XCB_BUTTON_PRESS);
             break;
         case XCB_KEY_PRESS:
         case XCB_KEY_RELEASE:
-            OnKey(reinterpret_cast<xcb_key_press_event_t*>(event), out);
+            OnKey(reinterpret_cast<xcb_key_press_event_t*>(event));
             break;
         case XCB_SELECTION_REQUEST:
             clipboard->OnSelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
@@ -919,12 +907,12 @@ struct X11Display::Impl {
                                          system_time());
             break;
         case XCB_PROPERTY_NOTIFY:
-            OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event), out);
+            OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event));
             break;
         default:
             break;
         }
-        Deliver(out);
+        Deliver();
     }
 
     // The server's events, one handler each.
@@ -959,7 +947,11 @@ struct X11Display::Impl {
     }
 
     // Someone else ended the window: the program is asked to close it.
-    void OnDestroy(const xcb_destroy_notify_event_t* e, Outbox& out) {
+    void OnDestroy(const xcb_destroy_notify_event_t* e) {
+        if (settingsOwner && e->window == settingsOwner) {
+            FollowSettingsManager();
+            return;
+        }
         NativeWindowId id = IdOf(e->window);
         Native* n = NativeOf(id);
         if (!n)
@@ -968,15 +960,20 @@ struct X11Display::Impl {
         n->mapped = false;
         byXid.erase(e->window);
         if (const WindowManagerModel::Window* w = model.Find(id))
-            model.Send(out, *w, DisplayEvent::Type::CloseRequested);
+            model.Send(*w, DisplayEvent::Type::CloseRequested);
     }
 
-    void OnClientMessage(const xcb_client_message_event_t* e, Outbox& out) {
+    void OnClientMessage(const xcb_client_message_event_t* e) {
+        if (e->window == root && e->type == settingsAtoms.manager && e->format == 32 &&
+            e->data.data32[1] == settingsAtoms.selection) {
+            FollowSettingsManager();
+            return;
+        }
         if (e->type != atoms.WM_PROTOCOLS || e->format != 32)
             return;
         const xcb_atom_t protocol = e->data.data32[0];
         if (protocol == atoms.WM_DELETE_WINDOW) {
-            model.RequestClose(IdOf(e->window), out);
+            model.RequestClose(IdOf(e->window));
         } else if (protocol == atoms._NET_WM_PING) {
             xcb_client_message_event_t reply = *e;
             reply.response_type = XCB_CLIENT_MESSAGE;
@@ -1020,24 +1017,24 @@ struct X11Display::Impl {
         }
     }
 
-    void OnEnter(const xcb_enter_notify_event_t* e, Outbox& out) {
+    void OnEnter(const xcb_enter_notify_event_t* e) {
         NativeWindowId id = IdOf(e->event);
         if (!id || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
             return;
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
-        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-        model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
+        model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);
         enteredAt = {e->event, e->root_x, e->root_y, e->event_x, e->event_y};
     }
 
-    void OnLeave(const xcb_leave_notify_event_t* e, Outbox& out) {
+    void OnLeave(const xcb_leave_notify_event_t* e) {
         enteredAt.reset();
         if (!IdOf(e->event) || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
             return;
-        model.PointerLeft(LogicalPoint(e->root_x, e->root_y), out);
+        model.PointerLeft(LogicalPoint(e->root_x, e->root_y));
     }
 
-    void OnMotion(const xcb_motion_notify_event_t* e, Outbox& out) {
+    void OnMotion(const xcb_motion_notify_event_t* e) {
         // The server reports the move that brings the pointer in twice, as the
         // crossing and as a motion to the same place; the window hears of it once.
         const bool repeatsEnter =
@@ -1048,26 +1045,26 @@ struct X11Display::Impl {
         if (!id || repeatsEnter)
             return;
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
-        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
-        model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
+        model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);
     }
 
-    void OnButton(const xcb_button_press_event_t* e, bool press, Outbox& out) {
+    void OnButton(const xcb_button_press_event_t* e, bool press) {
         NativeWindowId id = IdOf(e->event);
         if (!id)
             return;
         lastTime = e->time;
         enteredAt.reset();
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
-        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y, out);
+        SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
         if (model.Pointer() != LogicalPoint(e->root_x, e->root_y))
-            model.PointerMovedToDevicePixel(e->root_x, e->root_y, out, id);
+            model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);
         if (e->detail >= 4 && e->detail <= 7) {
             // The wheel: one notch a press; the toolkit counts down and right.
             if (press) {
                 const float dy = e->detail == 4 ? -1.0f : e->detail == 5 ? 1.0f : 0.0f;
                 const float dx = e->detail == 6 ? -1.0f : e->detail == 7 ? 1.0f : 0.0f;
-                model.Wheel(dx, dy, out, id);
+                model.Wheel(dx, dy, id);
             }
             return;
         }
@@ -1078,27 +1075,32 @@ struct X11Display::Impl {
             // A click that activates a window raises it in the model; the server's
             // stacking follows, as no window manager may be there to do it.
             const NativeWindowId wasActive = model.Active();
-            model.ButtonPressed(bit, out, id);
+            model.ButtonPressed(bit, id);
             if (model.Active() != wasActive)
                 RaiseNative(model.Active());
         } else {
-            model.ButtonReleased(bit, out, id);
+            model.ButtonReleased(bit, id);
         }
     }
 
-    void OnKey(xcb_key_press_event_t* e, Outbox& out) {
+    void OnKey(xcb_key_press_event_t* e) {
         lastTime = e->time;
         // While a text view has the focus an input method sees the keys first; the
         // ones it does not want come back through its hook.
         if (inputMethod && inputMethod->Forward(IdOf(e->event), e))
             return;
-        Key(*e, out);
+        Key(*e);
     }
 
-    void OnProperty(const xcb_property_notify_event_t* e, Outbox& out) {
+    void OnProperty(const xcb_property_notify_event_t* e) {
+        if (settingsOwner && e->window == settingsOwner) {
+            if (e->atom == settingsAtoms.property)
+                SettingsChanged();
+            return;
+        }
         if (e->window == root) {
             if (e->atom == XCB_ATOM_RESOURCE_MANAGER)
-                ResourcesChanged(out);
+                DesktopChanged();
             else if (e->atom == atoms._NET_WORKAREA || e->atom == atoms._NET_CURRENT_DESKTOP)
                 UpdateWorkArea();
             return;
@@ -1106,11 +1108,50 @@ struct X11Display::Impl {
         clipboard->OnPropertyNotify(e, system_time());
     }
 
-    // The desktop's resources changed (xrdb, a settings daemon): when they bring another
-    // scale, every window keeps its logical frame and gets the device size that has at the
-    // new scale, and the model tells the shown ones to draw again.
-    void ResourcesChanged(Outbox& out) {
-        const PixelScale now = DesktopScale::FromEnvironment(RootResources(c, root));
+    // Finds the settings manager that runs now, watches its window (for its settings
+    // changing and for its end) and applies what it publishes; the usual values while
+    // none runs.
+    void FollowSettingsManager() {
+        const xcb_window_t owner = x11_settings::Owner(c, settingsAtoms);
+        if (owner && owner != settingsOwner) {
+            // Watched before its settings are read, so that no change falls between.
+            const uint32 events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(c, owner, XCB_CW_EVENT_MASK, &events);
+        }
+        settingsOwner = owner;
+        SettingsChanged();
+    }
+
+    std::optional<int32> Setting(const char* name) const {
+        auto it = settings.integers.find(name);
+        return it == settings.integers.end() ? std::nullopt : std::optional<int32>(it->second);
+    }
+
+    void SettingsChanged() {
+        settings = x11_settings::Read(c, settingsAtoms, settingsOwner);
+        const std::optional<int32> time = Setting("Net/DoubleClickTime");
+        model.SetDoubleClickTime(time && *time > 0 ? bigtime_t(*time) * 1000
+                                                   : WindowManagerModel::kDoubleClickTime);
+        const std::optional<int32> distance = Setting("Net/DoubleClickDistance");
+        model.SetDoubleClickDistance(
+            distance && *distance >= 0 ? *distance : WindowManagerModel::kDoubleClickDistance);
+        DesktopChanged();
+    }
+
+    // The desktop's resources or settings changed (xrdb, a settings daemon): the cursors
+    // follow the theme and size they name, and when they bring another scale, every window
+    // keeps its logical frame and gets the device size that has at the new scale, and the
+    // model tells the shown ones to draw again.
+    void DesktopChanged() {
+        const std::string resources = RootResources(c, root);
+        // Xft/DPI comes in 1024ths of a dot per inch; -1 leaves it to the resources.
+        const std::optional<int32> dpi = Setting("Xft/DPI");
+        const std::optional<std::string> settingsDpi =
+            dpi && *dpi > 0 ? std::optional<std::string>(std::to_string(double(*dpi) / 1024.0))
+                            : std::nullopt;
+        FollowCursorTheme(resources);
+        const PixelScale now = DesktopScale::FromEnvironment(
+            resources, settingsDpi ? std::optional<std::string_view>(*settingsDpi) : std::nullopt);
         if (now == ScreenScale())
             return;
         model.SetDefaultScale(now);
@@ -1123,8 +1164,8 @@ struct X11Display::Impl {
             if (!w || (w->windowSpec.kind != DisplayWindowKind::Titled &&
                        model.Find(w->windowSpec.parent)))
                 continue;
-            model.SetScale(id, w->IsFloating() ? now : model.FittingScale(w->width, w->height, now),
-                           out);
+            model.SetScale(id,
+                           w->IsFloating() ? now : model.FittingScale(w->width, w->height, now));
         }
         PublishScales();
         for (auto& [id, n] : natives) {
@@ -1145,6 +1186,25 @@ struct X11Display::Impl {
         }
         if (inputMethod)
             inputMethod->SetScale(now);
+    }
+
+    // Makes the cursors anew when the theme or its size changed, and gives them to the
+    // windows before the old ones go.
+    void FollowCursorTheme(const std::string& resources) {
+        const std::optional<int32> size = Setting("Xcursor/size");
+        const auto theme = settings.strings.find("Xcursor/theme");
+        const int logicalSize =
+            CursorImage::ThemeSize(size ? std::optional<std::string>(std::to_string(*size))
+                                        : DesktopScale::Resource(resources, "Xcursor.size"));
+        std::string themeName = CursorImage::ThemeName(
+            theme != settings.strings.end() ? std::optional<std::string_view>(theme->second)
+                                            : std::nullopt);
+        if (cursors && cursors->LogicalSize() == logicalSize && cursors->Theme() == themeName)
+            return;
+        const std::unique_ptr<X11Cursors> old = std::exchange(
+            cursors, std::make_unique<X11Cursors>(c, root, logicalSize, std::move(themeName)));
+        for (auto& [id, n] : natives)
+            ApplyCursor(id, n);
     }
 
     // The screen in logical pixels at the desktop's scale: the ones whose device pixels
@@ -1204,10 +1264,10 @@ struct X11Display::Impl {
     }
 
     // A key press or release, from the server or handed back by the input method.
-    void Key(const xcb_key_press_event_t& e, Outbox& out) {
+    void Key(const xcb_key_press_event_t& e) {
         model.SetModifiers(X11Keyboard::Modifiers(e.state));
         if ((e.response_type & 0x7f) == XCB_KEY_RELEASE) {
-            model.KeyUp(e.detail, out);
+            model.KeyUp(e.detail);
             return;
         }
         XkbKeyboard::Press key = keyboard->Press(e.detail);
@@ -1217,7 +1277,7 @@ struct X11Display::Impl {
         down.bytes = std::move(key.bytes);
         down.key = e.detail;
         down.latin = key.latin;
-        model.KeyDown(std::move(down), out);
+        model.KeyDown(std::move(down));
     }
 
     void SetTextInput(NativeWindowId id, const DisplayTextInput& state) {
@@ -1234,14 +1294,12 @@ struct X11Display::Impl {
                 return;
             X11InputMethod::Hooks hooks;
             hooks.key = [this](const xcb_key_press_event_t& e) {
-                Outbox out;
-                Key(e, out);
-                Deliver(out);
+                Key(e);
+                Deliver();
             };
             hooks.text = [this](NativeWindowId id, DisplayEvent text) {
-                Outbox out;
-                model.TextInput(id, std::move(text), out);
-                Deliver(out);
+                model.TextInput(id, std::move(text));
+                Deliver();
             };
             inputMethod = std::make_unique<X11InputMethod>(c, screenNumber, name, std::move(hooks));
             inputMethod->SetFocus(model.Active());
@@ -1249,7 +1307,7 @@ struct X11Display::Impl {
         inputMethod->SetTextInput(id, n->xid, state, model.Scale(id));
     }
 
-    void Configured(const xcb_configure_notify_event_t* e, Outbox& out) {
+    void Configured(const xcb_configure_notify_event_t* e) {
         const NativeWindowId id = IdOf(e->window);
         const WindowManagerModel::Window* w = model.Find(id);
         Native* n = NativeOf(id);
@@ -1270,7 +1328,7 @@ struct X11Display::Impl {
             y = t->dst_y;
             std::free(t);
         }
-        model.MovedByManager(id, Logical(x), Logical(y), out);
+        model.MovedByManager(id, Logical(x), Logical(y));
         const DeviceGeometry g = Geometry(*w);
         if (e->width == g.width && e->height == g.height)
             return;
@@ -1283,8 +1341,7 @@ struct X11Display::Impl {
         }
         if (!w->Visible())
             return;
-        model.ResizedByManager(id, w->scale.ToLogical(e->width), w->scale.ToLogical(e->height),
-                               out);
+        model.ResizedByManager(id, w->scale.ToLogical(e->width), w->scale.ToLogical(e->height));
     }
 
     // Decisions that a burst of events could reverse are made once the burst is over.
@@ -1292,8 +1349,7 @@ struct X11Display::Impl {
         if (!focusChanged)
             return;
         focusChanged = false;
-        Outbox out;
-        const NativeWindowId instead = model.NativeFocus(nativeFocus, out);
+        const NativeWindowId instead = model.NativeFocus(nativeFocus);
         if (instead != 0) {
             // A pop-up or a window an alert blocks got the focus: hand it on.
             focusApplied = 0;
@@ -1301,7 +1357,7 @@ struct X11Display::Impl {
         } else if (nativeFocus != 0) {
             focusApplied = nativeFocus;
         }
-        Deliver(out);
+        Deliver();
     }
 };
 
@@ -1432,22 +1488,12 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         impl->hostName = host;
-    // The scale follows the desktop's resources, which live on the root window.
-    const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // The scale follows the desktop's resources, which live on the root window, and its
+    // settings manager, which tells every client on the root window when it starts.
+    const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(impl->c, impl->root, XCB_CW_EVENT_MASK, &rootEvents);
-    // The double click as the desktop's settings manager has it, where one runs.
-    const std::map<std::string, int32> settings = x11_settings::Read(impl->c, screenNumber);
-    if (auto time = settings.find("Net/DoubleClickTime");
-        time != settings.end() && time->second > 0)
-        impl->model.SetDoubleClickTime(bigtime_t(time->second) * 1000);
-    if (auto distance = settings.find("Net/DoubleClickDistance");
-        distance != settings.end() && distance->second >= 0)
-        impl->model.SetDoubleClickDistance(distance->second);
-    const std::string resources = RootResources(impl->c, impl->root);
-    impl->model.SetDefaultScale(DesktopScale::FromEnvironment(resources));
-    impl->cursors = std::make_unique<X11Cursors>(
-        impl->c, impl->root,
-        CursorImage::ThemeSize(DesktopScale::Resource(resources, "Xcursor.size")));
+    impl->settingsAtoms = x11_settings::Intern(impl->c, screenNumber);
+    impl->FollowSettingsManager();
     impl->UpdateScreenFrame();
     impl->UpdateWorkArea();
     impl->PublishScales();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace x11_settings {
 
@@ -43,8 +44,8 @@ size_t Padded(size_t n) {
 
 } // namespace
 
-std::map<std::string, int32> Integers(const std::string& data) {
-    std::map<std::string, int32> out;
+Settings Parse(const std::string& data) {
+    Settings out;
     if (data.size() < 12)
         return out;
     Reader r(data, data[0] != 0);
@@ -65,14 +66,15 @@ std::map<std::string, int32> Integers(const std::string& data) {
         if (type == 0) { // an integer
             if (!r.Has(4))
                 return {};
-            out[name] = int32(r.Card(4));
+            out.integers[name] = int32(r.Card(4));
         } else if (type == 1) { // a string
             if (!r.Has(4))
                 return {};
             const size_t length = r.Card(4);
             if (!r.Has(Padded(length)))
                 return {};
-            r.Skip(Padded(length));
+            out.strings[name] = r.Text(length);
+            r.Skip(Padded(length) - length);
         } else if (type == 2) { // a colour: four 16-bit channels
             if (!r.Has(8))
                 return {};
@@ -84,36 +86,52 @@ std::map<std::string, int32> Integers(const std::string& data) {
     return out;
 }
 
-std::map<std::string, int32> Read(xcb_connection_t* c, int screenNumber) {
+std::map<std::string, int32> Integers(const std::string& data) {
+    return Parse(data).integers;
+}
+
+Atoms Intern(xcb_connection_t* c, int screenNumber) {
     const std::string selection = "_XSETTINGS_S" + std::to_string(screenNumber);
-    xcb_intern_atom_cookie_t selectionCookie =
-        xcb_intern_atom(c, 1, uint16(selection.size()), selection.c_str());
-    static const char kProperty[] = "_XSETTINGS_SETTINGS";
-    xcb_intern_atom_cookie_t propertyCookie =
-        xcb_intern_atom(c, 1, uint16(std::strlen(kProperty)), kProperty);
-    xcb_intern_atom_reply_t* selectionAtom = xcb_intern_atom_reply(c, selectionCookie, nullptr);
-    xcb_intern_atom_reply_t* propertyAtom = xcb_intern_atom_reply(c, propertyCookie, nullptr);
-    std::string data;
-    // Atoms that do not exist yet mean that no manager ever ran.
-    if (selectionAtom && propertyAtom && selectionAtom->atom && propertyAtom->atom) {
-        if (xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-                c, xcb_get_selection_owner(c, selectionAtom->atom), nullptr)) {
-            if (owner->owner) {
-                xcb_get_property_cookie_t cookie = xcb_get_property(
-                    c, 0, owner->owner, propertyAtom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16);
-                if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
-                    if (reply->format == 8)
-                        data.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                                    size_t(xcb_get_property_value_length(reply)));
-                    std::free(reply);
-                }
-            }
-            std::free(owner);
+    Atoms atoms;
+    const std::pair<uint32*, std::string> names[] = {{&atoms.selection, selection},
+                                                     {&atoms.property, "_XSETTINGS_SETTINGS"},
+                                                     {&atoms.manager, "MANAGER"}};
+    xcb_intern_atom_cookie_t cookies[3];
+    for (size_t i = 0; i < 3; i++)
+        cookies[i] = xcb_intern_atom(c, 0, uint16(names[i].second.size()), names[i].second.c_str());
+    for (size_t i = 0; i < 3; i++)
+        if (xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookies[i], nullptr)) {
+            *names[i].first = reply->atom;
+            std::free(reply);
         }
+    return atoms;
+}
+
+uint32 Owner(xcb_connection_t* c, const Atoms& atoms) {
+    if (!atoms.selection)
+        return 0;
+    uint32 owner = 0;
+    if (xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            c, xcb_get_selection_owner(c, atoms.selection), nullptr)) {
+        owner = reply->owner;
+        std::free(reply);
     }
-    std::free(selectionAtom);
-    std::free(propertyAtom);
-    return Integers(data);
+    return owner;
+}
+
+Settings Read(xcb_connection_t* c, const Atoms& atoms, uint32 owner) {
+    if (!owner || !atoms.property)
+        return {};
+    std::string data;
+    xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, owner, atoms.property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 16);
+    if (xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr)) {
+        if (reply->format == 8)
+            data.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                        size_t(xcb_get_property_value_length(reply)));
+        std::free(reply);
+    }
+    return Parse(data);
 }
 
 } // namespace x11_settings
