@@ -1388,8 +1388,11 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
         windowSpec.title = "memory";
         NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
 
-        std::shared_ptr<FrameMemory> firstMemory = display->NewFrameMemory(id, 200 * 150 * 4);
-        std::shared_ptr<FrameMemory> secondMemory = display->NewFrameMemory(id, 200 * 150 * 4);
+        // Memory as large as a whole window's frame, which shared memory is for (smaller
+        // frames go in requests); the frames use the first 200 x 150 pixels of it.
+        constexpr size_t kLarge = 1 << 20;
+        std::shared_ptr<FrameMemory> firstMemory = display->NewFrameMemory(id, kLarge);
+        std::shared_ptr<FrameMemory> secondMemory = display->NewFrameMemory(id, kLarge);
         auto* shared = dynamic_cast<X11FrameMemory*>(firstMemory.get());
         EXPECT_EQ(shared != nullptr, c.shared);
         const int segments[2] = {shared ? shared->SystemId() : -1,

@@ -1655,7 +1655,11 @@ void X11Display::RaiseWindow(NativeWindowId id) {
 }
 
 std::shared_ptr<FrameMemory> X11Display::NewFrameMemory(NativeWindowId id, size_t size) {
-    if (!fImpl->sharedMemory)
+    // A small frame (a pop-up's, a few changed fields) goes faster in requests than a
+    // segment is made, attached and waited for: the server's word that it has read one
+    // would wake this thread at every step of a pop-up unrolling.
+    constexpr size_t kLeastShared = 256 * 1024;
+    if (!fImpl->sharedMemory || size < kLeastShared)
         return Display::NewFrameMemory(id, size);
     const uint32 segment = xcb_generate_id(fImpl->c);
     auto detach = [link = fImpl->memoryLink](uint32_t segment) {
