@@ -16,7 +16,7 @@ constexpr size_t kMostBuffers = 3;
 constexpr size_t kUsualBuffers = 2;
 // A buffer that has missed more separate changes than this is brought up to date whole.
 constexpr size_t kMostStale = 32;
-// Memory for frames of parts up to this size is kept for the next frame, grown by halves
+// Memory for frames of parts up to this size is kept for the next frame, doubled
 // at least so that a pop-up growing step by step gets new memory only now and then;
 // larger frames (a whole window drawn again) get memory of their own, which goes once the
 // display is done with it.
@@ -92,7 +92,7 @@ std::vector<Canvas>& FramePool::BeginParts(const std::vector<BRect>& region, int
         size_t size = bytes;
         const bool keep = bytes <= kMostScratch;
         if (keep && fScratch)
-            size = std::min(kMostScratch, std::max(bytes, fScratch->memory->Size() * 3 / 2));
+            size = std::min(kMostScratch, std::max(bytes, fScratch->memory->Size() * 2));
         if (keep && !(fScratch && fScratch->lent.load(std::memory_order_acquire)))
             fScratch.reset(); // let go of it before asking for more
         buffer->memory = allocate ? allocate(std::max<size_t>(size, 4)) : nullptr;
