@@ -1156,17 +1156,25 @@ TEST_F(X11DisplayTest, DirtyPartsAreSentAndAnExposeShowsWhatWasShown) {
         std::memcpy(&p, f.pixels->Data() + size_t(y) * f.stride + size_t(x) * 4, 4);
         return p & 0xffffff;
     };
-    auto differing = [&](bool exposedToo) {
+    // The parts of a frame of parts shown last, whose pixels are partPixel's.
+    std::vector<DisplayFramePart> shownParts;
+    auto partPixel = [](int x, int y) { return uint32(0x103070 + x * 0x10000 + y * 0x100); };
+    auto differing = [&] {
         std::vector<uint32_t> screen = fClient.ScreenPixels(40, 60, 200, 150);
         if (screen.size() != 200u * 150u)
             return -1;
         int count = 0;
         for (int y = 0; y < 150; y++)
             for (int x = 0; x < 200; x++) {
+                bool inPart = false;
+                for (const DisplayFramePart& part : shownParts)
+                    inPart = inPart || (x >= part.x && x < part.x + part.width && y >= part.y &&
+                                        y < part.y + part.height);
                 const bool inDirty = (x >= 30 && x <= 49 && y >= 40 && y <= 49) ||
                                      (x >= 150 && x <= 169 && y >= 120 && y <= 129);
-                const uint32 want =
-                    inDirty || exposedToo ? expected(second, x, y) : expected(first, x, y);
+                const uint32 want = inPart    ? partPixel(x, y) & 0xffffff
+                                    : inDirty ? expected(second, x, y)
+                                              : expected(first, x, y);
                 count += screen[size_t(y) * 200 + x] != want;
             }
         return count;
@@ -1185,13 +1193,13 @@ TEST_F(X11DisplayTest, DirtyPartsAreSentAndAnExposeShowsWhatWasShown) {
     ASSERT_TRUE(Eventually(showsFirst));
     fDisplay->PresentFrame(id, second);
     Settle();
-    EXPECT_TRUE(Eventually([&] { return differing(false) == 0; })) << differing(false);
+    EXPECT_TRUE(Eventually([&] { return differing() == 0; })) << differing();
 
     // Covered and uncovered: the exposed part shows what was shown, from the picture the
     // server keeps, and not the parts of the last frame that were never sent.
     fClient.CoverAndUncover(0, 0, 300, 300);
     Settle();
-    EXPECT_TRUE(Eventually([&] { return differing(false) == 0; })) << differing(false);
+    EXPECT_TRUE(Eventually([&] { return differing() == 0; })) << differing();
 
     // A frame of parts only, each with rows of its own, one starting within its rows (as
     // at a fractional scale): the screen takes each part and keeps the rest.
@@ -1201,7 +1209,6 @@ TEST_F(X11DisplayTest, DirtyPartsAreSentAndAnExposeShowsWhatWasShown) {
     third.scale = second.scale;
     third.parts = {{10, 5, 20, 10, 0, 20 * 4, 0}, {100, 70, 30, 8, 20 * 4 * 10, 130 * 4, 100}};
     auto partPixels = std::make_shared<FrameMemory>(20 * 4 * 10 + 130 * 4 * 8);
-    auto partPixel = [](int x, int y) { return uint32(0x103070 + x * 0x10000 + y * 0x100); };
     for (const DisplayFramePart& part : third.parts)
         for (int y = 0; y < part.height; y++)
             for (int x = 0; x < part.width; x++) {
@@ -1212,27 +1219,8 @@ TEST_F(X11DisplayTest, DirtyPartsAreSentAndAnExposeShowsWhatWasShown) {
             }
     third.pixels = partPixels;
     fDisplay->PresentFrame(id, third);
-    auto differingWithParts = [&] {
-        std::vector<uint32_t> screen = fClient.ScreenPixels(40, 60, 200, 150);
-        if (screen.size() != 200u * 150u)
-            return -1;
-        int count = 0;
-        for (int y = 0; y < 150; y++)
-            for (int x = 0; x < 200; x++) {
-                bool inPart = false;
-                for (const DisplayFramePart& part : third.parts)
-                    inPart = inPart || (x >= part.x && x < part.x + part.width && y >= part.y &&
-                                        y < part.y + part.height);
-                const bool inDirty = (x >= 30 && x <= 49 && y >= 40 && y <= 49) ||
-                                     (x >= 150 && x <= 169 && y >= 120 && y <= 129);
-                const uint32 want = inPart    ? partPixel(x, y) & 0xffffff
-                                    : inDirty ? expected(second, x, y)
-                                              : expected(first, x, y);
-                count += screen[size_t(y) * 200 + x] != want;
-            }
-        return count;
-    };
-    EXPECT_TRUE(Eventually([&] { return differingWithParts() == 0; })) << differingWithParts();
+    shownParts = third.parts;
+    EXPECT_TRUE(Eventually([&] { return differing() == 0; })) << differing();
 }
 
 // Both ways through the CLIPBOARD, with a second client on the other side: texts that
@@ -1411,8 +1399,8 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
             return p & 0xffffff;
         };
         // The pixels on the screen that are not the expected ones: the second frame in
-        // its dirty block (or everywhere), the first elsewhere.
-        auto differing = [&](bool secondOnly, bool secondBlock) {
+        // its dirty block once it is there, the first elsewhere.
+        auto differing = [&](bool secondBlock) {
             std::vector<uint32_t> screen = client.ScreenPixels(40, 60, 200, 150);
             if (screen.size() != 200u * 150u)
                 return -1;
@@ -1420,7 +1408,7 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
             for (int y = 0; y < 150; y++)
                 for (int x = 0; x < 200; x++) {
                     const bool inBlock = secondBlock && x >= 30 && x <= 49 && y >= 40 && y <= 49;
-                    const DisplayFrame& f = secondOnly || inBlock ? second : first;
+                    const DisplayFrame& f = inBlock ? second : first;
                     count += screen[size_t(y) * 200 + x] != pixel(f, x, y);
                 }
             return count;
@@ -1428,14 +1416,11 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
         display->PresentFrame(id, first);
         display->ShowWindow(id);
         ASSERT_TRUE(events.WaitForType(Type::Activated));
-        EXPECT_TRUE(Eventually([&] { return differing(false, false) == 0; }))
-            << differing(false, false);
+        EXPECT_TRUE(Eventually([&] { return differing(false) == 0; })) << differing(false);
         display->PresentFrame(id, second);
-        EXPECT_TRUE(Eventually([&] { return differing(false, true) == 0; }))
-            << differing(false, true);
+        EXPECT_TRUE(Eventually([&] { return differing(true) == 0; })) << differing(true);
         client.CoverAndUncover(0, 0, 300, 300);
-        EXPECT_TRUE(Eventually([&] { return differing(false, true) == 0; }))
-            << differing(false, true);
+        EXPECT_TRUE(Eventually([&] { return differing(true) == 0; })) << differing(true);
 
         // The display lets go of a frame once the server has read it: the server keeps
         // the picture.
