@@ -700,8 +700,6 @@ struct X11Display::Impl {
             return;
         const int width = w->scale.ToDevice(w->width);
         const int height = w->scale.ToDevice(w->height);
-        if (!KeepContent(*n, width, height))
-            return;
         // Each changed rectangle on its own: the box around them may hold many times
         // the pixels that changed.
         std::vector<Piece> pieces;
@@ -714,6 +712,12 @@ struct X11Display::Impl {
                 pieces.push_back({part.x, part.y, part.width, part.height, part.offset,
                                   part.stride / 4, part.height, part.column, 0});
         }
+        const bool whole = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
+            return p.x <= 0 && p.y <= 0 && p.x + p.width >= width && p.y + p.height >= height &&
+                   p.rowPixels - p.fromX >= width && p.rows - p.fromY >= height;
+        });
+        if (!KeepContent(*n, width, height, whole))
+            return;
         std::optional<unsigned int> sharedPut;
         for (size_t i = 0; i < pieces.size(); ++i) {
             Piece piece = pieces[i];
@@ -745,8 +749,9 @@ struct X11Display::Impl {
 
     // The window's picture in the server, at least `width` × `height` device pixels: a
     // new pixmap when it outgrew the one it had or shrank far below it, holding what the
-    // old one showed, the rest the unpainted colour. False when the window has no pixels.
-    bool KeepContent(Native& n, int width, int height) {
+    // old one showed, the rest the unpainted colour, unless a frame about to come covers
+    // the window (`replaced`). False when the window has no pixels.
+    bool KeepContent(Native& n, int width, int height, bool replaced = false) {
         if (width <= 0 || height <= 0)
             return false;
         if (n.content != XCB_NONE && width <= n.contentWidth && height <= n.contentHeight &&
@@ -758,14 +763,23 @@ struct X11Display::Impl {
         const xcb_pixmap_t pixmap = xcb_generate_id(c);
         xcb_create_pixmap(c, uint8(format.depth), pixmap, n.xid, uint16(newWidth),
                           uint16(newHeight));
-        const xcb_rectangle_t all = {0, 0, uint16(newWidth), uint16(newHeight)};
-        xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
-        if (n.content != XCB_NONE) {
+        if (replaced) {
+            // Only the room to grow.
+            const xcb_rectangle_t beyond[2] = {
+                {int16(width), 0, uint16(newWidth - width), uint16(newHeight)},
+                {0, int16(height), uint16(width), uint16(newHeight - height)}};
+            xcb_poly_fill_rectangle(c, pixmap, gc, 2, beyond);
+        } else {
+            const xcb_rectangle_t all = {0, 0, uint16(newWidth), uint16(newHeight)};
+            xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+        }
+        if (n.content != XCB_NONE && !replaced) {
             xcb_copy_area(c, n.content, pixmap, gc, 0, 0, 0, 0,
                           uint16(std::min(newWidth, n.contentWidth)),
                           uint16(std::min(newHeight, n.contentHeight)));
-            xcb_free_pixmap(c, n.content);
         }
+        if (n.content != XCB_NONE)
+            xcb_free_pixmap(c, n.content);
         n.content = pixmap;
         n.contentWidth = newWidth;
         n.contentHeight = newHeight;
