@@ -30,15 +30,20 @@ ShotAction Act(ShotAction::Kind kind, const std::string& text) {
 
 // Pixels sent are device pixels, which each painted logical pixel has s² of; the whole
 // device pixels that cover a rectangle's edges at a fractional scale add a little.
+//
+// A push paints the lines of the fields whose text changed, not the fields whole: what
+// it sends stays within a few times the pixels that differ (glyphs on white, most of each
+// line's box unchanged), where whole fields were seven to ten times them.
 TEST(PresentedDamageTest, AnUpdateSendsLittleMoreThanItPaints) {
     const struct Step {
         ShotAction::Kind kind;
         const char* text;
+        double mostPerChanged; // sent pixels per pixel that differs; 0: no bound
     } steps[] = {
-        {ShotAction::Kind::Press, "H"},
-        {ShotAction::Kind::Press, "He"},
-        {ShotAction::Kind::Tab, "Physical"},
-        {ShotAction::Kind::Tab, "General"},
+        {ShotAction::Kind::Press, "H", 6},
+        {ShotAction::Kind::Press, "He", 6},
+        {ShotAction::Kind::Tab, "Physical", 0},
+        {ShotAction::Kind::Tab, "General", 0},
     };
     for (int units : {120, 180, 150}) {
         const PixelScale scale = PixelScale::FromUnits(units);
@@ -59,6 +64,11 @@ TEST(PresentedDamageTest, AnUpdateSendsLittleMoreThanItPaints) {
                       << " painted, " << tally.changedPixels << " differ\n";
             EXPECT_GT(tally.changedPixels, 0) << step.text << " at " << units;
             EXPECT_LE(double(tally.sentPixels), 1.5 * painted) << step.text << " at " << units;
+            if (step.mostPerChanged > 0) {
+                EXPECT_LE(double(tally.sentPixels),
+                          step.mostPerChanged * double(tally.changedPixels))
+                    << step.text << " at " << units;
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "tests/controls/ControlsHarness.h"
 #include "toolkit/interface/BScrollBar.h"
 #include "toolkit/interface/BScrollView.h"
+#include "toolkit/interface/BTextView.h"
 #include "toolkit/interface/BWindow.h"
 
 namespace {
@@ -165,6 +166,61 @@ TEST_F(ScrollingTest, ShrinkingTheRangePullsTheTargetBack) {
         bar->SetValue(120);
     });
     EXPECT_EQ(Offset(), 120);
+}
+
+} // namespace
+
+namespace {
+
+// A text set into a shown view repaints only the lines that differ; whatever the old and
+// the new text (more lines, fewer, a line in common, right-aligned, none), the window
+// then shows what a repaint of the whole window shows.
+class TextRepaintTest : public ControlsHarness {};
+
+TEST_F(TextRepaintTest, ANewTextShowsAsIfTheWholeWindowWereDrawnAgain) {
+    BTextView* text = nullptr;
+    BTextView* right = nullptr;
+    BWindow* window = OpenWindow(BRect(50, 50, 349, 209), [&](BWindow* w) {
+        text = new BTextView(BRect(10, 10, 249, 89), "text", BRect(2, 2, 237, 77),
+                             B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+        w->AddChild(new BScrollView("scroll", text, B_FOLLOW_LEFT | B_FOLLOW_TOP, 0, false, true,
+                                    B_FANCY_BORDER));
+        right = new BTextView(BRect(10, 110, 249, 129), "right", BRect(2, 2, 237, 17),
+                              B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+        right->SetAlignment(B_ALIGN_RIGHT);
+        w->AddChild(right);
+    });
+    const char* texts[] = {
+        "Hydrogen is the lightest of all elements, it's the most abundant element in our "
+        "universe.\nThe name is derived from Greek.",
+        "Hydrogen is the lightest of all elements.\nThe name is derived from Greek.",
+        "Helium is one of the so-called noble gases.\nHelium gas is unreactive, colourless, "
+        "and odourless.\nIt is the second most abundant element.\nIt does not burn.\n"
+        "Squeaky voices.\nA sixth line.\nA seventh line.",
+        "Li",
+        "",
+        "trivial name",
+    };
+    for (const char* value : texts) {
+        Locked(window, [&] {
+            text->SetText(value);
+            right->SetText(value);
+        });
+        Idle();
+        const Canvas drawn = WindowPixels(window);
+        Locked(window, [&] {
+            for (int32 i = 0; i < window->CountChildren(); ++i)
+                window->ChildAt(i)->Invalidate();
+        });
+        Idle();
+        const Canvas whole = WindowPixels(window);
+        ASSERT_EQ(drawn.Width(), whole.Width());
+        int differing = 0;
+        for (int y = 0; y < whole.Height(); ++y)
+            for (int x = 0; x < whole.Width(); ++x)
+                differing += drawn.PixelAt(x, y) != whole.PixelAt(x, y);
+        EXPECT_EQ(differing, 0) << "after \"" << value << "\"";
+    }
 }
 
 } // namespace

@@ -1134,9 +1134,9 @@ TEST_F(X11DisplayTest, CloseFromOutsideIsARequestAndAnAlertBlocksTheOthers) {
     EXPECT_EQ(mainEvents->Count(Type::CloseRequested), 0u);
 }
 
-// The frame's changed part is all that is sent; what the server loses it gets back from
-// the kept frame.
-TEST_F(X11DisplayTest, DirtyPartsAndExposedPartsComeFromTheLastFrame) {
+// The frame's changed parts are all that is sent; what the server loses it gets back from
+// the picture it keeps.
+TEST_F(X11DisplayTest, DirtyPartsAreSentAndAnExposeShowsWhatWasShown) {
     EventRecorder* events;
     const BRect frame(40, 60, 239, 209); // 200 x 150
     NativeWindowId id = Shown(events, frame, "frame");
@@ -1156,17 +1156,25 @@ TEST_F(X11DisplayTest, DirtyPartsAndExposedPartsComeFromTheLastFrame) {
         std::memcpy(&p, f.pixels->Data() + size_t(y) * f.stride + size_t(x) * 4, 4);
         return p & 0xffffff;
     };
-    auto differing = [&](bool exposedToo) {
+    // The parts of a frame of parts shown last, whose pixels are partPixel's.
+    std::vector<DisplayFramePart> shownParts;
+    auto partPixel = [](int x, int y) { return uint32(0x103070 + x * 0x10000 + y * 0x100); };
+    auto differing = [&] {
         std::vector<uint32_t> screen = fClient.ScreenPixels(40, 60, 200, 150);
         if (screen.size() != 200u * 150u)
             return -1;
         int count = 0;
         for (int y = 0; y < 150; y++)
             for (int x = 0; x < 200; x++) {
+                bool inPart = false;
+                for (const DisplayFramePart& part : shownParts)
+                    inPart = inPart || (x >= part.x && x < part.x + part.width && y >= part.y &&
+                                        y < part.y + part.height);
                 const bool inDirty = (x >= 30 && x <= 49 && y >= 40 && y <= 49) ||
                                      (x >= 150 && x <= 169 && y >= 120 && y <= 129);
-                const uint32 want =
-                    inDirty || exposedToo ? expected(second, x, y) : expected(first, x, y);
+                const uint32 want = inPart    ? partPixel(x, y) & 0xffffff
+                                    : inDirty ? expected(second, x, y)
+                                              : expected(first, x, y);
                 count += screen[size_t(y) * 200 + x] != want;
             }
         return count;
@@ -1185,11 +1193,34 @@ TEST_F(X11DisplayTest, DirtyPartsAndExposedPartsComeFromTheLastFrame) {
     ASSERT_TRUE(Eventually(showsFirst));
     fDisplay->PresentFrame(id, second);
     Settle();
-    EXPECT_TRUE(Eventually([&] { return differing(false) == 0; })) << differing(false);
+    EXPECT_TRUE(Eventually([&] { return differing() == 0; })) << differing();
 
-    // Covered and uncovered: the exposed part shows the last frame whole.
+    // Covered and uncovered: the exposed part shows what was shown, from the picture the
+    // server keeps, and not the parts of the last frame that were never sent.
     fClient.CoverAndUncover(0, 0, 300, 300);
-    EXPECT_TRUE(Eventually([&] { return differing(true) == 0; })) << differing(true);
+    Settle();
+    EXPECT_TRUE(Eventually([&] { return differing() == 0; })) << differing();
+
+    // A frame of parts only, each with rows of its own, one starting within its rows (as
+    // at a fractional scale): the screen takes each part and keeps the rest.
+    DisplayFrame third;
+    third.width = 200;
+    third.height = 150;
+    third.scale = second.scale;
+    third.parts = {{10, 5, 20, 10, 0, 20 * 4, 0}, {100, 70, 30, 8, 20 * 4 * 10, 130 * 4, 100}};
+    auto partPixels = std::make_shared<FrameMemory>(20 * 4 * 10 + 130 * 4 * 8);
+    for (const DisplayFramePart& part : third.parts)
+        for (int y = 0; y < part.height; y++)
+            for (int x = 0; x < part.width; x++) {
+                const uint32 p = partPixel(part.x + x, part.y + y);
+                std::memcpy(partPixels->Data() + part.offset + size_t(y) * size_t(part.stride) +
+                                size_t(part.column + x) * 4,
+                            &p, 4);
+            }
+    third.pixels = partPixels;
+    fDisplay->PresentFrame(id, third);
+    shownParts = third.parts;
+    EXPECT_TRUE(Eventually([&] { return differing() == 0; })) << differing();
 }
 
 // Both ways through the CLIPBOARD, with a second client on the other side: texts that
@@ -1315,9 +1346,9 @@ TEST(X11DisplayScreens, OnlyTrueColorScreensOf16To32BitsOpen) {
 }
 
 // Frames in the memory the display hands out, from a server with shared memory and one
-// without: the screen shows them pixel for pixel, a dirty part and an exposed part come
-// from the last one, and once a window is closed no memory of its frames is left on the
-// system.
+// without: the screen shows them pixel for pixel, a dirty part comes from the last one
+// and an exposed part shows what was shown, and once a window is closed no memory of its
+// frames is left on the system.
 TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothingBehind) {
     if (!XvfbServer::Available())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
@@ -1345,8 +1376,11 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
         windowSpec.title = "memory";
         NativeWindowId id = display->CreateWindow(windowSpec, events.Sink());
 
-        std::shared_ptr<FrameMemory> firstMemory = display->NewFrameMemory(id, 200 * 150 * 4);
-        std::shared_ptr<FrameMemory> secondMemory = display->NewFrameMemory(id, 200 * 150 * 4);
+        // Memory as large as a whole window's frame, which shared memory is for (smaller
+        // frames go in requests); the frames use the first 200 x 150 pixels of it.
+        constexpr size_t kLarge = 1 << 20;
+        std::shared_ptr<FrameMemory> firstMemory = display->NewFrameMemory(id, kLarge);
+        std::shared_ptr<FrameMemory> secondMemory = display->NewFrameMemory(id, kLarge);
         auto* shared = dynamic_cast<X11FrameMemory*>(firstMemory.get());
         EXPECT_EQ(shared != nullptr, c.shared);
         const int segments[2] = {shared ? shared->SystemId() : -1,
@@ -1365,8 +1399,8 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
             return p & 0xffffff;
         };
         // The pixels on the screen that are not the expected ones: the second frame in
-        // its dirty block (or everywhere), the first elsewhere.
-        auto differing = [&](bool secondOnly, bool secondBlock) {
+        // its dirty block once it is there, the first elsewhere.
+        auto differing = [&](bool secondBlock) {
             std::vector<uint32_t> screen = client.ScreenPixels(40, 60, 200, 150);
             if (screen.size() != 200u * 150u)
                 return -1;
@@ -1374,7 +1408,7 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
             for (int y = 0; y < 150; y++)
                 for (int x = 0; x < 200; x++) {
                     const bool inBlock = secondBlock && x >= 30 && x <= 49 && y >= 40 && y <= 49;
-                    const DisplayFrame& f = secondOnly || inBlock ? second : first;
+                    const DisplayFrame& f = inBlock ? second : first;
                     count += screen[size_t(y) * 200 + x] != pixel(f, x, y);
                 }
             return count;
@@ -1382,22 +1416,18 @@ TEST(X11DisplayFrameMemory, FramesInTheDisplaysMemoryReachTheScreenAndLeaveNothi
         display->PresentFrame(id, first);
         display->ShowWindow(id);
         ASSERT_TRUE(events.WaitForType(Type::Activated));
-        EXPECT_TRUE(Eventually([&] { return differing(false, false) == 0; }))
-            << differing(false, false);
+        EXPECT_TRUE(Eventually([&] { return differing(false) == 0; })) << differing(false);
         display->PresentFrame(id, second);
-        EXPECT_TRUE(Eventually([&] { return differing(false, true) == 0; }))
-            << differing(false, true);
+        EXPECT_TRUE(Eventually([&] { return differing(true) == 0; })) << differing(true);
         client.CoverAndUncover(0, 0, 300, 300);
-        EXPECT_TRUE(Eventually([&] { return differing(true, false) == 0; }))
-            << differing(true, false);
+        EXPECT_TRUE(Eventually([&] { return differing(true) == 0; })) << differing(true);
 
-        // The display lets go of a frame once the server has read it and it has been
-        // replaced; of the last one when its window goes.
+        // The display lets go of a frame once the server has read it: the server keeps
+        // the picture.
         first = {};
-        EXPECT_TRUE(Eventually([&] { return firstHeld.expired(); }));
-        display->DestroyWindow(id);
         second = {};
-        EXPECT_TRUE(Eventually([&] { return secondHeld.expired(); }));
+        EXPECT_TRUE(Eventually([&] { return firstHeld.expired() && secondHeld.expired(); }));
+        display->DestroyWindow(id);
         for (int segment : segments) {
             if (segment < 0)
                 continue;

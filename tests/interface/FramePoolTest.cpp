@@ -14,6 +14,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -236,6 +237,72 @@ TEST(FramePoolThreadsTest, TheDisplayThreadReadsWhatWasLent) {
     changed.notify_one();
     display.join();
     EXPECT_EQ(mismatches, 0);
+}
+
+// Frames of parts only, for a display that keeps the picture: each rectangle gets a
+// canvas over the device pixels it covers (at a fractional scale from the window's left
+// edge on), in one piece of memory; small frames reuse the memory kept, which grows by
+// steps rather than at every frame, and a frame larger than what is kept gets memory of
+// its own that goes once the display lets go of it.
+TEST(FramePoolPartsTest, PartsAreWhereTheyGoAndSmallMemoryIsKept) {
+    FramePool pool;
+    std::vector<std::weak_ptr<FrameMemory>> made;
+    FramePool::Allocator allocate = [&made](size_t size) {
+        auto memory = std::make_shared<FrameMemory>(size);
+        made.push_back(memory);
+        return memory;
+    };
+    struct Case {
+        PixelScale scale;
+        std::vector<BRect> region;
+        std::vector<DisplayFramePart> places;
+    } cases[] = {
+        {2,
+         {BRect(10, 5, 19, 9), BRect(30, 20, 30, 20)},
+         {{20, 10, 20, 10, 0, 80, 0}, {60, 40, 2, 2, 800, 8, 0}}},
+        {PixelScale::FromUnits(180), {BRect(3, 2, 4, 3)}, {{5, 3, 3, 3, 0, 32, 5}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Canvas>& canvases = pool.BeginParts(c.region, 400, 300, c.scale, allocate);
+        ASSERT_EQ(canvases.size(), c.places.size());
+        for (size_t i = 0; i < c.places.size(); ++i) {
+            const DisplayFramePart& want = c.places[i];
+            const DisplayFramePart& got = pool.Places()[i];
+            EXPECT_EQ(
+                std::tie(got.x, got.y, got.width, got.height, got.offset, got.stride, got.column),
+                std::tie(want.x, want.y, want.width, want.height, want.offset, want.stride,
+                         want.column))
+                << "part " << i << " at " << c.scale.Value();
+            EXPECT_EQ(canvases[i].OriginX(), want.x - want.column);
+            EXPECT_EQ(canvases[i].OriginY(), want.y);
+            EXPECT_EQ(canvases[i].Width() * 4, want.stride);
+        }
+        EXPECT_NE(pool.FinishParts(), nullptr);
+        EXPECT_TRUE(pool.DrawsParts());
+        EXPECT_EQ(pool.Scale(), c.scale);
+    }
+
+    // Small frames one after another, a little larger each time, as a pop-up unrolls:
+    // memory now and then, not at every frame.
+    made.clear();
+    for (int rows = 1; rows <= 40; ++rows) {
+        pool.BeginParts({BRect(0, 0, 99, float(rows))}, 100, 50, 2, allocate);
+        pool.FinishParts();
+    }
+    EXPECT_LE(made.size(), 8u);
+    EXPECT_GE(made.size(), 1u);
+
+    // A whole window at scale 2 (1.9 MB): memory of its own each time, gone once let go.
+    made.clear();
+    for (int i = 0; i < 2; ++i) {
+        pool.BeginParts({BRect(0, 0, 799, 599)}, 800, 600, 2, allocate);
+        Pixels lent = pool.FinishParts();
+        ASSERT_NE(lent, nullptr);
+        EXPECT_GE(lent->Size(), 1600u * 1200u * 4u);
+        lent.reset();
+        EXPECT_TRUE(made.back().expired()) << "a large frame's memory was kept";
+    }
+    EXPECT_EQ(made.size(), 2u);
 }
 
 } // namespace

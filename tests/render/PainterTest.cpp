@@ -376,3 +376,46 @@ TEST(CanvasTest, LogicalSizeTimesScaleIsThePixels) {
 }
 
 } // namespace
+
+// A part of a picture drawn on its own, in the picture's coordinates, comes out pixel for
+// pixel as that part of the whole: a display that keeps the picture puts such parts over
+// it. At a whole scale the part may start anywhere; at a fractional one text depends on
+// its column on the canvas, so parts start at the picture's left edge.
+TEST(ScaledPainterTest, APartComesOutAsThatPartOfTheWhole) {
+    auto drawMixed = [](Painter& p) {
+        p.FillRect(BRect(0, 0, 59, 29), make_color(216, 216, 216));
+        p.StrokeRect(BRect(2, 2, 40, 17), make_color(0, 0, 229));
+        p.SetSmoothing(true);
+        p.FillEllipse(BRect(42, 3, 55, 14), kRed);
+        p.SetSmoothing(false);
+        p.DrawString("He is 2 in 18", BPoint(4, 14), FontChoice::Plain(), make_color(0, 0, 0));
+        p.DrawString("Noble Gases", BPoint(3, 27), FontChoice::Bold(), make_color(0, 0, 0));
+    };
+    for (int units : {120, 150, 180, 240, 360}) {
+        const PixelScale scale = PixelScale::FromUnits(units);
+        Canvas whole;
+        whole.ResizeLogical(60, 30, scale);
+        {
+            Painter p(whole);
+            drawMixed(p);
+        }
+        const std::vector<int> columns =
+            scale.IsWhole() ? std::vector<int>{0, 1, 5, 13, 31, 50} : std::vector<int>{0};
+        for (int x : columns) {
+            for (int y : {0, 1, 3, 8, 11, 20}) {
+                const int width = whole.Width() - x - 5, height = whole.Height() - y - 2;
+                std::vector<uint8> memory(size_t(width) * size_t(height) * 4);
+                Canvas part = Canvas::Part(memory.data(), x, y, width, height, scale);
+                {
+                    Painter p(part);
+                    drawMixed(p);
+                }
+                int differing = 0;
+                for (int py = 0; py < height; ++py)
+                    for (int px = 0; px < width; ++px)
+                        differing += part.PixelAt(px, py) != whole.PixelAt(x + px, y + py);
+                EXPECT_EQ(differing, 0) << "scale " << scale.Value() << " at " << x << "," << y;
+            }
+        }
+    }
+}

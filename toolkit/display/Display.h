@@ -49,6 +49,16 @@ struct DisplayWindowSpec {
 // `dirty` stays in the window's (logical) coordinates. `dirty` is a short list of
 // rectangles that do not overlap, so that a display sends only what changed rather than
 // the box around it; an empty list means the whole frame.
+//
+// For a display that keeps what a window shows itself (see KeepsContent), a frame may
+// carry only its changed parts: then `parts` lists them, each with rows of its own in
+// `pixels`, and the frame's `stride` is unused.
+struct DisplayFramePart {
+    int x = 0, y = 0, width = 0, height = 0; // the device pixels of the window it sets
+    size_t offset = 0; // where its `height` rows start in `pixels`, `stride` bytes each
+    int stride = 0;
+    int column = 0; // the pixel of each row where x lies
+};
 struct DisplayFrame {
     int width = 0;
     int height = 0;
@@ -56,6 +66,7 @@ struct DisplayFrame {
     PixelScale scale;
     std::shared_ptr<const FrameMemory> pixels;
     std::vector<BRect> dirty; // what changed since the last frame, in content coordinates
+    std::vector<DisplayFramePart> parts;
 };
 
 struct DisplayEvent {
@@ -168,6 +179,13 @@ public:
     // draws into and hands back in PresentFrame. It may be let go of on any thread, after the
     // window or the display has gone. The default is the heap.
     virtual std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size);
+    // Whether the display keeps the picture of window `id` itself (in the server, say),
+    // so that its frames need hold only the parts that changed, and the window keeps
+    // none. The default is no: every frame is whole.
+    virtual bool KeepsContent(NativeWindowId id) const {
+        (void)id;
+        return false;
+    }
     // Queued like every request. The display enables its input method for the window
     // and places the input method's candidate window by `caret`. While an input method
     // composes, the key presses it consumes produce no KeyDown; the keys it does not

@@ -62,6 +62,34 @@ struct BTextView::Data {
 
 namespace {
 
+// One line of text as laid out: its bytes and where its text stands, in the view.
+struct LaidOutLine {
+    std::string bytes;
+    BRect rect;
+    bool operator==(const LaidOutLine&) const = default;
+};
+
+// The lines of `flow` with the text rectangle at `origin`, each as wide as its text and a
+// little more for glyphs that reach past their advance; false while the layout holds
+// estimates, which say nothing of where the text stands.
+bool LaidOutLines(const TextFlow& flow, const std::string& text, BPoint origin,
+                  std::vector<LaidOutLine>* lines) {
+    if (flow.HasEstimates())
+        return false;
+    constexpr float kInkBeyond = 2;
+    for (int32 i = 0; i < flow.CountLines(); ++i) {
+        const TextLayout::Line line = flow.LineAt(i);
+        const size_t start = std::min(size_t(std::max(line.start, 0)), text.size());
+        const size_t end = std::min(size_t(std::max(line.end, line.start)), text.size());
+        lines->push_back(
+            {text.substr(start, end - start),
+             BRect(origin.x + std::floor(line.left) - kInkBeyond, origin.y + line.top - 1,
+                   origin.x + std::ceil(line.left + line.width) + kInkBeyond,
+                   origin.y + line.top + line.height)});
+    }
+    return true;
+}
+
 uint32 CurrentModifiers(const BView* view) {
     BWindow* window = view->Window();
     BMessage* message = window != nullptr ? window->CurrentMessage() : nullptr;
@@ -592,6 +620,14 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     if (text != nullptr && length > 0)
         bytes = std::string_view(text, size_t(length));
     Data& d = *fData;
+    // Where nothing but the text changes (no caret or highlight shows, nothing scrolls or
+    // resizes), only the lines that differ are drawn again: those of the old text and of
+    // the new one, each as wide as its text.
+    const bool plain = IsShown() && !d.composing && !d.focused && !d.resizable &&
+                       Bounds().LeftTop() == BPoint(0, 0);
+    std::vector<LaidOutLine> before;
+    const BPoint origin = EffectiveTextRect().LeftTop();
+    const bool narrow = plain && LaidOutLines(d.flow, d.buffer.Text(), origin, &before);
     EndComposing();
     d.buffer.SetText(d.host != nullptr ? std::string_view(OneLine(std::string(bytes))) : bytes);
     d.flow.SetText(d.buffer.Text());
@@ -603,7 +639,19 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     // A new text is read from its beginning.
     ScrollTo(0, 0);
     UpdateScrollBars();
-    Invalidate();
+    std::vector<LaidOutLine> after;
+    if (!narrow || !LaidOutLines(d.flow, d.buffer.Text(), origin, &after)) {
+        Invalidate();
+        return;
+    }
+    for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (i < before.size() && i < after.size() && before[i] == after[i])
+            continue;
+        if (i < before.size())
+            Invalidate(before[i].rect);
+        if (i < after.size())
+            Invalidate(after[i].rect);
+    }
 }
 
 const char* BTextView::Text() const {

@@ -831,8 +831,10 @@ void BWindow::DrawDirty() {
     const int height = PixelSpan(fFrame.Height());
     Display* display = NativeDisplay();
     const PixelScale scale = display ? display->WindowScale(fNativeId) : PixelScale();
-    // What was drawn at another scale is of no use.
-    if (fFrames->Scale() && *fFrames->Scale() != scale)
+    const bool parts = display != nullptr && display->KeepsContent(fNativeId);
+    // What was drawn at another scale is of no use, nor a display's picture to one that
+    // keeps none.
+    if (fFrames->Scale() && (*fFrames->Scale() != scale || (fFrames->DrawsParts() && !parts)))
         fDirty->Include(Bounds(), Bounds());
     std::vector<BRect> region;
     // The window may have shrunk since a rectangle was added.
@@ -842,22 +844,13 @@ void BWindow::DrawDirty() {
 
     int64 drawn = 0;
     DisplayFrame frame;
-    {
-        // The views draw straight into the frame the display will show.
-        Canvas& canvas = fFrames->Begin(
-            width, height, scale, [display, id = NativeWindowId(fNativeId)](size_t size) {
-                return display ? display->NewFrameMemory(id, size) : nullptr;
-            });
-        frame.width = canvas.Width();
-        frame.height = canvas.Height();
-        frame.stride = canvas.Stride();
-        frame.scale = canvas.Scale();
-        Painter painter(canvas);
-        BView* marked = fFocus != nullptr && fFocus->FocusMarkOwner() == nullptr ? fFocus : nullptr;
+    BView* marked = fFocus != nullptr && fFocus->FocusMarkOwner() == nullptr ? fFocus : nullptr;
+    // Draws the views that meet `area` (a share of the region) with `painter`.
+    auto paint = [&](Painter& painter, const std::vector<BRect>& area) {
         std::vector<BRect> parts;
-        auto share = [&region, &parts](const ViewWalker::Place& place) {
+        auto share = [&area, &parts](const ViewWalker::Place& place) {
             parts.clear();
-            DirtyRegion::Intersect(region, place.visible, &parts);
+            DirtyRegion::Intersect(area, place.visible, &parts);
             return !parts.empty();
         };
         ViewWalker::Walk(
@@ -876,6 +869,34 @@ void BWindow::DrawDirty() {
                 if (place.view == marked && share(place))
                     place.view->PaintFocusMark(painter, place.offset, parts, place.visible);
             });
+    };
+    auto allocate = [display, id = NativeWindowId(fNativeId)](size_t size) {
+        return display ? display->NewFrameMemory(id, size) : nullptr;
+    };
+    if (parts) {
+        // Memory for what changed only, each rectangle drawn on its own.
+        std::vector<Canvas>& canvases = fFrames->BeginParts(region, width, height, scale, allocate);
+        const Canvas whole = Canvas::Over(nullptr, width, height, scale);
+        frame.width = whole.Width();
+        frame.height = whole.Height();
+        frame.scale = whole.Scale();
+        for (size_t i = 0; i < canvases.size(); ++i) {
+            const DisplayFramePart& place = fFrames->Places()[i];
+            if (place.width == 0 || place.height == 0)
+                continue;
+            frame.parts.push_back(place);
+            Painter painter(canvases[i]);
+            paint(painter, {region[i]});
+        }
+    } else {
+        // The views draw straight into the frame the display will show.
+        Canvas& canvas = fFrames->Begin(width, height, scale, allocate);
+        frame.width = canvas.Width();
+        frame.height = canvas.Height();
+        frame.stride = canvas.Stride();
+        frame.scale = canvas.Scale();
+        Painter painter(canvas);
+        paint(painter, region);
     }
     ++fUpdateCount;
     fUpdatedPixels += DirtyRegion::Area(region);
@@ -883,7 +904,7 @@ void BWindow::DrawDirty() {
     fLastUpdateRect = DirtyRegion::Bounding(region);
     // The frame is drawn: whatever reads the finished frame (the display) reads it
     // from here on.
-    frame.pixels = fFrames->Finish(region);
+    frame.pixels = parts ? fFrames->FinishParts() : fFrames->Finish(region);
     frame.dirty = region;
     Present(std::move(frame));
     fLastRegion = std::move(region);

@@ -16,6 +16,11 @@ constexpr size_t kMostBuffers = 3;
 constexpr size_t kUsualBuffers = 2;
 // A buffer that has missed more separate changes than this is brought up to date whole.
 constexpr size_t kMostStale = 32;
+// Memory for frames of parts up to this size is kept for the next frame, doubled
+// at least so that a pop-up growing step by step gets new memory only now and then;
+// larger frames (a whole window drawn again) get memory of their own, which goes once the
+// display is done with it.
+constexpr size_t kMostScratch = 512 * 1024;
 
 // Copies from `from` into `to` what both sizes share, row by row.
 void CopyOverlap(const Canvas& from, Canvas& to) {
@@ -45,10 +50,84 @@ FramePool::FramePool() = default;
 FramePool::~FramePool() = default;
 
 std::optional<PixelScale> FramePool::Scale() const {
+    if (fParts)
+        return fPartScale;
     return fLatest ? std::optional(fLatest->canvas.Scale()) : std::nullopt;
 }
 
+std::vector<Canvas>& FramePool::BeginParts(const std::vector<BRect>& region, int width, int height,
+                                           PixelScale scale, const Allocator& allocate) {
+    // Whole frames are of no more use: they do not see the parts drawn from now on.
+    fBuffers.clear();
+    fLatest.reset();
+    fDrawing.reset();
+    fParts = true;
+    fPartCanvases.clear();
+    fPlaces.clear();
+    const Canvas whole = Canvas::Over(nullptr, width, height, scale);
+    const PixelScale s = whole.Scale();
+    size_t bytes = 0;
+    for (const BRect& rect : region) {
+        const int left = std::clamp(s.ToDevice(int(std::floor(rect.left))), 0, whole.Width());
+        const int right = std::clamp(s.ToDevice(int(std::ceil(rect.right)) + 1), 0, whole.Width());
+        const int top = std::clamp(s.ToDevice(int(std::floor(rect.top))), 0, whole.Height());
+        const int bottom =
+            std::clamp(s.ToDevice(int(std::ceil(rect.bottom)) + 1), 0, whole.Height());
+        DisplayFramePart place{left, top, std::max(right - left, 0), std::max(bottom - top, 0)};
+        place.column = s.IsWhole() ? 0 : left;
+        place.stride = (place.column + place.width) * 4;
+        place.offset = bytes;
+        fPlaces.push_back(place);
+        bytes += size_t(place.stride) * size_t(place.height);
+    }
+
+    std::shared_ptr<Buffer> buffer;
+    if (fScratch && !fScratch->lent.load(std::memory_order_acquire) &&
+        fScratch->memory->Size() >= bytes) {
+        buffer = fScratch;
+        // Nothing of an earlier frame shows where a view leaves a pixel unpainted.
+        std::memset(buffer->memory->Data(), 0, bytes);
+    } else {
+        buffer = std::make_shared<Buffer>();
+        size_t size = bytes;
+        const bool keep = bytes <= kMostScratch;
+        if (keep && fScratch)
+            size = std::min(kMostScratch, std::max(bytes, fScratch->memory->Size() * 2));
+        if (keep && !(fScratch && fScratch->lent.load(std::memory_order_acquire)))
+            fScratch.reset(); // let go of it before asking for more
+        buffer->memory = allocate ? allocate(std::max<size_t>(size, 4)) : nullptr;
+        if (!buffer->memory || buffer->memory->Size() < size)
+            buffer->memory = std::make_shared<FrameMemory>(std::max<size_t>(size, 4));
+        if (keep)
+            fScratch = buffer;
+    }
+    for (const DisplayFramePart& place : fPlaces)
+        fPartCanvases.push_back(Canvas::Part(buffer->memory->Data() + place.offset,
+                                             place.x - place.column, place.y, place.stride / 4,
+                                             place.height, s));
+    fDrawing = buffer;
+    fPartScale = s;
+    return fPartCanvases;
+}
+
+std::shared_ptr<const FrameMemory> FramePool::FinishParts() {
+    std::shared_ptr<Buffer> buffer = std::move(fDrawing);
+    fDrawing.reset();
+    fPartCanvases.clear();
+    if (!buffer)
+        return nullptr;
+    buffer->lent.store(true, std::memory_order_relaxed);
+    return std::shared_ptr<const FrameMemory>(buffer->memory.get(), [buffer](const FrameMemory*) {
+        buffer->lent.store(false, std::memory_order_release);
+    });
+}
+
 Canvas& FramePool::Begin(int width, int height, PixelScale scale, const Allocator& allocate) {
+    if (fParts) {
+        fScratch.reset();
+        fPartScale.reset();
+        fParts = false;
+    }
     const Canvas wanted = Canvas::Over(nullptr, width, height, scale);
     // The latest frame itself when the display has let go of it: it needs nothing.
     std::shared_ptr<Buffer> buffer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/display/Display.h"
 #include "toolkit/support/BRect.h"
 #include "toolkit/support/PixelScale.h"
 #include "toolkit/support/SupportDefs.h"
@@ -41,9 +42,32 @@ public:
     // The scale of the latest frame; none before the first.
     std::optional<PixelScale> Scale() const;
 
+    // For a display that keeps what the window shows itself, frames of parts only: one
+    // canvas for each rectangle of `region` (logical pixels) of a window `width` ×
+    // `height` logical pixels at `scale`, over the device pixels that rectangle covers
+    // (at a fractional scale, from the window's left edge on: text comes out the same
+    // only where it has the same place on its canvas), all in one piece of memory that
+    // holds nothing else, with nothing of the earlier frames in it. The window paints
+    // each in full. Valid until FinishParts; Places tells where each goes.
+    std::vector<Canvas>& BeginParts(const std::vector<BRect>& region, int width, int height,
+                                    PixelScale scale, const Allocator& allocate);
+    // The parts begun last, as a DisplayFrame carries them, one for each canvas.
+    const std::vector<DisplayFramePart>& Places() const { return fPlaces; }
+    // Ends the parts begun last and lends their memory, as Finish does.
+    std::shared_ptr<const FrameMemory> FinishParts();
+    // Whether the latest frame was one of parts, which the pool keeps nothing of.
+    bool DrawsParts() const { return fParts; }
+
 private:
     struct Buffer;
     std::vector<std::shared_ptr<Buffer>> fBuffers;
     std::shared_ptr<Buffer> fLatest;  // the frame lent last
     std::shared_ptr<Buffer> fDrawing; // between Begin and Finish
+    // Frames of parts: the memory kept for the next ones (small: see BeginParts), the
+    // memory and canvases of those being drawn, and the scale of the latest.
+    std::shared_ptr<Buffer> fScratch;
+    std::vector<Canvas> fPartCanvases;
+    std::vector<DisplayFramePart> fPlaces;
+    std::optional<PixelScale> fPartScale;
+    bool fParts = false;
 };

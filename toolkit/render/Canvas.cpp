@@ -27,8 +27,21 @@ Canvas Canvas::Over(uint8* data, int width, int height, PixelScale scale) {
     return canvas;
 }
 
+Canvas Canvas::Part(uint8* data, int x, int y, int width, int height, PixelScale scale) {
+    Canvas canvas;
+    canvas.fScale = scale.Clamped(1, kMostScale);
+    canvas.fWidth = std::max(width, 0);
+    canvas.fHeight = std::max(height, 0);
+    canvas.fOriginX = x;
+    canvas.fOriginY = y;
+    canvas.fPart = true;
+    canvas.fData = data;
+    return canvas;
+}
+
 Canvas::Canvas(const Canvas& other)
-    : fWidth(other.fWidth), fHeight(other.fHeight), fScale(other.fScale),
+    : fWidth(other.fWidth), fHeight(other.fHeight), fScale(other.fScale), fOriginX(other.fOriginX),
+      fOriginY(other.fOriginY), fPart(other.fPart),
       fPixels(other.fData, other.fData + other.ByteSize()), fData(fPixels.data()) {}
 
 Canvas& Canvas::operator=(const Canvas& other) {
@@ -38,8 +51,9 @@ Canvas& Canvas::operator=(const Canvas& other) {
 }
 
 Canvas::Canvas(Canvas&& other) noexcept
-    : fWidth(other.fWidth), fHeight(other.fHeight), fScale(other.fScale),
-      fPixels(std::move(other.fPixels)), fData(other.fData) {
+    : fWidth(other.fWidth), fHeight(other.fHeight), fScale(other.fScale), fOriginX(other.fOriginX),
+      fOriginY(other.fOriginY), fPart(other.fPart), fPixels(std::move(other.fPixels)),
+      fData(other.fData) {
     other = Canvas();
 }
 
@@ -50,9 +64,14 @@ Canvas& Canvas::operator=(Canvas&& other) noexcept {
     fWidth = other.fWidth;
     fHeight = other.fHeight;
     fScale = other.fScale;
+    fOriginX = other.fOriginX;
+    fOriginY = other.fOriginY;
+    fPart = other.fPart;
     fPixels = std::move(other.fPixels);
     fData = other.fData;
     other.fWidth = other.fHeight = 0;
+    other.fOriginX = other.fOriginY = 0;
+    other.fPart = false;
     other.fScale = PixelScale();
     other.fPixels.clear();
     other.fData = nullptr;

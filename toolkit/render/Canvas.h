@@ -28,6 +28,10 @@ public:
     // ByteSize() bytes and outlive the canvas, or its next change of size, which gives it
     // pixels of its own.
     static Canvas Over(uint8* data, int width, int height, PixelScale scale);
+    // A canvas over `data` for part of a larger picture: the width × height device pixels
+    // whose top-left one is (x, y) in the picture, at `scale`. A Painter on it draws in
+    // the picture's coordinates, so the part comes out as it does in the whole.
+    static Canvas Part(uint8* data, int x, int y, int width, int height, PixelScale scale);
     // Copies own their pixels, whatever the original draws into.
     Canvas(const Canvas& other);
     Canvas& operator=(const Canvas& other);
@@ -37,6 +41,10 @@ public:
     int Width() const { return fWidth; }
     int Height() const { return fHeight; }
     PixelScale Scale() const { return fScale; }
+    // Where pixel (0, 0) lies in the picture this canvas is part of, in device pixels.
+    int OriginX() const { return fOriginX; }
+    int OriginY() const { return fOriginY; }
+    bool IsPart() const { return fPart; }
     // The logical pixels a Painter can reach: those whose pixels all lie on the canvas.
     int LogicalWidth() const { return fScale.ToLogical(fWidth); }
     int LogicalHeight() const { return fScale.ToLogical(fHeight); }
@@ -67,6 +75,9 @@ private:
     int fWidth = 0;
     int fHeight = 0;
     PixelScale fScale;
+    int fOriginX = 0;
+    int fOriginY = 0;
+    bool fPart = false;
     std::vector<uint8> fPixels;
     uint8* fData = nullptr; // fPixels.data(), or the memory the canvas was put over
 };

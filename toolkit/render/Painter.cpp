@@ -132,10 +132,23 @@ Painter::Painter(Canvas& canvas) : fImpl(std::make_unique<Impl>()) {
     d.deviceToLogical = 1 / d.scale.Value();
     if (d.scale != 1)
         cairo_surface_set_device_scale(d.surface, d.scale.Value(), d.scale.Value());
+    // A part of a larger picture is drawn in the picture's coordinates: a shift by whole
+    // device pixels, which leaves every pixel as it comes out in the whole.
+    if (canvas.OriginX() != 0 || canvas.OriginY() != 0)
+        cairo_surface_set_device_offset(d.surface, -canvas.OriginX(), -canvas.OriginY());
     d.cr = cairo_create(d.surface);
     cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_NONE);
-    d.state.clipRight = canvas.LogicalWidth() - 1;
-    d.state.clipBottom = canvas.LogicalHeight() - 1;
+    if (canvas.IsPart()) {
+        // Every logical pixel with a device pixel on the part: its edges are inside the
+        // whole, which goes on beyond them.
+        d.state.clipLeft = d.scale.ToLogical(canvas.OriginX());
+        d.state.clipTop = d.scale.ToLogical(canvas.OriginY());
+        d.state.clipRight = d.scale.ToLogical(canvas.OriginX() + canvas.Width() - 1);
+        d.state.clipBottom = d.scale.ToLogical(canvas.OriginY() + canvas.Height() - 1);
+    } else {
+        d.state.clipRight = canvas.LogicalWidth() - 1;
+        d.state.clipBottom = canvas.LogicalHeight() - 1;
+    }
     d.Apply();
 }
 

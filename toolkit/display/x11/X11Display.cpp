@@ -154,7 +154,12 @@ struct X11Display::Impl {
         // The message that ends the launcher's feedback for the startup id this window
         // carries, sent once the window is on the screen; empty when there is none.
         std::string startupRemove;
-        DisplayFrame frame;
+        // What the window shows, kept in the server, so that an expose or a resize is
+        // answered from there and the program keeps no copy: frames bring only what
+        // changed. It may be a little larger than the window, to have room to grow.
+        xcb_pixmap_t content = XCB_NONE;
+        int contentWidth = 0, contentHeight = 0;
+        bool painted = false; // a frame has come
         DisplayPointerShape pointerShape = DisplayPointerShape::Arrow;
         xcb_cursor_t cursor = XCB_NONE; // as the server was last told
     };
@@ -563,6 +568,8 @@ struct X11Display::Impl {
         if (Native* n = NativeOf(id)) {
             if (!n->gone)
                 xcb_destroy_window(c, n->xid);
+            if (n->content != XCB_NONE)
+                xcb_free_pixmap(c, n->content);
             byXid.erase(n->xid);
             natives.erase(id);
         }
@@ -689,16 +696,99 @@ struct X11Display::Impl {
             Deliver();
             return;
         }
-        n->frame = std::move(frame);
+        if (!frame.pixels || n->gone)
+            return;
+        const int width = w->scale.ToDevice(w->width);
+        const int height = w->scale.ToDevice(w->height);
         // Each changed rectangle on its own: the box around them may hold many times
         // the pixels that changed.
-        for (const display_shared::DeviceRect& r : display_shared::DamagedDeviceRects(n->frame))
-            PutFromFrame(id, r.x, r.y, r.width, r.height);
+        std::vector<Piece> pieces;
+        if (frame.parts.empty()) {
+            for (const display_shared::DeviceRect& r : display_shared::DamagedDeviceRects(frame))
+                pieces.push_back(
+                    {r.x, r.y, r.width, r.height, 0, frame.stride / 4, frame.height, r.x, r.y});
+        } else {
+            for (const DisplayFramePart& part : frame.parts)
+                pieces.push_back({part.x, part.y, part.width, part.height, part.offset,
+                                  part.stride / 4, part.height, part.column, 0});
+        }
+        const bool whole = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
+            return p.x <= 0 && p.y <= 0 && p.x + p.width >= width && p.y + p.height >= height &&
+                   p.rowPixels - p.fromX >= width && p.rows - p.fromY >= height;
+        });
+        if (!KeepContent(*n, width, height, whole))
+            return;
+        std::optional<unsigned int> sharedPut;
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            Piece piece = pieces[i];
+            // Within the window and within the pixels the frame has.
+            const int right =
+                std::min({piece.x + piece.width, width, piece.x - piece.fromX + piece.rowPixels});
+            const int bottom =
+                std::min({piece.y + piece.height, height, piece.y - piece.fromY + piece.rows});
+            if (piece.x < 0 || piece.y < 0 || right <= piece.x || bottom <= piece.y)
+                continue;
+            piece.width = right - piece.x;
+            piece.height = bottom - piece.y;
+            if (std::optional<unsigned int> put =
+                    PutPiece(*n, *frame.pixels, piece, i + 1 == pieces.size()))
+                sharedPut = put;
+            if (n->mapRequested)
+                xcb_copy_area(c, n->content, n->xid, gc, int16(piece.x), int16(piece.y),
+                              int16(piece.x), int16(piece.y), uint16(piece.width),
+                              uint16(piece.height));
+        }
+        // The server reads shared memory after the request: the frame stays until it says
+        // it is done.
+        if (sharedPut)
+            pendingPuts.push_back({*sharedPut, std::move(frame.pixels)});
+        n->painted = true;
+        if (n->mapRequested)
+            NoteFirstFrame(*w);
+    }
+
+    // The window's picture in the server, at least `width` × `height` device pixels: a
+    // new pixmap when it outgrew the one it had or shrank far below it, holding what the
+    // old one showed, the rest the unpainted colour, unless a frame about to come covers
+    // the window (`replaced`). False when the window has no pixels.
+    bool KeepContent(Native& n, int width, int height, bool replaced = false) {
+        if (width <= 0 || height <= 0)
+            return false;
+        if (n.content != XCB_NONE && width <= n.contentWidth && height <= n.contentHeight &&
+            int64(width) * height * 4 >= int64(n.contentWidth) * n.contentHeight)
+            return true;
+        // Room to grow by a little, as a pop-up unrolling step by step does.
+        const int newWidth = std::min((width + 63) / 64 * 64, 32767);
+        const int newHeight = std::min((height + 63) / 64 * 64, 32767);
+        const xcb_pixmap_t pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, uint8(format.depth), pixmap, n.xid, uint16(newWidth),
+                          uint16(newHeight));
+        if (replaced) {
+            // Only the room to grow.
+            const xcb_rectangle_t beyond[2] = {
+                {int16(width), 0, uint16(newWidth - width), uint16(newHeight)},
+                {0, int16(height), uint16(width), uint16(newHeight - height)}};
+            xcb_poly_fill_rectangle(c, pixmap, gc, 2, beyond);
+        } else {
+            const xcb_rectangle_t all = {0, 0, uint16(newWidth), uint16(newHeight)};
+            xcb_poly_fill_rectangle(c, pixmap, gc, 1, &all);
+        }
+        if (n.content != XCB_NONE && !replaced) {
+            xcb_copy_area(c, n.content, pixmap, gc, 0, 0, 0, 0,
+                          uint16(std::min(newWidth, n.contentWidth)),
+                          uint16(std::min(newHeight, n.contentHeight)));
+        }
+        if (n.content != XCB_NONE)
+            xcb_free_pixmap(c, n.content);
+        n.content = pixmap;
+        n.contentWidth = newWidth;
+        n.contentHeight = newHeight;
+        return true;
     }
 
     // Puts the part (x, y, width, height) of the window's content, in device pixels, on
-    // the screen from its last frame; what the frame does not cover is the unpainted
-    // colour.
+    // the screen from the picture the server keeps; before the first frame, the
+    // unpainted colour.
     void PutFromFrame(NativeWindowId id, int x, int y, int width, int height) {
         Native* n = NativeOf(id);
         const WindowManagerModel::Window* w = model.Find(id);
@@ -710,31 +800,28 @@ struct X11Display::Impl {
         y = std::max(y, 0);
         if (right <= x || bottom <= y)
             return;
-        const DisplayFrame& f = n->frame;
-        const int frameRight = f.pixels ? std::min(right, f.width) : x;
-        const int frameBottom = f.pixels ? std::min(bottom, f.height) : y;
-        if (frameRight > x && frameBottom > y)
-            PutPixels(*n, x, y, frameRight - x, frameBottom - y);
-        // The rest, right of and below the frame.
-        xcb_rectangle_t rest[2];
-        int count = 0;
-        if (frameRight < right)
-            rest[count++] = {int16(std::max(x, frameRight)), int16(y),
-                             uint16(right - std::max(x, frameRight)), uint16(bottom - y)};
-        if (frameBottom < bottom && frameRight > x)
-            rest[count++] = {int16(x), int16(std::max(y, frameBottom)), uint16(frameRight - x),
-                             uint16(bottom - std::max(y, frameBottom))};
-        if (count > 0)
-            xcb_poly_fill_rectangle(c, n->xid, gc, uint32(count), rest);
-        if (f.pixels && firstFrame == 0 && w->Visible()) {
-            SyncWithServer();
-            firstFrame = std::max<bigtime_t>(system_time() - openStart, 1);
-            // The icon waits for the first frame, which it must not delay.
-            for (auto& [otherId, other] : natives)
-                if (const WindowManagerModel::Window* ow = model.Find(otherId);
-                    ow && !ow->IsFloating())
-                    SetIcon(other);
+        if (n->painted && KeepContent(*n, right, bottom)) {
+            xcb_copy_area(c, n->content, n->xid, gc, int16(x), int16(y), int16(x), int16(y),
+                          uint16(right - x), uint16(bottom - y));
+            NoteFirstFrame(*w);
+        } else {
+            const xcb_rectangle_t rest = {int16(x), int16(y), uint16(right - x),
+                                          uint16(bottom - y)};
+            xcb_poly_fill_rectangle(c, n->xid, gc, 1, &rest);
         }
+    }
+
+    // The first frame of the program has reached the screen once a window that has one
+    // is shown.
+    void NoteFirstFrame(const WindowManagerModel::Window& w) {
+        if (firstFrame != 0 || !w.Visible())
+            return;
+        SyncWithServer();
+        firstFrame = std::max<bigtime_t>(system_time() - openStart, 1);
+        // The icon waits for the first frame, which it must not delay.
+        for (auto& [otherId, other] : natives)
+            if (const WindowManagerModel::Window* ow = model.Find(otherId); ow && !ow->IsFloating())
+                SetIcon(other);
     }
 
     // Waits until the server has carried out every request so far.
@@ -742,38 +829,54 @@ struct X11Display::Impl {
         std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 
-    void PutPixels(Native& n, int x, int y, int width, int height) {
-        const DisplayFrame& f = n.frame;
-        if (const auto* shared = dynamic_cast<const X11FrameMemory*>(f.pixels.get());
-            shared && shared->Attached() && format.Direct() && f.stride % 4 == 0 &&
-            size_t(f.stride) * size_t(f.height) <= shared->Size()) {
-            // The server reads the part straight from the frame and says when it is done.
+    // A rectangle of a frame's pixels for the window's picture: `width` × `height` device
+    // pixels put at (x, y), read from (fromX, fromY) of an image `rowPixels` wide and
+    // `rows` high that starts `offset` bytes into the frame's memory.
+    struct Piece {
+        int x, y, width, height;
+        size_t offset;
+        int rowPixels, rows;
+        int fromX, fromY;
+    };
+
+    // Puts `piece` of `memory` into the window's picture. Through shared memory when the
+    // server has the segment: then the put's sequence number, and the server says when it
+    // is done (`last`: only for the last put of a frame, which speaks for all of them).
+    std::optional<unsigned int> PutPiece(Native& n, const FrameMemory& memory, const Piece& piece,
+                                         bool last) {
+        const size_t stride = size_t(piece.rowPixels) * 4;
+        if (const auto* shared = dynamic_cast<const X11FrameMemory*>(&memory);
+            shared && shared->Attached() && format.Direct() &&
+            piece.offset + stride * size_t(piece.rows) <= shared->Size()) {
+            // The server reads the part straight from the frame.
             const xcb_void_cookie_t put = xcb_shm_put_image(
-                c, n.xid, gc, uint16(f.stride / 4), uint16(f.height), uint16(x), uint16(y),
-                uint16(width), uint16(height), int16(x), int16(y), uint8(format.depth),
-                XCB_IMAGE_FORMAT_Z_PIXMAP, 1, shared->Segment(), 0);
-            pendingPuts.push_back({put.sequence, f.pixels});
-            return;
+                c, n.content, gc, uint16(piece.rowPixels), uint16(piece.rows), uint16(piece.fromX),
+                uint16(piece.fromY), uint16(piece.width), uint16(piece.height), int16(piece.x),
+                int16(piece.y), uint8(format.depth), XCB_IMAGE_FORMAT_Z_PIXMAP, last ? 1 : 0,
+                shared->Segment(), uint32(piece.offset));
+            return put.sequence;
         }
-        const uint8* base = f.pixels->Data();
+        const uint8* base = memory.Data() + piece.offset;
         const int bpp = format.BytesPerPixel();
+        const int width = piece.width;
         // Rows are padded to the server's scanline unit.
         const size_t pad = size_t(format.scanlinePad / 8);
         const size_t rowBytes = (size_t(width) * bpp + pad - 1) / pad * pad;
         const size_t limit = std::min<size_t>(maxRequestBytes - 64, 4u << 20);
         const int rowsPerPut = int(std::max<size_t>(1, limit / rowBytes));
         const bool contiguous =
-            format.Direct() && x == 0 && width == f.width && size_t(f.stride) == rowBytes;
-        for (int row = y; row < y + height; row += rowsPerPut) {
-            const int rows = std::min(rowsPerPut, y + height - row);
+            format.Direct() && piece.fromX == 0 && width == piece.rowPixels && stride == rowBytes;
+        for (int row = 0; row < piece.height; row += rowsPerPut) {
+            const int rows = std::min(rowsPerPut, piece.height - row);
             const uint8* data;
             if (contiguous) {
                 // Straight from the frame: no copy at all.
-                data = base + size_t(row) * f.stride;
+                data = base + size_t(piece.fromY + row) * stride;
             } else {
                 scratch.resize(rowBytes * rows);
                 for (int r = 0; r < rows; r++) {
-                    const uint8* from = base + size_t(row + r) * f.stride + size_t(x) * 4;
+                    const uint8* from =
+                        base + size_t(piece.fromY + row + r) * stride + size_t(piece.fromX) * 4;
                     uint8* to = scratch.data() + rowBytes * r;
                     if (format.Direct()) {
                         std::memcpy(to, from, size_t(width) * 4);
@@ -787,15 +890,16 @@ struct X11Display::Impl {
                 }
                 data = scratch.data();
             }
-            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, n.xid, gc, uint16(width), uint16(rows),
-                          int16(x), int16(row), 0, uint8(format.depth), uint32(rowBytes * rows),
-                          data);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, n.content, gc, uint16(width), uint16(rows),
+                          int16(piece.x), int16(piece.y + row), 0, uint8(format.depth),
+                          uint32(rowBytes * rows), data);
         }
         // Once the requests have left, the scratch may shrink again.
         if (scratch.capacity() > (1u << 20)) {
             xcb_flush(c);
             scratch = {};
         }
+        return std::nullopt;
     }
 
     // The server is done with every request up to `sequence` (the low 16 bits an event
@@ -1565,7 +1669,11 @@ void X11Display::RaiseWindow(NativeWindowId id) {
 }
 
 std::shared_ptr<FrameMemory> X11Display::NewFrameMemory(NativeWindowId id, size_t size) {
-    if (!fImpl->sharedMemory)
+    // A small frame (a pop-up's, a few changed fields) goes faster in requests than a
+    // segment is made, attached and waited for: the server's word that it has read one
+    // would wake this thread at every step of a pop-up unrolling.
+    constexpr size_t kLeastShared = 256 * 1024;
+    if (!fImpl->sharedMemory || size < kLeastShared)
         return Display::NewFrameMemory(id, size);
     const uint32 segment = xcb_generate_id(fImpl->c);
     auto detach = [link = fImpl->memoryLink](uint32_t segment) {
@@ -1581,6 +1689,11 @@ std::shared_ptr<FrameMemory> X11Display::NewFrameMemory(NativeWindowId id, size_
             p->Attach(memory);
     });
     return memory;
+}
+
+bool X11Display::KeepsContent(NativeWindowId id) const {
+    (void)id;
+    return true;
 }
 
 void X11Display::SetPointerShape(NativeWindowId id, DisplayPointerShape shape) {

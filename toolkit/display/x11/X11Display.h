@@ -42,6 +42,8 @@ public:
     void SetPointerShape(NativeWindowId id, DisplayPointerShape shape) override;
     // Shared memory the server reads frames from in place, where it can; else the heap.
     std::shared_ptr<FrameMemory> NewFrameMemory(NativeWindowId id, size_t size) override;
+    // The server keeps each window's picture in a pixmap.
+    bool KeepsContent(NativeWindowId id) const override;
     // The desktop's: GDK_SCALE where it is set, else Xft.dpi from the root's resources;
     // smaller for a window that would not fit the work area at it.
     PixelScale WindowScale(NativeWindowId id) const override;
