@@ -54,3 +54,23 @@ function(atomarium_add_subdirectories dir)
         endif()
     endforeach()
 endfunction()
+
+# A library that start-up does not use is not loaded at start-up.
+add_link_options(LINKER:--as-needed)
+
+# atomarium_add_module(NAME name SOURCES ... [LIBS ...])
+# A part of the program that only some sessions use (the other display's protocol, the
+# accessibility bridge), built as a module that the program opens when it is first
+# needed. What a module uses of the toolkit is the program's own copy, which the program
+# exports (see Install.cmake); LIBS are the libraries only the module needs. Modules go to
+# modules/ in the build tree and beside the program's libraries when installed; the
+# programs find them through their run path.
+function(atomarium_add_module)
+    cmake_parse_arguments(M "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_library(${M_NAME} MODULE ${M_SOURCES})
+    atomarium_defaults(${M_NAME})
+    target_link_libraries(${M_NAME} PRIVATE ${M_LIBS})
+    set_target_properties(${M_NAME} PROPERTIES PREFIX ""
+                          LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
+    set_property(GLOBAL APPEND PROPERTY ATOMARIUM_MODULES ${M_NAME})
+endfunction()

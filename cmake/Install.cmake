@@ -27,8 +27,32 @@ foreach(source man/atomarium.1 man/atomarium-shot.1 data/debian/changelog)
 endforeach()
 add_custom_target(atomarium_compressed_docs ALL DEPENDS ${compressed})
 
+# The modules the programs open when first needed (atomarium_add_module), installed in a
+# folder of the package's own, below the library folder rather than in it, where the
+# package would have to run ldconfig for them. The programs export what the modules use of the toolkit
+# and find them through a run path relative to themselves: modules/ beside them in the
+# build tree, that folder once installed, wherever the prefix is.
+get_property(atomarium_modules GLOBAL PROPERTY ATOMARIUM_MODULES)
+set(ATOMARIUM_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/atomarium/modules)
+install(TARGETS ${atomarium_modules} LIBRARY DESTINATION ${ATOMARIUM_MODULEDIR})
+foreach(module ${atomarium_modules})
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(
+                COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ATOMARIUM_MODULEDIR}/$<TARGET_FILE_NAME:${module}>\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endforeach()
+file(RELATIVE_PATH atomarium_module_path ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${ATOMARIUM_MODULEDIR})
+
 foreach(program atomarium atomarium-shot)
     if(TARGET ${program})
+        set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON
+                              BUILD_RPATH "$ORIGIN/modules"
+                              INSTALL_RPATH "$ORIGIN/${atomarium_module_path}")
+        add_dependencies(${program} ${atomarium_modules})
         install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
         # A stripping install (cpack with CPACK_STRIP_FILES, cmake --install --strip) also
         # drops the compiler's version notes, which a binary package does not need.
