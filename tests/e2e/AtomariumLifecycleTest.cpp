@@ -1,5 +1,6 @@
 // How the program ends and what it leaves: a server that goes away, a window destroyed
-// from outside, a screen it cannot draw on, and no session bus or other helper started.
+// from outside, a screen it cannot draw on, no session bus or other helper started, and
+// no library loaded for what the session does not use.
 
 #include "tests/e2e/AtomariumX11Fixture.h"
 #include "tests/e2e/ProcessTable.h"
@@ -13,8 +14,10 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -30,6 +33,18 @@ void ExpectOneLineSaying(const std::string& log, const std::regex& what) {
     ASSERT_EQ(lines.size(), 1u) << log;
     EXPECT_EQ(lines[0].rfind("atomarium: ", 0), 0u) << lines[0];
     EXPECT_TRUE(std::regex_search(lines[0], what)) << lines[0];
+}
+
+// Whether the process has a file whose name starts with `name` mapped.
+bool HasMapped(long pid, const std::string& name) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0)
+            return true;
+    }
+    return false;
 }
 
 class LifecycleTest : public AtomariumX11Fixture {};
@@ -87,6 +102,23 @@ TEST_F(LifecycleTest, NoSessionBusOrOtherHelperIsStarted) {
     RgbImage::Difference difference = WaitForContent(typed, kFrameTimeout);
     ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("typed");
     EXPECT_EQ(StrayProcesses(), std::vector<int>());
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
+}
+
+// An X11 session without assistive technology or an input method loads none of the
+// libraries of the Wayland display, the accessibility bridge or the input method, through
+// start-up and text focus; the cursor library comes when the pointer does.
+TEST_F(LifecycleTest, LibrariesOfWhatIsNotUsedAreNotLoaded) {
+    const RgbImage typed = ToolPicture({"--click", "180,524", "--type", "18"}, "typed");
+    PointerTo(180, 524, true);
+    ASSERT_EQ(Xdotool("type 18").status, 0);
+    const RgbImage::Difference difference = WaitForContent(typed, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("typed");
+    for (const char* library :
+         {"atomarium-wayland", "libwayland-client", "libwayland-cursor", "libdecor",
+          "atomarium-atk", "libatk-1.0", "libatk-bridge", "libxcb-imdkit"})
+        EXPECT_FALSE(HasMapped(fAppPid, library)) << library << " is loaded";
+    EXPECT_TRUE(HasMapped(fAppPid, "libXcursor")) << "the pointer's cursor was not read";
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
 }
 
