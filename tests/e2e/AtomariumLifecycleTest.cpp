@@ -14,10 +14,8 @@
 #include <cstdlib>
 
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <regex>
-#include <thread>
 
 namespace {
 
@@ -33,18 +31,6 @@ void ExpectOneLineSaying(const std::string& log, const std::regex& what) {
     ASSERT_EQ(lines.size(), 1u) << log;
     EXPECT_EQ(lines[0].rfind("atomarium: ", 0), 0u) << lines[0];
     EXPECT_TRUE(std::regex_search(lines[0], what)) << lines[0];
-}
-
-// Whether the process has a file whose name starts with `name` mapped.
-bool HasMapped(long pid, const std::string& name) {
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        const size_t slash = line.rfind('/');
-        if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0)
-            return true;
-    }
-    return false;
 }
 
 class LifecycleTest : public AtomariumX11Fixture {};
@@ -117,8 +103,9 @@ TEST_F(LifecycleTest, LibrariesOfWhatIsNotUsedAreNotLoaded) {
     for (const char* library :
          {"atomarium-wayland", "libwayland-client", "libwayland-cursor", "libdecor",
           "atomarium-atk", "libatk-1.0", "libatk-bridge", "libxcb-imdkit"})
-        EXPECT_FALSE(HasMapped(fAppPid, library)) << library << " is loaded";
-    EXPECT_TRUE(HasMapped(fAppPid, "libXcursor")) << "the pointer's cursor was not read";
+        EXPECT_FALSE(ProcessTable::HasMapped(int(fAppPid), library)) << library << " is loaded";
+    EXPECT_TRUE(ProcessTable::HasMapped(int(fAppPid), "libXcursor"))
+        << "the pointer's cursor was not read";
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
 }
 
