@@ -27,22 +27,29 @@ foreach(source man/atomarium.1 man/atomarium-shot.1 data/debian/changelog)
 endforeach()
 add_custom_target(atomarium_compressed_docs ALL DEPENDS ${compressed})
 
-# The modules the programs open when first needed (atomarium_add_module), installed in a
-# folder of the package's own, below the library folder rather than in it, where the
-# package would have to run ldconfig for them. The programs export what the modules use of the toolkit
-# and find them through a run path relative to themselves: modules/ beside them in the
-# build tree, that folder once installed, wherever the prefix is.
-get_property(atomarium_modules GLOBAL PROPERTY ATOMARIUM_MODULES)
-set(ATOMARIUM_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/atomarium/modules)
-install(TARGETS ${atomarium_modules} LIBRARY DESTINATION ${ATOMARIUM_MODULEDIR})
-foreach(module ${atomarium_modules})
+# atomarium_install_binary(TARGET KIND DIR): installs TARGET (KIND: RUNTIME or LIBRARY)
+# into DIR. A stripping install (cpack with CPACK_STRIP_FILES, cmake --install --strip)
+# also drops the compiler's version notes, which a binary package does not need.
+function(atomarium_install_binary target kind dir)
+    install(TARGETS ${target} ${kind} DESTINATION ${dir})
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             execute_process(
                 COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ATOMARIUM_MODULEDIR}/$<TARGET_FILE_NAME:${module}>\"
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>\"
                 COMMAND_ERROR_IS_FATAL ANY)
         endif()")
+endfunction()
+
+# The modules the programs open when first needed (atomarium_add_module), installed in a
+# folder of the package's own, below the library folder rather than in it, where the
+# package would have to run ldconfig for them. The programs export what the modules use
+# of the toolkit and find them through a run path relative to themselves: modules/ beside
+# them in the build tree, that folder once installed, wherever the prefix is.
+get_property(atomarium_modules GLOBAL PROPERTY ATOMARIUM_MODULES)
+set(ATOMARIUM_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/atomarium/modules)
+foreach(module ${atomarium_modules})
+    atomarium_install_binary(${module} LIBRARY ${ATOMARIUM_MODULEDIR})
 endforeach()
 file(RELATIVE_PATH atomarium_module_path ${CMAKE_INSTALL_FULL_BINDIR}
      ${CMAKE_INSTALL_PREFIX}/${ATOMARIUM_MODULEDIR})
@@ -53,16 +60,7 @@ foreach(program atomarium atomarium-shot)
                               BUILD_RPATH "$ORIGIN/modules"
                               INSTALL_RPATH "$ORIGIN/${atomarium_module_path}")
         add_dependencies(${program} ${atomarium_modules})
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-        # A stripping install (cpack with CPACK_STRIP_FILES, cmake --install --strip) also
-        # drops the compiler's version notes, which a binary package does not need.
-        install(CODE "
-            if(CMAKE_INSTALL_DO_STRIP)
-                execute_process(
-                    COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-            endif()")
+        atomarium_install_binary(${program} RUNTIME ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
 
