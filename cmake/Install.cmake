@@ -44,21 +44,15 @@ endfunction()
 # The modules the programs open when first needed (atomarium_add_module), installed in a
 # folder of the package's own, below the library folder rather than in it, where the
 # package would have to run ldconfig for them. The programs export what the modules use
-# of the toolkit and find them through a run path relative to themselves: modules/ beside
-# them in the build tree, that folder once installed, wherever the prefix is.
+# of the toolkit and find them in a folder relative to their own (ATOMARIUM_MODULEDIR).
 get_property(atomarium_modules GLOBAL PROPERTY ATOMARIUM_MODULES)
-set(ATOMARIUM_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/atomarium/modules)
 foreach(module ${atomarium_modules})
     atomarium_install_binary(${module} LIBRARY ${ATOMARIUM_MODULEDIR})
 endforeach()
-file(RELATIVE_PATH atomarium_module_path ${CMAKE_INSTALL_FULL_BINDIR}
-     ${CMAKE_INSTALL_PREFIX}/${ATOMARIUM_MODULEDIR})
 
 foreach(program atomarium atomarium-shot)
     if(TARGET ${program})
-        set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON
-                              BUILD_RPATH "$ORIGIN/modules"
-                              INSTALL_RPATH "$ORIGIN/${atomarium_module_path}")
+        set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
         add_dependencies(${program} ${atomarium_modules})
         atomarium_install_binary(${program} RUNTIME ${CMAKE_INSTALL_BINDIR})
     endif()

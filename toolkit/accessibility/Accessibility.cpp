@@ -67,7 +67,8 @@ void TurnOff() {
 // The bridge's module, opened once assistive technology is known to listen; null (and
 // one line on stderr) when it cannot be.
 std::unique_ptr<AccessibilityBridge> NewBridge() {
-    static LoadedLibrary module(kAccessibilityBridgeModule, "accessibility");
+    static LoadedLibrary module(kAccessibilityBridgeModule, "accessibility",
+                                LoadedLibrary::Kind::kModule);
     static NewBridgeEntry entry = nullptr;
     if (!module.Open([](auto find) { return find(entry, kNewBridgeEntry); }))
         return nullptr;

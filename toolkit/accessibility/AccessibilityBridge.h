@@ -25,5 +25,5 @@ public:
 
 using NewBridgeEntry = AccessibilityBridge* (*)();
 inline constexpr const char* kNewBridgeEntry = "AtomariumNewAccessibilityBridge";
-// The module of the ATK bridge, found through the program's run path.
+// The module of the ATK bridge, found in a module folder beside the program.
 inline constexpr const char* kAccessibilityBridgeModule = "atomarium-atk.so";

@@ -54,7 +54,8 @@ struct DisplayChoice {
 // Wayland libraries. When it cannot be loaded and the X11 display comes next, the one
 // line saying why is printed here, as the error of a display that is passed over is not.
 std::unique_ptr<Display> OpenWaylandModule(std::string* error) {
-    static LoadedLibrary module(kWaylandDisplayModule, "Wayland display", false);
+    static LoadedLibrary module(kWaylandDisplayModule, "Wayland display",
+                                LoadedLibrary::Kind::kModule, false);
     static OpenDisplayEntry open = nullptr;
     if (!module.Open([](auto find) { return find(open, kOpenDisplayEntry); })) {
         *error = "no Wayland display: " + module.Error();

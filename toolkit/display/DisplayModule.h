@@ -11,5 +11,5 @@
 using OpenDisplayEntry = Display* (*)(std::string* error);
 inline constexpr const char* kOpenDisplayEntry = "AtomariumOpenDisplay";
 
-// The module of the native Wayland display, found through the program's run path.
+// The module of the native Wayland display, found in a module folder beside the program.
 inline constexpr const char* kWaylandDisplayModule = "atomarium-wayland.so";

@@ -10,12 +10,17 @@
 // it, and every later call gives the same answer without trying again. Thread-safe.
 class LoadedLibrary {
 public:
-    // `file` is what dlopen is given: a library's soname, or the file name of one of the
-    // program's modules, found through the program's run path. `purpose` completes
-    // "PROGRAM: no PURPOSE: ERROR", the line printed when it cannot be opened unless
-    // `report` is false (for a caller that says it itself).
-    LoadedLibrary(const char* file, const char* purpose, bool report = true)
-        : fFile(file), fPurpose(purpose), fReport(report) {}
+    enum class Kind {
+        kSystemLibrary, // found as dlopen finds it
+        kModule,        // one of the program's own, in a module folder beside it
+    };
+
+    // `file` is a library's soname or the file name of one of the program's modules.
+    // `purpose` completes "PROGRAM: no PURPOSE: ERROR", the line printed when it cannot
+    // be opened unless `report` is false (for a caller that says it itself).
+    LoadedLibrary(const char* file, const char* purpose, Kind kind = Kind::kSystemLibrary,
+                  bool report = true)
+        : fFile(file), fPurpose(purpose), fKind(kind), fReport(report) {}
     LoadedLibrary(const LoadedLibrary&) = delete;
     LoadedLibrary& operator=(const LoadedLibrary&) = delete;
 
@@ -48,6 +53,7 @@ private:
 
     const char* fFile;
     const char* fPurpose;
+    Kind fKind;
     bool fReport;
     std::once_flag fOnce;
     void* fHandle = nullptr;
