@@ -4,11 +4,13 @@
 // switches and CPU time over 5 s without input. Drawing is seen as DAMAGE on the root
 // window, so the program needs no help from us.
 //
-//   xsettle [--settle MS] [--idle S] [--nested] -- PROGRAM [ARGS...]
+//   xsettle [--settle MS] [--idle S] [--nested] [--watch DISPLAY] -- PROGRAM [ARGS...]
 //
 // With --nested the program is a client of a nested compositor whose output window is
 // on the X server already (weston's X11 backend): its first frame there stands for the
-// map.
+// map. --watch names the X server to watch where it is not the program's own DISPLAY:
+// the server beneath a compositor, for a program started without DISPLAY or through the
+// compositor's Xwayland.
 //
 // Prints one line: map_ms settle_ms rss_kb pss_kb ctxsw_per_s cpu_ms
 
@@ -88,6 +90,7 @@ int main(int argc, char** argv) {
     int settleMs = 700;
     int idleSeconds = 5;
     bool nested = false;
+    const char* watch = nullptr;
     int i = 1;
     for (; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--settle") && i + 1 < argc)
@@ -96,6 +99,8 @@ int main(int argc, char** argv) {
             idleSeconds = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--nested"))
             nested = true;
+        else if (!std::strcmp(argv[i], "--watch") && i + 1 < argc)
+            watch = argv[++i];
         else if (!std::strcmp(argv[i], "--")) {
             ++i;
             break;
@@ -104,11 +109,12 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) {
         std::fprintf(stderr,
-                     "usage: xsettle [--settle MS] [--idle S] [--nested] -- PROGRAM [ARGS...]\n");
+                     "usage: xsettle [--settle MS] [--idle S] [--nested] [--watch DISPLAY] -- "
+                     "PROGRAM [ARGS...]\n");
         return 2;
     }
 
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = XOpenDisplay(watch);
     if (!display) {
         std::fprintf(stderr, "xsettle: cannot open the X display\n");
         return 1;

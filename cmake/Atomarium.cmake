@@ -54,3 +54,28 @@ function(atomarium_add_subdirectories dir)
         endif()
     endforeach()
 endfunction()
+
+# A library that start-up does not use is not loaded at start-up.
+add_link_options(LINKER:--as-needed)
+
+# Where the programs find their modules, relative to the folder they are in: modules/ in
+# the build tree, ATOMARIUM_MODULEDIR once installed, wherever the prefix is.
+include(GNUInstallDirs)
+set(ATOMARIUM_MODULEDIR ${CMAKE_INSTALL_LIBDIR}/atomarium/modules)
+file(RELATIVE_PATH ATOMARIUM_INSTALLED_MODULES ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${ATOMARIUM_MODULEDIR})
+
+# atomarium_add_module(NAME name SOURCES ... [LIBS ...])
+# A part of the program that only some sessions use (the other display's protocol, the
+# accessibility bridge), built as a module that the program opens when it is first
+# needed. What a module uses of the toolkit is the program's own copy, which the program
+# exports (see Install.cmake); LIBS are the libraries only the module needs.
+function(atomarium_add_module)
+    cmake_parse_arguments(M "" "NAME" "SOURCES;LIBS" ${ARGN})
+    add_library(${M_NAME} MODULE ${M_SOURCES})
+    atomarium_defaults(${M_NAME})
+    target_link_libraries(${M_NAME} PRIVATE ${M_LIBS})
+    set_target_properties(${M_NAME} PROPERTIES PREFIX ""
+                          LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/modules)
+    set_property(GLOBAL APPEND PROPERTY ATOMARIUM_MODULES ${M_NAME})
+endfunction()

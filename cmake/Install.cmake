@@ -27,18 +27,34 @@ foreach(source man/atomarium.1 man/atomarium-shot.1 data/debian/changelog)
 endforeach()
 add_custom_target(atomarium_compressed_docs ALL DEPENDS ${compressed})
 
+# atomarium_install_binary(TARGET KIND DIR): installs TARGET (KIND: RUNTIME or LIBRARY)
+# into DIR. A stripping install (cpack with CPACK_STRIP_FILES, cmake --install --strip)
+# also drops the compiler's version notes, which a binary package does not need.
+function(atomarium_install_binary target kind dir)
+    install(TARGETS ${target} ${kind} DESTINATION ${dir})
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(
+                COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${dir}/$<TARGET_FILE_NAME:${target}>\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
+endfunction()
+
+# The modules the programs open when first needed (atomarium_add_module), installed in a
+# folder of the package's own, below the library folder rather than in it, where the
+# package would have to run ldconfig for them. The programs export what the modules use
+# of the toolkit and find them in a folder relative to their own (ATOMARIUM_MODULEDIR).
+get_property(atomarium_modules GLOBAL PROPERTY ATOMARIUM_MODULES)
+foreach(module ${atomarium_modules})
+    atomarium_install_binary(${module} LIBRARY ${ATOMARIUM_MODULEDIR})
+endforeach()
+
 foreach(program atomarium atomarium-shot)
     if(TARGET ${program})
-        install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-        # A stripping install (cpack with CPACK_STRIP_FILES, cmake --install --strip) also
-        # drops the compiler's version notes, which a binary package does not need.
-        install(CODE "
-            if(CMAKE_INSTALL_DO_STRIP)
-                execute_process(
-                    COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment --remove-section=.note
-                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${program}>\"
-                    COMMAND_ERROR_IS_FATAL ANY)
-            endif()")
+        set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
+        add_dependencies(${program} ${atomarium_modules})
+        atomarium_install_binary(${program} RUNTIME ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
 

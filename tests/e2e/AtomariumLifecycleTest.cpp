@@ -1,5 +1,6 @@
 // How the program ends and what it leaves: a server that goes away, a window destroyed
-// from outside, a screen it cannot draw on, and no session bus or other helper started.
+// from outside, a screen it cannot draw on, no session bus or other helper started, and
+// no library loaded for what the session does not use.
 
 #include "tests/e2e/AtomariumX11Fixture.h"
 #include "tests/e2e/ProcessTable.h"
@@ -87,6 +88,24 @@ TEST_F(LifecycleTest, NoSessionBusOrOtherHelperIsStarted) {
     RgbImage::Difference difference = WaitForContent(typed, kFrameTimeout);
     ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("typed");
     EXPECT_EQ(StrayProcesses(), std::vector<int>());
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
+}
+
+// An X11 session without assistive technology or an input method loads none of the
+// libraries of the Wayland display, the accessibility bridge or the input method, through
+// start-up and text focus; the cursor library comes when the pointer does.
+TEST_F(LifecycleTest, LibrariesOfWhatIsNotUsedAreNotLoaded) {
+    const RgbImage typed = ToolPicture({"--click", "180,524", "--type", "18"}, "typed");
+    PointerTo(180, 524, true);
+    ASSERT_EQ(Xdotool("type 18").status, 0);
+    const RgbImage::Difference difference = WaitForContent(typed, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("typed");
+    for (const char* library :
+         {"atomarium-wayland", "libwayland-client", "libwayland-cursor", "libdecor",
+          "atomarium-atk", "libatk-1.0", "libatk-bridge", "libxcb-imdkit"})
+        EXPECT_FALSE(ProcessTable::HasMapped(int(fAppPid), library)) << library << " is loaded";
+    EXPECT_TRUE(ProcessTable::HasMapped(int(fAppPid), "libXcursor"))
+        << "the pointer's cursor was not read";
     ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
 }
 

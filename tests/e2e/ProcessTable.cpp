@@ -53,3 +53,14 @@ std::string ProcessTable::CommandLine(int pid) {
         line += (line.empty() ? "" : " ") + word;
     return line;
 }
+
+bool ProcessTable::HasMapped(int pid, const std::string& name) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.compare(slash + 1, name.size(), name) == 0)
+            return true;
+    }
+    return false;
+}

@@ -4,7 +4,7 @@
 #include <vector>
 
 // What /proc says about the processes of the machine, for the tests that look for
-// helpers a program left running.
+// helpers a program left running or libraries it loaded.
 class ProcessTable {
 public:
     // When the process started, in clock ticks since boot; -1 when it has gone.
@@ -17,4 +17,8 @@ public:
 
     // The process's command line, its words joined by blanks.
     static std::string CommandLine(int pid);
+
+    // Whether the process has a file mapped whose name starts with `name` (a library's,
+    // "libdecor" say).
+    static bool HasMapped(int pid, const std::string& name);
 };

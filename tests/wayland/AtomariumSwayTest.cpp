@@ -3,6 +3,7 @@
 // atomarium-shot renders for the same input.
 
 #include "tests/e2e/AppProcess.h"
+#include "tests/e2e/ProcessTable.h"
 #include "tests/e2e/RgbImage.h"
 #include "tests/e2e/ShellCommand.h"
 #include "tests/wayland/CompositorTest.h"
@@ -270,31 +271,16 @@ protected:
                 return true;
         return false;
     }
-
-    ShellCommand::Result Border(const std::string& style) const {
-        return fSway.Command("[app_id=\"vnd.kelvor.Atomarium\"] border " + style);
-    }
 };
 
-// sway draws the title bar of a window that asks it to, and asks the window to draw its
-// own at `border csd`, and takes it back at `border normal`: the bar above the content
-// changes hands each time, the content shows whole throughout, and takes the first click
-// into it (libdecor's shadow, drawn anew, lets it through).
-TEST_F(SwayDecorationTest, TitleBarChangesHandsAsSwayAsks) {
+// sway draws the title bar of a window that asks it to: the program loads no library to
+// draw one of its own, and the first click into the content reaches it.
+TEST_F(SwayDecorationTest, TitleBarIsSwaysAndNoFramesAreLoaded) {
     std::istringstream dumps(RunTool({"--press", "He", "--dump", "-", "--shot", fDir + "he.png"}));
     int x = 0, y = 0;
     ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));
-
     ASSERT_TRUE(WaitForBar(Bar::Sway)) << "no title bar of sway's" << Keep("start");
-    const ShellCommand::Result csd = Border("csd");
-    ASSERT_EQ(csd.status, 0) << csd.output;
-    ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
-    const ShellCommand::Result normal = Border("normal");
-    ASSERT_EQ(normal.status, 0) << normal.output;
-    ASSERT_TRUE(WaitForBar(Bar::Sway)) << "sway did not get the title bar back" << Keep("start");
-    ASSERT_EQ(Border("csd").status, 0);
-    ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
-
+    EXPECT_FALSE(ProcessTable::HasMapped(fApp.Pid(), "libdecor"));
     ClickAt(x, y);
     const RgbImage::Difference difference = WaitForContent(ReadPicture("he.png"), kFrameTimeout);
     EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("he");
@@ -324,6 +310,7 @@ TEST_F(SwayDecoratedFromTheStartTest, CloseButtonEndsTheProgram) {
 // it through from its first drawing on.
 TEST_F(SwayDecoratedFromTheStartTest, FirstClickReachesTheContent) {
     ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
+    EXPECT_TRUE(ProcessTable::HasMapped(fApp.Pid(), "libdecor"));
     std::istringstream dumps(RunTool({"--press", "He", "--dump", "-", "--shot", fDir + "he.png"}));
     int x = 0, y = 0;
     ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));

@@ -4,6 +4,7 @@
 
 #include "tests/display/XvfbServer.h"
 #include "tests/e2e/AppProcess.h"
+#include "tests/e2e/ProcessTable.h"
 #include "tests/e2e/RgbImage.h"
 #include "tests/e2e/ShellCommand.h"
 #include "tests/wayland/CompositorTest.h"
@@ -160,6 +161,16 @@ protected:
 
 TEST_F(DecoratedWindowTest, HintOpensWhereItOpensHeadlessAndCloses) {
     CheckTheHint();
+}
+
+// The frames library is loaded for a window that shows a frame, and only for one: not
+// under kiosk-shell, which shows the window fullscreen.
+TEST_F(DecoratedWindowTest, FramesAreLoadedForTheWindowThatShowsOne) {
+    EXPECT_TRUE(ProcessTable::HasMapped(fApp.Pid(), "libdecor"));
+}
+
+TEST_F(AtomariumWaylandTest, FullscreenWindowLoadsNoFrames) {
+    EXPECT_FALSE(ProcessTable::HasMapped(fApp.Pid(), "libdecor"));
 }
 
 // On an output of scale 2 the pop-up draws at its parent's scale, border included.

@@ -1,6 +1,7 @@
 // Which display the real program takes from its environment: a Wayland compositor
-// before an X server, the X server when the compositor cannot be reached, and one line
-// with status 1 when neither can (libwayland's own complaint folded into it).
+// before an X server, the X server when the compositor cannot be reached or the Wayland
+// display's module is missing, and one line with status 1 when neither can (libwayland's
+// own complaint folded into it).
 
 #include "tests/display/XvfbServer.h"
 #include "tests/e2e/AppProcess.h"
@@ -43,6 +44,7 @@ struct Choice {
     bool xServer;    // DISPLAY names the test's X server; else it is unset
     bool runtimeDir; // XDG_RUNTIME_DIR is set
     Expect expect;
+    bool moduleMissing = false; // the program runs without its modules beside it
 };
 
 void PrintTo(const Choice& choice, std::ostream* out) {
@@ -141,7 +143,14 @@ TEST_P(DisplayChoiceTest, ProgramTakesTheDisplayItsEnvironmentNames) {
         settings.push_back(c.compositor ? fWeston.ClientSettings()[0]
                                         : "WAYLAND_DISPLAY=atomarium-nobody-listens");
     settings.push_back(c.xServer ? "DISPLAY=" + fX.Name() : "DISPLAY");
-    ASSERT_TRUE(fApp.Start(ATOMARIUM_PATH, settings, fDir + "atomarium.log", &error)) << error;
+    std::string program = ATOMARIUM_PATH;
+    if (c.moduleMissing) {
+        program = fDir + "atomarium";
+        std::filesystem::copy_file(ATOMARIUM_PATH, program);
+    }
+    ASSERT_TRUE(fApp.Start(program, settings, fDir + "atomarium.log", &error)) << error;
+    // Without its module the Wayland display says so in one line.
+    const std::string moduleLine = "atomarium: no Wayland display: ";
     fAppStartTicks = ProcessTable::StartTicks(fApp.Pid());
 
     if (c.expect == Expect::NoDisplay) {
@@ -152,7 +161,9 @@ TEST_P(DisplayChoiceTest, ProgramTakesTheDisplayItsEnvironmentNames) {
         EXPECT_EQ(WEXITSTATUS(status), 1);
         const std::string log = fApp.Log();
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
-        EXPECT_EQ(log.rfind("atomarium: cannot open a display", 0), 0u) << log;
+        EXPECT_EQ(log.rfind(c.moduleMissing ? moduleLine : "atomarium: cannot open a display", 0),
+                  0u)
+            << log;
         return;
     }
 
@@ -170,7 +181,13 @@ TEST_P(DisplayChoiceTest, ProgramTakesTheDisplayItsEnvironmentNames) {
     XCloseDisplay(x);
     ASSERT_TRUE(shown) << "the window never showed\n" << fApp.Log();
     EXPECT_EQ(onX, c.expect == Expect::X11 ? 1 : 0);
-    EXPECT_EQ(fApp.Log(), "");
+    const std::string log = fApp.Log();
+    if (c.moduleMissing) {
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_EQ(log.rfind(moduleLine, 0), 0u) << log;
+    } else {
+        EXPECT_EQ(log, "");
+    }
     // With no session bus, none is launched for the X display on the program's behalf
     // (libdbus would, for the decorations' settings lookup).
     for (int pid : ProcessTable::OnDisplay(fX.Name(), fAppStartTicks))
@@ -188,7 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         Choice{"NoRuntimeDirFallsBackToX11", false, true, true, false, Expect::X11},
         Choice{"UnreachableCompositorAlone", false, true, false, true, Expect::NoDisplay},
         Choice{"NoRuntimeDirAlone", false, true, false, false, Expect::NoDisplay},
-        Choice{"Neither", false, false, false, true, Expect::NoDisplay}),
+        Choice{"Neither", false, false, false, true, Expect::NoDisplay},
+        Choice{"MissingModuleFallsBackToX11", true, true, true, true, Expect::X11, true},
+        Choice{"MissingModuleAlone", true, true, false, true, Expect::NoDisplay, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "toolkit/accessibility/Accessibility.h"
 
+#include "toolkit/accessibility/AccessibilityBridge.h"
 #include "toolkit/accessibility/AccessibilityProbe.h"
-#include "toolkit/accessibility/AtkBridge.h"
 #include "toolkit/app/BLooper.h"
 #include "toolkit/app/BMessage.h"
+#include "toolkit/kernel/LoadedLibrary.h"
 
 #include <atomic>
 #include <cctype>
@@ -24,7 +25,7 @@ std::mutex gMutex;
 // Under gMutex: the windows that drew while the decision was pending, which are asked
 // to publish once the bridge is up; the bridge while it runs; its thread.
 std::vector<BMessenger> gWaiting;
-AtkBridge* gBridge = nullptr;
+AccessibilityBridge* gBridge = nullptr;
 std::thread gThread;
 
 enum class Decision { kOff, kOn, kAsk };
@@ -63,13 +64,29 @@ void TurnOff() {
     gWaiting.clear();
 }
 
+// The bridge's module, opened once assistive technology is known to listen; null (and
+// one line on stderr) when it cannot be.
+std::unique_ptr<AccessibilityBridge> NewBridge() {
+    static LoadedLibrary module(kAccessibilityBridgeModule, "accessibility",
+                                LoadedLibrary::Kind::kModule);
+    static NewBridgeEntry entry = nullptr;
+    if (!module.Open([](auto find) { return find(entry, kNewBridgeEntry); }))
+        return nullptr;
+    return std::unique_ptr<AccessibilityBridge>(entry());
+}
+
 void BridgeThread(std::string busAddress) {
     pthread_setname_np(pthread_self(), "a11y");
     if (!busAddress.empty() && !AccessibilityProbe::AssistiveTechnologyWanted(busAddress)) {
         TurnOff();
         return;
     }
-    AtkBridge bridge;
+    std::unique_ptr<AccessibilityBridge> owned = NewBridge();
+    if (!owned) {
+        TurnOff();
+        return;
+    }
+    AccessibilityBridge& bridge = *owned;
     if (!bridge.Start()) {
         TurnOff();
         return;

@@ -478,7 +478,7 @@ const AccessibleNode* TextNode(AtkText* text) {
 }
 
 const std::string& TextOf(AtkText* text) {
-    static const std::string empty;
+    static const std::string& empty = *new std::string;
     const AccessibleNode* node = TextNode(text);
     return node != nullptr ? node->text.text : empty;
 }
@@ -664,7 +664,9 @@ struct Listener {
     guint signal;
     gulong hook;
 };
-std::map<guint, Listener> gListeners;
+// Never destroyed: in the module, destructors registered when it was loaded run at exit
+// before the bridge thread has been stopped.
+std::map<guint, Listener>& gListeners = *new std::map<guint, Listener>;
 guint gNextListener = 1;
 
 AtkObject* GetRoot() {

@@ -1,5 +1,7 @@
 #include "toolkit/display/CursorImage.h"
 
+#include "toolkit/kernel/LoadedLibrary.h"
+
 #include <X11/Xcursor/Xcursor.h>
 
 #include <charconv>
@@ -25,13 +27,33 @@ std::optional<int> SizeFrom(std::string_view text) {
     return size;
 }
 
+// The cursor library is opened when a themed cursor is first asked for: a session that
+// never shows one does not load it. Its header gives the types only.
+struct Xcursor {
+    decltype(&XcursorLibraryLoadImage) libraryLoadImage = nullptr;
+    decltype(&XcursorImageDestroy) imageDestroy = nullptr;
+};
+
+const Xcursor* XcursorLibrary() {
+    static LoadedLibrary library("libXcursor.so.1", "themed cursors");
+    static Xcursor functions;
+    const bool loaded = library.Open([](auto find) {
+        return find(functions.libraryLoadImage, "XcursorLibraryLoadImage") &&
+               find(functions.imageDestroy, "XcursorImageDestroy");
+    });
+    return loaded ? &functions : nullptr;
+}
+
 } // namespace
 
 bool CursorImage::Load(DisplayPointerShape shape, int size, const std::string& theme) {
+    const Xcursor* xcursor = XcursorLibrary();
+    if (xcursor == nullptr)
+        return false;
     XcursorImage* image = nullptr;
     for (const char* name : shape == DisplayPointerShape::Text ? kTextNames : kArrowNames)
-        if ((image = XcursorLibraryLoadImage(name, theme.empty() ? nullptr : theme.c_str(),
-                                             size)) != nullptr)
+        if ((image = xcursor->libraryLoadImage(name, theme.empty() ? nullptr : theme.c_str(),
+                                               size)) != nullptr)
             break;
     if (!image)
         return false;
@@ -40,7 +62,7 @@ bool CursorImage::Load(DisplayPointerShape shape, int size, const std::string& t
     hotX = int(image->xhot);
     hotY = int(image->yhot);
     pixels.assign(image->pixels, image->pixels + size_t(image->width) * image->height);
-    XcursorImageDestroy(image);
+    xcursor->imageDestroy(image);
     return width > 0 && height > 0;
 }
 

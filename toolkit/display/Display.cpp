@@ -1,10 +1,12 @@
 #include "toolkit/display/Display.h"
 
+#include "toolkit/display/DisplayModule.h"
 #include "toolkit/display/LaunchToken.h"
-#include "toolkit/display/wayland/WaylandDisplay.h"
 #include "toolkit/display/x11/X11Display.h"
+#include "toolkit/kernel/LoadedLibrary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <errno.h>
 #include <mutex>
@@ -48,9 +50,25 @@ struct DisplayChoice {
     const char* variable;
     std::unique_ptr<Display> (*open)(std::string* error);
 };
+// The Wayland display is a module of its own, so that an X11 session never loads the
+// Wayland libraries. When it cannot be loaded and the X11 display comes next, the one
+// line saying why is printed here, as the error of a display that is passed over is not.
+std::unique_ptr<Display> OpenWaylandModule(std::string* error) {
+    static LoadedLibrary module(kWaylandDisplayModule, "Wayland display",
+                                LoadedLibrary::Kind::kModule, false);
+    static OpenDisplayEntry open = nullptr;
+    if (!module.Open([](auto find) { return find(open, kOpenDisplayEntry); })) {
+        *error = "no Wayland display: " + module.Error();
+        const char* x11 = std::getenv("DISPLAY");
+        if (x11 && *x11)
+            std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, error->c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<Display>(open(error));
+}
+
 const DisplayChoice kDisplays[] = {
-    {"WAYLAND_DISPLAY",
-     [](std::string* error) -> std::unique_ptr<Display> { return WaylandDisplay::Open(error); }},
+    {"WAYLAND_DISPLAY", OpenWaylandModule},
     {"DISPLAY",
      [](std::string* error) -> std::unique_ptr<Display> { return X11Display::Open(error); }},
 };

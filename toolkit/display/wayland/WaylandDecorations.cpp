@@ -3,6 +3,7 @@
 #include "toolkit/display/DisplayServer.h"
 #include "toolkit/display/wayland/WaylandContext.h"
 #include "toolkit/display/wayland/WaylandSeat.h"
+#include "toolkit/kernel/LoadedLibrary.h"
 
 #include <libdecor.h>
 #include <wayland-client.h>
@@ -10,6 +11,61 @@
 #include <algorithm>
 
 namespace {
+
+// libdecor is opened when a window first shows a frame of the program's own: under a
+// compositor that draws title bars itself, or shows every window fullscreen, it is never
+// loaded. Its header gives the types only.
+struct Libdecor {
+    decltype(&libdecor_configuration_get_content_size) configuration_get_content_size = nullptr;
+    decltype(&libdecor_configuration_get_window_state) configuration_get_window_state = nullptr;
+    decltype(&libdecor_decorate) decorate = nullptr;
+    decltype(&libdecor_frame_commit) frame_commit = nullptr;
+    decltype(&libdecor_frame_get_xdg_surface) frame_get_xdg_surface = nullptr;
+    decltype(&libdecor_frame_get_xdg_toplevel) frame_get_xdg_toplevel = nullptr;
+    decltype(&libdecor_frame_map) frame_map = nullptr;
+    decltype(&libdecor_frame_set_app_id) frame_set_app_id = nullptr;
+    decltype(&libdecor_frame_set_capabilities) frame_set_capabilities = nullptr;
+    decltype(&libdecor_frame_set_max_content_size) frame_set_max_content_size = nullptr;
+    decltype(&libdecor_frame_set_min_content_size) frame_set_min_content_size = nullptr;
+    decltype(&libdecor_frame_set_parent) frame_set_parent = nullptr;
+    decltype(&libdecor_frame_set_title) frame_set_title = nullptr;
+    decltype(&libdecor_frame_translate_coordinate) frame_translate_coordinate = nullptr;
+    decltype(&libdecor_frame_unref) frame_unref = nullptr;
+    decltype(&libdecor_frame_unset_capabilities) frame_unset_capabilities = nullptr;
+    decltype(&libdecor_new) new_ = nullptr;
+    decltype(&libdecor_state_free) state_free = nullptr;
+    decltype(&libdecor_state_new) state_new = nullptr;
+    decltype(&libdecor_unref) unref = nullptr;
+};
+Libdecor gLibdecor;
+
+bool LoadLibdecor() {
+    static LoadedLibrary library("libdecor-0.so.0", "window frames");
+    return library.Open([](auto find) {
+        return find(gLibdecor.configuration_get_content_size,
+                    "libdecor_configuration_get_content_size") &&
+               find(gLibdecor.configuration_get_window_state,
+                    "libdecor_configuration_get_window_state") &&
+               find(gLibdecor.decorate, "libdecor_decorate") &&
+               find(gLibdecor.frame_commit, "libdecor_frame_commit") &&
+               find(gLibdecor.frame_get_xdg_surface, "libdecor_frame_get_xdg_surface") &&
+               find(gLibdecor.frame_get_xdg_toplevel, "libdecor_frame_get_xdg_toplevel") &&
+               find(gLibdecor.frame_map, "libdecor_frame_map") &&
+               find(gLibdecor.frame_set_app_id, "libdecor_frame_set_app_id") &&
+               find(gLibdecor.frame_set_capabilities, "libdecor_frame_set_capabilities") &&
+               find(gLibdecor.frame_set_max_content_size, "libdecor_frame_set_max_content_size") &&
+               find(gLibdecor.frame_set_min_content_size, "libdecor_frame_set_min_content_size") &&
+               find(gLibdecor.frame_set_parent, "libdecor_frame_set_parent") &&
+               find(gLibdecor.frame_set_title, "libdecor_frame_set_title") &&
+               find(gLibdecor.frame_translate_coordinate, "libdecor_frame_translate_coordinate") &&
+               find(gLibdecor.frame_unref, "libdecor_frame_unref") &&
+               find(gLibdecor.frame_unset_capabilities, "libdecor_frame_unset_capabilities") &&
+               find(gLibdecor.new_, "libdecor_new") &&
+               find(gLibdecor.state_free, "libdecor_state_free") &&
+               find(gLibdecor.state_new, "libdecor_state_new") &&
+               find(gLibdecor.unref, "libdecor_unref");
+    });
+}
 
 // Only a compositor that lacks what libdecor needs, or a frame it cannot configure:
 // nothing of the program could be shown, which ends it as a protocol error does.
@@ -31,14 +87,18 @@ WaylandDecorations::WaylandDecorations(WaylandContext& context, WaylandSeat& sea
                                        std::function<void(WaylandWindow&)> configured)
     : fContext(context), fSeat(seat), fConfigured(std::move(configured)) {}
 
-bool WaylandDecorations::Start(wl_display* display) {
-    fDecor = libdecor_new(display, &kDecorInterface);
+bool WaylandDecorations::Start() {
+    if (fDecor || fStartFailed)
+        return fDecor != nullptr;
+    if (fDisplay && LoadLibdecor())
+        fDecor = gLibdecor.new_(fDisplay, &kDecorInterface);
+    fStartFailed = fDecor == nullptr;
     return fDecor != nullptr;
 }
 
 void WaylandDecorations::Destroy() {
     if (fDecor)
-        libdecor_unref(fDecor);
+        gLibdecor.unref(fDecor);
     fDecor = nullptr;
 }
 
@@ -72,18 +132,18 @@ libdecor_frame_interface WaylandDecorations::kFrameInterface = [] {
 }();
 
 void WaylandDecorations::Decorate(WaylandWindow& w, const std::string& appId) {
-    w.decorFrame = libdecor_decorate(fDecor, w.surface, &kFrameInterface, &w);
-    libdecor_frame_set_app_id(w.decorFrame, appId.c_str());
+    w.decorFrame = gLibdecor.decorate(fDecor, w.surface, &kFrameInterface, &w);
+    gLibdecor.frame_set_app_id(w.decorFrame, appId.c_str());
     TakeRoles(w);
 }
 
 void WaylandDecorations::Map(WaylandWindow& w) {
-    libdecor_frame_map(w.decorFrame);
+    gLibdecor.frame_map(w.decorFrame);
     TakeRoles(w);
 }
 
 void WaylandDecorations::Undecorate(WaylandWindow& w) {
-    libdecor_frame_unref(w.decorFrame); // with its toplevel and xdg_surface
+    gLibdecor.frame_unref(w.decorFrame); // with its toplevel and xdg_surface
     w.decorFrame = nullptr;
     w.decorationsShown = false;
 }
@@ -91,43 +151,43 @@ void WaylandDecorations::Undecorate(WaylandWindow& w) {
 void WaylandDecorations::TakeRoles(WaylandWindow& w) {
     if (!w.decorFrame)
         return;
-    w.xdgSurface = libdecor_frame_get_xdg_surface(w.decorFrame);
-    w.toplevel = libdecor_frame_get_xdg_toplevel(w.decorFrame);
+    w.xdgSurface = gLibdecor.frame_get_xdg_surface(w.decorFrame);
+    w.toplevel = gLibdecor.frame_get_xdg_toplevel(w.decorFrame);
 }
 
 void WaylandDecorations::SetTitle(WaylandWindow& w, const std::string& title) {
-    libdecor_frame_set_title(w.decorFrame, title.c_str());
+    gLibdecor.frame_set_title(w.decorFrame, title.c_str());
 }
 
 void WaylandDecorations::SetParent(WaylandWindow& w, WaylandWindow& parent) {
-    libdecor_frame_set_parent(w.decorFrame, parent.decorFrame);
+    gLibdecor.frame_set_parent(w.decorFrame, parent.decorFrame);
 }
 
 void WaylandDecorations::SetSizeLimits(WaylandWindow& w, const WindowManagerModel::Window& m) {
     const int width = m.FixedSize() ? std::max(m.width, 1) : 0;
     const int height = m.FixedSize() ? std::max(m.height, 1) : 0;
-    libdecor_frame_set_min_content_size(w.decorFrame, width, height);
-    libdecor_frame_set_max_content_size(w.decorFrame, width, height);
+    gLibdecor.frame_set_min_content_size(w.decorFrame, width, height);
+    gLibdecor.frame_set_max_content_size(w.decorFrame, width, height);
     const auto sizing = libdecor_capabilities(LIBDECOR_ACTION_RESIZE | LIBDECOR_ACTION_FULLSCREEN);
     if (m.FixedSize())
-        libdecor_frame_unset_capabilities(w.decorFrame, sizing);
+        gLibdecor.frame_unset_capabilities(w.decorFrame, sizing);
     else
-        libdecor_frame_set_capabilities(w.decorFrame, sizing);
+        gLibdecor.frame_set_capabilities(w.decorFrame, sizing);
 }
 
 void WaylandDecorations::CommitSize(WaylandWindow& w) {
     const WindowManagerModel::Window* m = fContext.model.Find(w.id);
     if (!w.decorFrame || !m || !w.configured)
         return;
-    libdecor_state* state = libdecor_state_new(std::max(m->width, 1), std::max(m->height, 1));
-    libdecor_frame_commit(w.decorFrame, state, nullptr);
-    libdecor_state_free(state);
+    libdecor_state* state = gLibdecor.state_new(std::max(m->width, 1), std::max(m->height, 1));
+    gLibdecor.frame_commit(w.decorFrame, state, nullptr);
+    gLibdecor.state_free(state);
 }
 
 void WaylandDecorations::ContentOffset(const WaylandWindow& w, int* x, int* y) {
     *x = *y = 0;
     if (w.decorFrame)
-        libdecor_frame_translate_coordinate(w.decorFrame, 0, 0, x, y);
+        gLibdecor.frame_translate_coordinate(w.decorFrame, 0, 0, x, y);
 }
 
 void WaylandDecorations::Configure(WaylandWindow& w, libdecor_configuration* configuration) {
@@ -137,10 +197,10 @@ void WaylandDecorations::Configure(WaylandWindow& w, libdecor_configuration* con
         return;
     int width = 0, height = 0;
     const bool sized =
-        libdecor_configuration_get_content_size(configuration, w.decorFrame, &width, &height) &&
+        gLibdecor.configuration_get_content_size(configuration, w.decorFrame, &width, &height) &&
         width > 0 && height > 0;
     libdecor_window_state states = LIBDECOR_WINDOW_STATE_NONE;
-    libdecor_configuration_get_window_state(configuration, &states);
+    gLibdecor.configuration_get_window_state(configuration, &states);
     const bool activated = states & LIBDECOR_WINDOW_STATE_ACTIVE;
     const bool newlyActivated = activated && !w.decorActivated;
     w.decorActivated = activated;
@@ -157,9 +217,9 @@ void WaylandDecorations::Configure(WaylandWindow& w, libdecor_configuration* con
     }
     w.configuredWidth = width;
     w.configuredHeight = height;
-    libdecor_state* state = libdecor_state_new(width, height);
-    libdecor_frame_commit(w.decorFrame, state, configuration);
-    libdecor_state_free(state);
+    libdecor_state* state = gLibdecor.state_new(width, height);
+    gLibdecor.frame_commit(w.decorFrame, state, configuration);
+    gLibdecor.state_free(state);
     RedrawNewDecorations(w, width, height);
     fConfigured(w);
     if (newlyActivated && fSeat.KeyboardOnDecoration() && fSeat.KeyboardFocus() != w.id)
@@ -175,13 +235,13 @@ void WaylandDecorations::Configure(WaylandWindow& w, libdecor_configuration* con
 // back; the surface's next commit shows only the last.
 void WaylandDecorations::RedrawNewDecorations(WaylandWindow& w, int width, int height) {
     int frameX = 0, frameY = 0;
-    libdecor_frame_translate_coordinate(w.decorFrame, 0, 0, &frameX, &frameY);
+    gLibdecor.frame_translate_coordinate(w.decorFrame, 0, 0, &frameX, &frameY);
     const bool shown = frameX != 0 || frameY != 0;
     if (shown && !w.decorationsShown) {
         for (int h : {height + 1, height}) {
-            libdecor_state* state = libdecor_state_new(width, h);
-            libdecor_frame_commit(w.decorFrame, state, nullptr);
-            libdecor_state_free(state);
+            libdecor_state* state = gLibdecor.state_new(width, h);
+            gLibdecor.frame_commit(w.decorFrame, state, nullptr);
+            gLibdecor.state_free(state);
         }
     }
     w.decorationsShown = shown;

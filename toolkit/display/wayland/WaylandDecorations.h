@@ -15,7 +15,8 @@ struct libdecor_frame_interface;
 struct wl_display;
 
 // Title bars drawn by libdecor around the toplevels of a compositor that leaves them to
-// its clients (or asks for them through xdg-decoration). A decorated window's
+// its clients (or asks for them through xdg-decoration), loaded when a window first
+// shows one. A decorated window's
 // xdg_surface and toplevel are libdecor's: it makes them, configures them and commits
 // the frame around the content. Display thread only.
 class WaylandDecorations {
@@ -27,9 +28,13 @@ public:
     WaylandDecorations(const WaylandDecorations&) = delete;
     WaylandDecorations& operator=(const WaylandDecorations&) = delete;
 
-    // Starts libdecor on the connection; false when it could not start. It finishes
-    // starting up on a round trip of its own.
-    bool Start(wl_display* display);
+    // The connection libdecor starts on, once a window shows a frame of its own.
+    void Connect(wl_display* display) { fDisplay = display; }
+    // Loads and starts libdecor, on the first call; false when it could not (one line on
+    // stderr says why when the library is missing), and then for good. It finishes
+    // starting up on a round trip of its own: until then the frames it makes have no
+    // xdg_surface.
+    bool Start();
     bool Started() const { return fDecor != nullptr; }
     void Destroy();
 
@@ -72,5 +77,7 @@ private:
     WaylandContext& fContext;
     WaylandSeat& fSeat;
     std::function<void(WaylandWindow&)> fConfigured;
+    wl_display* fDisplay = nullptr;
     libdecor* fDecor = nullptr;
+    bool fStartFailed = false;
 };

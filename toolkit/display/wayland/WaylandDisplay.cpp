@@ -131,18 +131,9 @@ struct WaylandDisplay::Impl {
             return "cannot open a display: the Wayland compositor closed the connection";
         if (!registry.compositor || !registry.shm || !registry.wmBase)
             return "cannot open a display: the Wayland compositor offers no xdg-shell windows";
-        // Toplevels are framed by libdecor. Where the compositor offers xdg-decoration,
-        // libdecor asks it for title bars of its own and draws them itself, in the style
-        // of the desktop's plugin, whenever the compositor answers that the client should,
-        // at the first configure or at any later one (sway's `border csd`, say); a window
-        // that asked for server-side decorations itself would be left bare then. Without
-        // xdg-decoration libdecor always draws them, or leaves the windows bare if it has
-        // no plugin. libdecor finishes starting up on a round trip of its own; until then
-        // the frames it makes have no xdg_surface, which pop-ups need of their parent.
-        // Only if libdecor cannot start do toplevels ask for server-side decorations
-        // directly.
-        if (decorations.Start(display) && wl_display_roundtrip(display) < 0)
-            return "cannot open a display: the Wayland compositor closed the connection";
+        // libdecor is started only when a window shows a frame of its own (see
+        // WaylandSurfaces).
+        decorations.Connect(display);
         if (registry.textInputManager && registry.seat)
             context.textInput = std::make_unique<WaylandTextInput>(
                 registry.textInputManager, registry.seat, TextInputClient());

@@ -19,7 +19,8 @@
 //
 // Which window is active, hovered or blocked by an alert is the shared window-manager
 // model's to say; this display keeps the protocol's side of each window. Title bars come
-// from the compositor through xdg-decoration, or from libdecor where it offers none.
+// from the compositor through xdg-decoration, or from libdecor where it offers none and
+// the window's state shows one (not fullscreen, not tiled): libdecor is loaded only then.
 //
 // A lost compositor or a protocol error ends the program: one line on stderr, status 1.
 class WaylandDisplay final : public Display {

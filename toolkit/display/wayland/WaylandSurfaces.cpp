@@ -47,8 +47,25 @@ const wl_surface_listener WaylandSurfaces::kSurfaceListener = {Enter, Leave};
 
 void WaylandSurfaces::XdgSurfaceConfigure(void* data, xdg_surface* surface, uint32 serial) {
     WaylandWindow* w = static_cast<WaylandWindow*>(data);
+    if (w->surfaceOwner->Reframe(*w))
+        return; // the configure was for the toplevel that has gone
     xdg_surface_ack_configure(surface, serial);
     w->surfaceOwner->Configured(*w);
+}
+
+bool WaylandSurfaces::Reframe(WaylandWindow& w) {
+    // Where xdg-decoration is on offer its mode says who draws the frame; elsewhere
+    // only a fullscreen or tiled state (a kiosk's, say) leaves it out.
+    const bool shown = w.decoration ? !w.serverDecorated : !w.frameless;
+    if (!w.toplevel || w.decorFrame || !shown || !fDecorations.Start())
+        return false;
+    // The toplevel goes, and the window comes back in a frame of libdecor's, which makes
+    // its own: mostly at the first configure, before anything of it has shown; later
+    // (sway's `border csd`) its content shows again in the frame.
+    Unmap(w);
+    w.framed = true;
+    Map(w);
+    return true;
 }
 
 const xdg_surface_listener WaylandSurfaces::kXdgSurfaceListener = {XdgSurfaceConfigure};
@@ -58,14 +75,16 @@ void WaylandSurfaces::ToplevelConfigure(void* data, xdg_toplevel*, int32 width, 
     WaylandWindow* w = static_cast<WaylandWindow*>(data);
     w->configuredWidth = width;
     w->configuredHeight = height;
-    bool bounding = false;
+    bool bounding = false, frameless = false;
     const auto* state = static_cast<const uint32*>(states->data);
-    for (size_t i = 0; i < states->size / sizeof(uint32); i++)
-        bounding = bounding || state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED ||
-                   state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN ||
-                   (state[i] >= XDG_TOPLEVEL_STATE_TILED_LEFT &&
-                    state[i] <= XDG_TOPLEVEL_STATE_TILED_BOTTOM);
+    for (size_t i = 0; i < states->size / sizeof(uint32); i++) {
+        const bool tiled = state[i] >= XDG_TOPLEVEL_STATE_TILED_LEFT &&
+                           state[i] <= XDG_TOPLEVEL_STATE_TILED_BOTTOM;
+        frameless = frameless || tiled || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN;
+        bounding = bounding || frameless || state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED;
+    }
     w->bounded = bounding && width > 0 && height > 0;
+    w->frameless = frameless;
 }
 
 void WaylandSurfaces::ToplevelClose(void* data, xdg_toplevel*) {
@@ -96,7 +115,10 @@ void WaylandSurfaces::PopupRepositioned(void*, xdg_popup*, uint32) {}
 const xdg_popup_listener WaylandSurfaces::kPopupListener = {PopupConfigure, PopupDone,
                                                             PopupRepositioned};
 
-void WaylandSurfaces::DecorationConfigure(void*, zxdg_toplevel_decoration_v1*, uint32) {}
+void WaylandSurfaces::DecorationConfigure(void* data, zxdg_toplevel_decoration_v1*, uint32 mode) {
+    static_cast<WaylandWindow*>(data)->serverDecorated =
+        mode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE;
+}
 
 const zxdg_toplevel_decoration_v1_listener WaylandSurfaces::kDecorationListener = {
     DecorationConfigure};
@@ -107,6 +129,10 @@ void WaylandSurfaces::Configured(WaylandWindow& w) {
     const Model::Window* m = fContext.model.Find(w.id);
     if (!m)
         return;
+    // Once the toplevel is the one that stays: one of its own may still go for a frame
+    // of libdecor's at its first configure.
+    if (first && w.toplevel)
+        HandActivationToken(w);
     if (w.toplevel && !m->FixedSize() && w.configuredWidth > 0 && w.configuredHeight > 0 &&
         (w.configuredWidth != m->width || w.configuredHeight != m->height)) {
         w.fullDamage = true;
@@ -210,9 +236,12 @@ void WaylandSurfaces::Map(WaylandWindow& w) {
     wl_surface_add_listener(w.surface, &kSurfaceListener, &w);
     w.configured = false;
     w.fullDamage = true;
-    if (!parent && fDecorations.Started()) {
+    // Once libdecor has started for a compositor that draws no title bars, later
+    // toplevels are in its frames from the start (it shows none where their state
+    // shows none).
+    if (!parent && (w.framed || (fDecorations.Started() && !fRegistry.decorationManager)) &&
+        fDecorations.Start()) {
         MapDecorated(w, *m);
-        HandActivationToken(w);
         return;
     }
     w.xdgSurface = xdg_wm_base_get_xdg_surface(fRegistry.wmBase, w.surface);
@@ -233,7 +262,8 @@ void WaylandSurfaces::Map(WaylandWindow& w) {
         ApplySizeHints(w);
         if (WaylandWindow* p = ParentFor(*m); p && m->windowSpec.kind != DisplayWindowKind::Titled)
             xdg_toplevel_set_parent(w.toplevel, p->toplevel);
-        if (fRegistry.decorationManager) { // libdecor could not start
+        w.serverDecorated = w.frameless = false;
+        if (fRegistry.decorationManager) {
             w.decoration = zxdg_decoration_manager_v1_get_toplevel_decoration(
                 fRegistry.decorationManager, w.toplevel);
             zxdg_toplevel_decoration_v1_add_listener(w.decoration, &kDecorationListener, &w);
@@ -247,8 +277,6 @@ void WaylandSurfaces::Map(WaylandWindow& w) {
     // The first commit carries no buffer: the compositor answers with a configure,
     // and the first frame follows that.
     wl_surface_commit(w.surface);
-    if (!parent)
-        HandActivationToken(w);
 }
 
 void WaylandSurfaces::HandActivationToken(const WaylandWindow& w) {

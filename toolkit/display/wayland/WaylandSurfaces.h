@@ -25,8 +25,9 @@ struct xdg_toplevel_listener;
 struct zxdg_toplevel_decoration_v1;
 struct zxdg_toplevel_decoration_v1_listener;
 
-// Each shown window's surface and role: an xdg-shell toplevel, in a frame of libdecor's
-// where it has started, or an xdg_popup placed at its offset from the window it belongs
+// Each shown window's surface and role: an xdg-shell toplevel, of its own where no frame
+// shows or the compositor draws it (asked for through xdg-decoration), else in a frame of
+// libdecor's, or an xdg_popup placed at its offset from the window it belongs
 // to, without a grab and with an empty input region. Display thread only.
 class WaylandSurfaces {
 public:
@@ -78,6 +79,9 @@ private:
                                     uint32 mode);
     static const zxdg_toplevel_decoration_v1_listener kDecorationListener;
 
+    // Puts a toplevel of the window's own that now shows a frame into one of libdecor's;
+    // whether it did.
+    bool Reframe(WaylandWindow& w);
     // A toplevel in a frame of libdecor's, which makes its xdg_surface and toplevel.
     void MapDecorated(WaylandWindow& w, const WindowManagerModel::Window& m);
     // The first toplevel presents the launcher's token, with which the compositor may

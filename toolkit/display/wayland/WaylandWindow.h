@@ -43,7 +43,14 @@ struct WaylandWindow {
     // With client-side decorations libdecor owns xdgSurface and toplevel.
     libdecor_frame* decorFrame = nullptr;
     bool decorationsShown = false; // libdecor draws a title bar and shadow around it
-    bool decorActivated = false;   // libdecor's last configure had the window active
+    // A toplevel of the window's own shows no frame where the compositor draws it
+    // (xdg-decoration's server-side mode) or, without xdg-decoration, where its state
+    // shows none (fullscreen, tiled); from the first configure that asks for one on, the
+    // window is in libdecor's frame, and stays so when it is shown again.
+    bool serverDecorated = false; // the compositor's last decoration mode
+    bool frameless = false;       // the last configure was fullscreen or tiled
+    bool framed = false;
+    bool decorActivated = false; // libdecor's last configure had the window active
     wl_callback* frameCallback = nullptr;
     std::vector<std::unique_ptr<WaylandShmBuffer>> buffers;
     // Frames attached as they are, which the window may not draw into again until the

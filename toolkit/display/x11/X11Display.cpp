@@ -162,6 +162,9 @@ struct X11Display::Impl {
         bool painted = false; // a frame has come
         DisplayPointerShape pointerShape = DisplayPointerShape::Arrow;
         xcb_cursor_t cursor = XCB_NONE; // as the server was last told
+        // The pointer has come into it. Until it does the window shows no cursor, and
+        // none is read from the theme.
+        bool pointerCame = false;
     };
 
     // Set up by Open before the thread starts, read-only afterwards.
@@ -295,7 +298,7 @@ struct X11Display::Impl {
 
     // Gives the X window the cursor of its shape at its scale, where that is another.
     void ApplyCursor(NativeWindowId id, Native& n) {
-        if (!cursors || n.gone)
+        if (!cursors || n.gone || !n.pointerCame)
             return;
         const xcb_cursor_t cursor = cursors->Cursor(n.pointerShape, model.Scale(id));
         if (cursor == n.cursor)
@@ -1125,6 +1128,10 @@ struct X11Display::Impl {
         NativeWindowId id = IdOf(e->event);
         if (!id || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
             return;
+        if (auto n = natives.find(id); n != natives.end() && !n->second.pointerCame) {
+            n->second.pointerCame = true;
+            ApplyCursor(id, n->second);
+        }
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
         SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
         model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);

@@ -1,5 +1,7 @@
 #include "toolkit/display/x11/X11InputMethod.h"
 
+#include "toolkit/kernel/LoadedLibrary.h"
+
 #include <xcb-imdkit/encoding.h>
 
 #include <algorithm>
@@ -38,6 +40,53 @@ uint32_t CharacterCount(const std::string& text) {
                                   [](char c) { return (uint8_t(c) & 0xC0) != 0x80; }));
 }
 
+// The input method library is opened when a server is first looked for: a session
+// without one does not load it. Its headers give the types only.
+struct Imdkit {
+    decltype(&xcb_compound_text_init) compound_text_init = nullptr;
+    decltype(&xcb_compound_text_to_utf8) compound_text_to_utf8 = nullptr;
+    decltype(&xcb_xim_close) close = nullptr;
+    decltype(&xcb_xim_create) create = nullptr;
+    decltype(&xcb_xim_create_ic) create_ic = nullptr;
+    decltype(&xcb_xim_create_nested_list) create_nested_list = nullptr;
+    decltype(&xcb_xim_destroy) destroy = nullptr;
+    decltype(&xcb_xim_destroy_ic) destroy_ic = nullptr;
+    decltype(&xcb_xim_filter_event) filter_event = nullptr;
+    decltype(&xcb_xim_forward_event) forward_event = nullptr;
+    decltype(&xcb_xim_get_encoding) get_encoding = nullptr;
+    decltype(&xcb_xim_get_ic_values) get_ic_values = nullptr;
+    decltype(&xcb_xim_open) open = nullptr;
+    decltype(&xcb_xim_set_ic_focus) set_ic_focus = nullptr;
+    decltype(&xcb_xim_set_ic_values) set_ic_values = nullptr;
+    decltype(&xcb_xim_set_im_callback) set_im_callback = nullptr;
+    decltype(&xcb_xim_set_use_utf8_string) set_use_utf8_string = nullptr;
+    decltype(&xcb_xim_unset_ic_focus) unset_ic_focus = nullptr;
+};
+Imdkit gImdkit;
+
+bool LoadImdkit() {
+    static LoadedLibrary library("libxcb-imdkit.so.1", "X input method");
+    return library.Open([](auto find) {
+        return find(gImdkit.compound_text_init, "xcb_compound_text_init") &&
+               find(gImdkit.compound_text_to_utf8, "xcb_compound_text_to_utf8") &&
+               find(gImdkit.close, "xcb_xim_close") && find(gImdkit.create, "xcb_xim_create") &&
+               find(gImdkit.create_ic, "xcb_xim_create_ic") &&
+               find(gImdkit.create_nested_list, "xcb_xim_create_nested_list") &&
+               find(gImdkit.destroy, "xcb_xim_destroy") &&
+               find(gImdkit.destroy_ic, "xcb_xim_destroy_ic") &&
+               find(gImdkit.filter_event, "xcb_xim_filter_event") &&
+               find(gImdkit.forward_event, "xcb_xim_forward_event") &&
+               find(gImdkit.get_encoding, "xcb_xim_get_encoding") &&
+               find(gImdkit.get_ic_values, "xcb_xim_get_ic_values") &&
+               find(gImdkit.open, "xcb_xim_open") &&
+               find(gImdkit.set_ic_focus, "xcb_xim_set_ic_focus") &&
+               find(gImdkit.set_ic_values, "xcb_xim_set_ic_values") &&
+               find(gImdkit.set_im_callback, "xcb_xim_set_im_callback") &&
+               find(gImdkit.set_use_utf8_string, "xcb_xim_set_use_utf8_string") &&
+               find(gImdkit.unset_ic_focus, "xcb_xim_unset_ic_focus");
+    });
+}
+
 } // namespace
 
 std::string X11InputMethod::ServerName(const char* modifiers) {
@@ -57,11 +106,13 @@ std::string X11InputMethod::ServerName(const char* modifiers) {
 X11InputMethod::X11InputMethod(xcb_connection_t* connection, int screen, const std::string& name,
                                Hooks hooks)
     : fHooks(std::move(hooks)) {
+    if (!LoadImdkit())
+        return;
     // The tables for the compound text that older servers speak are built once.
     static std::once_flag tables;
-    std::call_once(tables, [] { xcb_compound_text_init(); });
+    std::call_once(tables, [] { gImdkit.compound_text_init(); });
     const std::string modifiers = "@im=" + name;
-    fIm = xcb_xim_create(connection, screen, modifiers.c_str());
+    fIm = gImdkit.create(connection, screen, modifiers.c_str());
     if (fIm == nullptr)
         return;
     static const xcb_xim_im_callback callbacks = [] {
@@ -75,22 +126,22 @@ X11InputMethod::X11InputMethod(xcb_connection_t* connection, int screen, const s
         c.disconnected = Disconnected;
         return c;
     }();
-    xcb_xim_set_im_callback(fIm, &callbacks, this);
-    xcb_xim_set_use_utf8_string(fIm, true);
+    gImdkit.set_im_callback(fIm, &callbacks, this);
+    gImdkit.set_use_utf8_string(fIm, true);
     // With auto_connect the connection waits for a server that is not there yet, and
     // connects again to one that comes back after it went away.
-    xcb_xim_open(fIm, Opened, true, this);
+    gImdkit.open(fIm, Opened, true, this);
 }
 
 X11InputMethod::~X11InputMethod() {
     if (fIm == nullptr)
         return;
-    xcb_xim_close(fIm);
-    xcb_xim_destroy(fIm);
+    gImdkit.close(fIm);
+    gImdkit.destroy(fIm);
 }
 
 bool X11InputMethod::Filter(xcb_generic_event_t* event) {
-    return fIm != nullptr && xcb_xim_filter_event(fIm, event);
+    return fIm != nullptr && gImdkit.filter_event(fIm, event);
 }
 
 void X11InputMethod::SetTextInput(NativeWindowId id, xcb_window_t xid,
@@ -161,14 +212,14 @@ bool X11InputMethod::Forward(NativeWindowId id, xcb_key_press_event_t* event) {
 
 bool X11InputMethod::Send(const Context& context, const HeldKey& key) {
     xcb_key_press_event_t event = key.event;
-    if (!xcb_xim_forward_event(fIm, context.ic, &event))
+    if (!gImdkit.forward_event(fIm, context.ic, &event))
         return false;
     fInFlight.push_back(key);
     return true;
 }
 
 void X11InputMethod::Fence(const Context& context) {
-    if (xcb_xim_get_ic_values(fIm, context.ic, Fenced, this, XCB_XIM_XNInputStyle, nullptr))
+    if (gImdkit.get_ic_values(fIm, context.ic, Fenced, this, XCB_XIM_XNInputStyle, nullptr))
         fBusy = true;
 }
 
@@ -187,14 +238,14 @@ void X11InputMethod::Apply(NativeWindowId id) {
     if (focused != context.focused) {
         context.focused = focused;
         if (focused) {
-            xcb_xim_set_ic_focus(fIm, context.ic);
+            gImdkit.set_ic_focus(fIm, context.ic);
         } else {
             // Whatever was being composed is dropped with the focus. The server drops or
             // keeps its own as it sees fit: it is not asked to reset, as xcb-imdkit 1.0.4
             // never completes that request and would send nothing after it.
             if (fPreeditFor == id)
                 EndPreedit();
-            xcb_xim_unset_ic_focus(fIm, context.ic);
+            gImdkit.unset_ic_focus(fIm, context.ic);
         }
     }
     Pump();
@@ -206,7 +257,7 @@ void X11InputMethod::Pump() {
     while (!fDoomed.empty()) {
         const xcb_xic_t ic = fDoomed.back();
         fDoomed.pop_back();
-        if (xcb_xim_destroy_ic(fIm, ic, Answered, this)) {
+        if (gImdkit.destroy_ic(fIm, ic, Answered, this)) {
             fBusy = true;
             return;
         }
@@ -227,10 +278,10 @@ void X11InputMethod::Pump() {
         if (context.state.enabled &&
             (context.spot.x != context.sentSpot.x || context.spot.y != context.sentSpot.y)) {
             xcb_xim_nested_list spot =
-                xcb_xim_create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
+                gImdkit.create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
             context.sentSpot = context.spot;
             const bool asked = spot.data != nullptr &&
-                               xcb_xim_set_ic_values(fIm, context.ic, Answered, this,
+                               gImdkit.set_ic_values(fIm, context.ic, Answered, this,
                                                      XCB_XIM_XNPreeditAttributes, &spot, nullptr);
             std::free(spot.data);
             if (asked) {
@@ -258,8 +309,8 @@ void X11InputMethod::Pump() {
 bool X11InputMethod::CreateContext(Context& context) {
     uint32_t style = kStyles[context.style];
     xcb_xim_nested_list spot =
-        xcb_xim_create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
-    const bool asked = xcb_xim_create_ic(
+        gImdkit.create_nested_list(fIm, XCB_XIM_XNSpotLocation, &context.spot, nullptr);
+    const bool asked = gImdkit.create_ic(
         fIm, Created, this, XCB_XIM_XNInputStyle, &style, XCB_XIM_XNClientWindow, &context.xid,
         XCB_XIM_XNFocusWindow, &context.xid, XCB_XIM_XNPreeditAttributes, &spot, nullptr);
     std::free(spot.data);
@@ -279,10 +330,10 @@ NativeWindowId X11InputMethod::WindowOf(xcb_xic_t ic) const {
 std::string X11InputMethod::ToUtf8(const char* text, size_t length) const {
     if (text == nullptr || length == 0)
         return {};
-    if (xcb_xim_get_encoding(fIm) == XCB_XIM_UTF8_STRING)
+    if (gImdkit.get_encoding(fIm) == XCB_XIM_UTF8_STRING)
         return std::string(text, length);
     size_t converted = 0;
-    char* utf8 = xcb_compound_text_to_utf8(text, length, &converted);
+    char* utf8 = gImdkit.compound_text_to_utf8(text, length, &converted);
     if (utf8 == nullptr)
         return {};
     std::string result(utf8, converted);
