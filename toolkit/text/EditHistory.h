@@ -49,7 +49,8 @@ public:
     bool Undo(TextBuffer& buffer, Change* change);
     bool Redo(TextBuffer& buffer, Change* change);
 
-    // Set lower by tests; the latest step is kept whatever its size.
+    // Set lower by tests and for one-line fields; the latest step is kept whatever its
+    // size.
     void SetByteLimit(size_t bytes) { fByteLimit = bytes; }
     void SetStepLimit(size_t steps) { fStepLimit = steps < 1 ? 1 : steps; }
 
