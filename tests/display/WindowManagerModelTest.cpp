@@ -101,6 +101,34 @@ TEST_F(WindowManagerModelTest, NativeFocusIsTakenOrHandedBack) {
     EXPECT_EQ(Events(other).Count(Type::Activated), 1u); // when it was shown
 }
 
+// A window manager that activates a window an alert blocks (a click raised it) is
+// answered with the alert that stands over that window, which goes active and on top.
+TEST_F(WindowManagerModelTest, ABlockedWindowsFocusGoesToItsOwnAlertInFront) {
+    const NativeWindowId main = Make(BRect(0, 0, 199, 199));
+    const NativeWindowId other = Make(BRect(300, 0, 499, 199));
+    const NativeWindowId mainAlert = Make(BRect(50, 50, 149, 99), DisplayWindowKind::Modal, main);
+    const NativeWindowId otherAlert =
+        Make(BRect(350, 50, 449, 99), DisplayWindowKind::Modal, other);
+    const struct {
+        const char* what;
+        NativeWindowId focused;
+        NativeWindowId alert;
+    } cases[] = {
+        {"the lower alert's own window", main, mainAlert},
+        {"the upper alert's own window", other, otherAlert},
+        {"the first again", main, mainAlert},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearAll();
+        EXPECT_EQ(fModel.NativeFocus(c.focused), c.alert);
+        fModel.DeliverEvents();
+        EXPECT_EQ(fModel.Active(), c.alert);
+        EXPECT_EQ(fModel.Windows().back().id, c.alert) << "the alert is not on top";
+        EXPECT_EQ(Events(c.focused).Count(Type::Activated), 0u);
+    }
+}
+
 TEST_F(WindowManagerModelTest, KeyUpGoesWhereItsKeyDownWentAndGeometryChangesAreSentOnce) {
     NativeWindowId a = Make(BRect(0, 0, 99, 99));
     NativeWindowId b = Make(BRect(200, 0, 299, 99));

@@ -159,6 +159,21 @@ TEST(EditHistory, ByteLimitForgetsTheOldestStepsFirst) {
     EXPECT_EQ(editor.buffer.Text(), "dddddddddddddddddddddddd");
 }
 
+// However short its steps, a history keeps no more of them than its limit.
+TEST(EditHistory, StepLimitForgetsTheOldestStepsFirst) {
+    Editor editor;
+    editor.history.SetStepLimit(2);
+    for (const char* word : {"t:one ", "t:two ", "t:three "})
+        editor.Play(word);
+    editor.Play("u");
+    editor.Play("u");
+    EXPECT_EQ(editor.buffer.Text(), "one ");
+    EXPECT_FALSE(editor.history.CanUndo());
+    editor.Play("r");
+    editor.Play("r");
+    EXPECT_EQ(editor.buffer.Text(), "one two three ");
+}
+
 TEST(EditHistory, LongPasteCostsNoCopyUntilUndone) {
     Editor editor;
     editor.history.SetByteLimit(16);

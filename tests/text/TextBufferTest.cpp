@@ -1,5 +1,7 @@
 #include "toolkit/text/TextBuffer.h"
 
+#include "tests/HeapInUse.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -269,6 +271,34 @@ INSTANTIATE_TEST_SUITE_P(
         SanitizeCase{"c1_controls", "a\xc2\x85\xc2\x9f\xc2\xa0", "a" + kFffd + kFffd + "\xc2\xa0"},
         SanitizeCase{"crlf_is_one_line_feed", "a\r\nb\rc\r", "a\nb\rc\r"}),
     [](const testing::TestParamInfo<SanitizeCase>& info) { return info.param.name; });
+
+// A long text deleted, cut or typed over gives its memory back, however it went; one
+// that keeps most of its length keeps its room.
+TEST(TextBufferMemory, ATextThatLosesMostOfItsLengthGivesItsRoomBack) {
+    const std::string pasted(4u << 20, 'x');
+    const struct {
+        const char* what;
+        void (*edit)(TextBuffer&);
+        bool givesBack;
+    } cases[] = {
+        {"deleted", [](TextBuffer& b) { b.SelectAll(), b.DeleteBackward(); }, true},
+        {"typed over", [](TextBuffer& b) { b.SelectAll(), b.ReplaceSelection("a"); }, true},
+        {"cut to a tenth", [](TextBuffer& b) { b.Erase(0, b.Length() / 10 * 9); }, true},
+        {"a word deleted", [](TextBuffer& b) { b.Erase(0, 5); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TextBuffer b;
+        b.Insert(0, pasted);
+        const size_t before = HeapInUse();
+        c.edit(b);
+        const size_t after = HeapInUse();
+        if (c.givesBack)
+            EXPECT_LT(after + pasted.size() / 2, before) << "kept " << after << " of " << before;
+        else
+            EXPECT_GT(after + pasted.size() / 2, before);
+    }
+}
 
 TEST(TextBufferWords, WordAtCoversLettersDigitsAndNonAscii) {
     TextBuffer b;

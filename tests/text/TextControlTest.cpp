@@ -186,6 +186,26 @@ TEST_F(TextControlTest, EachFieldUndoesItsOwnStepsAndSetTextClearsThem) {
     EXPECT_EQ(TextOf(second), "givenNi") << "the other field's history stays";
 }
 
+// A field's history holds a quarter of a megabyte of what it may restore, and always its
+// latest step: after three long pastes, each over the one before, undo brings back the
+// second and no more.
+TEST_F(TextControlTest, FieldHistoryForgetsLongPastesBeyondItsBound) {
+    ClickIn(first, BPoint(100, 10));
+    for (const char c : {'a', 'b', 'c'}) {
+        SetClipboard(std::string(200 << 10, c));
+        Key("Ctrl+A");
+        Key("Ctrl+V");
+        Idle();
+    }
+    ASSERT_EQ(TextOf(first), std::string(200 << 10, 'c'));
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(TextOf(first), std::string(200 << 10, 'b'));
+    Key("Ctrl+Z");
+    Idle();
+    EXPECT_EQ(TextOf(first), std::string(200 << 10, 'b')) << "the first paste is still undone";
+}
+
 TEST_F(TextControlTest, DisabledControlTakesNeitherFocusNorTyping) {
     ClickIn(first, BPoint(100, 10));
     Locked([&] { first->SetEnabled(false); });

@@ -185,6 +185,27 @@ TEST_F(AtomariumSwayTest, KeysGoToTheMainWindowAfterTheAlert) {
     EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("typed");
 }
 
+// A click on the main window while the alert is up: sway raises the main window and
+// gives it the keyboard, but the alert, modal, takes the keys, so it comes back in front
+// of it with the keyboard, and the key that answers it is seen doing so.
+TEST_F(AtomariumSwayTest, AClickOnTheBlockedWindowBringsTheAlertBack) {
+    int aboutX = 0, aboutY = 0, alertLeft = 0, alertTop = 0;
+    const RgbImage alert = AboutAlert(&aboutX, &aboutY);
+    ASSERT_FALSE(alert.IsEmpty()) << "the headless run showed no alert";
+    ClickAt(aboutX, aboutY);
+    ASSERT_TRUE(WaitToSee(alert, kFrameTimeout, &alertLeft, &alertTop))
+        << "the alert never showed whole" << Keep("alert");
+    // The table's top left corner, which the alert does not cover.
+    ClickAt(12, 12);
+    ASSERT_TRUE(WaitToSee(alert, kFrameTimeout, &alertLeft, &alertTop))
+        << "the alert stayed behind the main window" << Keep("alert");
+    ShellCommand::Result typed = fSway.Wtype("-k Escape");
+    ASSERT_EQ(typed.status, 0) << typed.output;
+    const RgbImage::Difference difference = WaitForContent(fStartImage, kFrameTimeout);
+    EXPECT_EQ(difference.count, 0)
+        << "the alert stayed: " << difference.Describe() << Keep("start");
+}
+
 // An output of scale 2, whose scale changes under the running program.
 class ScaledSwayTest : public AtomariumSwayTest {
 protected:

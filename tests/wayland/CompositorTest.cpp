@@ -20,6 +20,37 @@ bool CompositorTest::DumpedPointer(const std::string& dump, int* x, int* y) {
     return true;
 }
 
+RgbImage CompositorTest::AboutAlert(int* aboutX, int* aboutY) {
+    const std::string dump =
+        RunTool({"--press", "About", "--dump", "-", "--screen", fDir + "alert-screen.png"});
+    int frame[4];
+    const size_t at = dump.find("{\"class\":\"BAlert\"");
+    const size_t frameAt = at == std::string::npos ? at : dump.find("\"frame\":[", at);
+    if (!DumpedPointer(dump, aboutX, aboutY) || frameAt == std::string::npos ||
+        std::sscanf(dump.c_str() + frameAt, "\"frame\":[%d,%d,%d,%d]", &frame[0], &frame[1],
+                    &frame[2], &frame[3]) != 4)
+        return RgbImage(0, 0);
+    const RgbImage alert =
+        ReadPicture("alert-screen.png")
+            .Crop(frame[0] * fScale, frame[1] * fScale, (frame[2] - frame[0] + 1) * fScale,
+                  (frame[3] - frame[1] + 1) * fScale);
+    alert.WritePng(fDir + "alert.png");
+    return alert;
+}
+
+bool CompositorTest::WaitToSee(const RgbImage& picture, Clock::duration timeout, int* left,
+                               int* top) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    for (;;) {
+        std::string error;
+        if (Screenshot(&fLastShot, &error) && fLastShot.Find(picture, left, top))
+            return true;
+        if (Clock::now() >= deadline || !fApp.Running())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 bool CompositorTest::NextDumpedPointer(std::istream& dumps, int* x, int* y) {
     std::string dump;
     return std::getline(dumps, dump) && DumpedPointer(dump, x, y);

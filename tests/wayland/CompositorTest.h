@@ -51,6 +51,13 @@ protected:
     // The same from the next of the dumps the headless run wrote, one a line.
     static bool NextDumpedPointer(std::istream& dumps, int* x, int* y);
 
+    // The About alert as the headless run shows it over the screen, cut to its window's
+    // frame, and where that run pushed About (content coordinates); an empty picture when
+    // the run showed no alert.
+    RgbImage AboutAlert(int* aboutX, int* aboutY);
+    // Waits until the output shows `picture` whole, and says where (device pixels); false
+    // when it does not within `timeout`. The nearest picture of the output is fLastShot.
+    bool WaitToSee(const RgbImage& picture, Clock::duration timeout, int* left, int* top);
     // Makes fDir.
     void MakeDirectory();
     // Removes fDir unless the test failed.

@@ -154,14 +154,22 @@ NativeWindowId WindowManagerModel::NativeFocus(NativeWindowId id) {
     if (w->IsFloating())
         return fActive;
     if (!TakesInput(*w)) {
-        for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it) {
-            if (it->shown && it->IsModal()) {
-                const NativeWindowId modal = it->id;
-                SetActive(modal);
-                return modal;
+        // The window manager activated a window an alert blocks, and has likely raised
+        // it over the alert. The alert takes the keys, so it goes in front again: the one
+        // that stands over this window, else the topmost.
+        const Window* modal = nullptr;
+        for (auto it = fWindows.rbegin(); it != fWindows.rend(); ++it)
+            if (it->shown && it->IsModal() && (!modal || OwnerOf(*it) == id)) {
+                modal = &*it;
+                if (OwnerOf(*it) == id)
+                    break;
             }
-        }
-        return 0;
+        if (!modal)
+            return 0;
+        const NativeWindowId alert = modal->id;
+        Raise(alert);
+        SetActive(alert);
+        return alert;
     }
     SetActive(id);
     return 0;

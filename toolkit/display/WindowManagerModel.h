@@ -97,7 +97,10 @@ public:
     void RequestClose(NativeWindowId id);
     // The native keyboard focus moved to `id` (0: to another program). Returns the
     // window the display should give the focus to instead, when the model refuses
-    // this one (a pop-up, or a window an alert blocks); 0 when it accepts.
+    // this one (a pop-up, or a window an alert blocks); 0 when it accepts. For a blocked
+    // window that is the alert standing over it (else the topmost alert), which becomes
+    // active and goes to the top: the display is to bring it in front natively, since
+    // the keys it takes from now on must go to a window the user sees.
     NativeWindowId NativeFocus(NativeWindowId id);
     void DeactivateAll();
 

@@ -143,6 +143,9 @@ BTextView::~BTextView() = default;
 void BTextView::SetEntryHost(TextEntryHost* host) {
     fData->host = host;
     fData->wrap = false;
+    // A one-line field holds a value, not a document: its history keeps what typing and
+    // a few pastes need, and always its latest step, not the megabytes a text area may.
+    fData->history.SetByteLimit(256 << 10);
     Prepare();
 }
 

@@ -73,7 +73,7 @@ void EditHistory::Record(Kind kind, int32 at, std::string_view removed, std::str
 }
 
 void EditHistory::Trim() {
-    while (fBytes > fByteLimit && fUndo.size() > 1) {
+    while ((fBytes > fByteLimit || fUndo.size() > fStepLimit) && fUndo.size() > 1) {
         fBytes -= fUndo.front().Bytes();
         fUndo.pop_front();
     }

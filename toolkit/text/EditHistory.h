@@ -18,7 +18,9 @@ class TextBuffer;
 // The history holds copies of what it may restore: the text a step removed, and the
 // text it put in once it is undone (until then that text is in the buffer, and a paste
 // costs no second copy; typing keeps its own, to merge). It forgets its oldest steps when
-// those copies would grow beyond two megabytes, keeping always the latest one.
+// those copies would grow beyond two megabytes, or the steps beyond a thousand (each has
+// bookkeeping of its own, which many short words would otherwise pile up), keeping
+// always the latest one.
 class EditHistory {
 public:
     enum class Kind : uint8 { kTyping, kDeleteBackward, kDeleteForward, kOther };
@@ -47,8 +49,10 @@ public:
     bool Undo(TextBuffer& buffer, Change* change);
     bool Redo(TextBuffer& buffer, Change* change);
 
-    // Set lower by tests; the latest step is kept whatever its size.
+    // Set lower by tests and for one-line fields; the latest step is kept whatever its
+    // size.
     void SetByteLimit(size_t bytes) { fByteLimit = bytes; }
+    void SetStepLimit(size_t steps) { fStepLimit = steps < 1 ? 1 : steps; }
 
 private:
     struct Step {
@@ -73,4 +77,5 @@ private:
     size_t fBytes = 0;  // held by fUndo and fRedo
     // Enough to take back a megabyte pasted over a megabyte.
     size_t fByteLimit = 2u << 20;
+    size_t fStepLimit = 1000;
 };

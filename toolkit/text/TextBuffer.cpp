@@ -7,6 +7,9 @@ namespace {
 constexpr char kReplacement[] = "\xef\xbf\xbd"; // U+FFFD
 // A text longer than this is given an eighth of its length to grow into.
 constexpr size_t kRoomAbove = 1 << 20;
+// Room a text keeps however short it gets; above it, it keeps at most four times its
+// length.
+constexpr size_t kGiveBackAbove = 64 << 10;
 
 // The length of the well-formed character that starts at `s`, or 0 when the bytes there
 // are ill-formed; `bad` then receives how many bytes form the longest valid-looking
@@ -261,6 +264,10 @@ int32 TextBuffer::Erase(int32 from, int32 to) {
     if (from == to)
         return 0;
     fText.erase(size_t(from), size_t(to - from));
+    // A text that has lost most of its length gives the room back: a long paste deleted
+    // or typed over leaves no megabytes behind in a field that now holds a word.
+    if (fText.capacity() > kGiveBackAbove && fText.size() < fText.capacity() / 4)
+        fText.shrink_to_fit();
     auto shift = [from, to](int32 p) { return p <= from ? p : p >= to ? p - (to - from) : from; };
     fCaret = shift(fCaret);
     fAnchor = shift(fAnchor);

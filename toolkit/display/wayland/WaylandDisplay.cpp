@@ -183,9 +183,9 @@ struct WaylandDisplay::Impl {
 
     bigtime_t NextDeadline() const {
         bigtime_t next = clipboard.Deadline();
-        const bigtime_t repeat = seat.RepeatDeadline();
-        if (repeat && (!next || repeat < next))
-            next = repeat;
+        for (const bigtime_t t : {seat.RepeatDeadline(), surfaces.AlertDeadline()})
+            if (t && (!next || t < next))
+                next = t;
         return next;
     }
 
@@ -196,6 +196,8 @@ struct WaylandDisplay::Impl {
             while (wl_display_prepare_read(display) != 0)
                 if (wl_display_dispatch_pending(display) < 0)
                     Fatal();
+            if (const NativeWindowId alert = seat.TakeAlertToFront())
+                surfaces.BringAlertToFront(alert, seat.KeyboardFocus());
             bool flushLater = false;
             if (wl_display_flush(display) < 0) {
                 if (errno != EAGAIN) {
@@ -230,6 +232,7 @@ struct WaylandDisplay::Impl {
             const bigtime_t now = system_time();
             clipboard.Continue(fds.data() + 1, fds.size() - 1, now);
             seat.RepeatIfDue(now);
+            surfaces.ShowAlertAnewIfDue(now);
         }
     }
 

@@ -319,8 +319,11 @@ void WaylandSeat::KeyboardEntered(WaylandWindow* w, bool onDecoration) {
     fKeyboardFocus = w ? w->id : 0;
     fKeyboardOnDecoration = onDecoration;
     // Wayland lets no client move the focus: a window the model refuses (one an
-    // alert blocks) keeps it, and the model makes the alert active instead.
-    fContext.model.NativeFocus(fKeyboardFocus);
+    // alert blocks) keeps it, and the model makes the alert active instead. The alert
+    // then takes the keys, so it must be seen: it is to come back in front.
+    const NativeWindowId instead = fContext.model.NativeFocus(fKeyboardFocus);
+    const WindowManagerModel::Window* alert = fContext.model.Find(instead);
+    fAlertToFront = w && alert && alert->IsModal() ? instead : 0;
     fContext.Deliver();
 }
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 struct WaylandContext;
 struct WaylandWindow;
@@ -45,6 +46,11 @@ public:
     void KeyboardEntered(WaylandWindow* w, bool onDecoration);
     // The focus is on a surface of libdecor's frame.
     bool KeyboardOnDecoration() const { return fKeyboardOnDecoration; }
+    // The alert that the model made active when the compositor gave the keyboard to a
+    // window it blocks, which is to be brought back in front of it; 0 for none. Taking
+    // it clears it.
+    NativeWindowId TakeAlertToFront() { return std::exchange(fAlertToFront, 0); }
+    wl_seat* Seat() const { return fSeat; }
     // With no window of the program holding the compositor's keyboard focus, none of
     // them is active, whatever the toolkit last chose.
     void FollowKeyboardFocus();
@@ -131,6 +137,7 @@ private:
     std::map<NativeWindowId, DisplayPointerShape> fPointerShapes; // arrow where absent
 
     NativeWindowId fKeyboardFocus = 0;
+    NativeWindowId fAlertToFront = 0;
     bool fKeyboardOnDecoration = false;
     XkbKeyboard fKeyboard;
     std::map<uint32, KeyDown> fKeysDown;

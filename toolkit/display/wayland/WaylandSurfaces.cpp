@@ -7,6 +7,7 @@
 #include "toolkit/display/wayland/WaylandOutputs.h"
 #include "toolkit/display/wayland/WaylandRegistry.h"
 #include "toolkit/display/wayland/WaylandSeat.h"
+#include "toolkit/kernel/SystemTime.h"
 
 #include "xdg-activation-v1-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
@@ -285,6 +286,54 @@ void WaylandSurfaces::HandActivationToken(const WaylandWindow& w) {
     const std::string token = LaunchToken::TakeActivationToken();
     if (!token.empty())
         xdg_activation_v1_activate(fRegistry.activation, token.c_str(), w.surface);
+}
+
+// How long a compositor may take to give an alert the focus it was asked for.
+constexpr bigtime_t kAlertActivationWait = 400'000;
+
+void WaylandSurfaces::BringAlertToFront(NativeWindowId alert, NativeWindowId blocked) {
+    WaylandWindow* b = fContext.NativeOf(blocked);
+    if (!b || !b->Mapped())
+        return;
+    // Without xdg_activation the alert is not shown anew either: weston 10's kiosk shell,
+    // which has none, crashes when a parented toplevel goes. The keys still go to the
+    // alert there, so that Escape, Enter and Space answer it as they would in front.
+    if (!fRegistry.activation)
+        return;
+    fAlertToFront = alert;
+    fAlertInFrontBy = system_time() + kAlertActivationWait;
+    xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(fRegistry.activation);
+    xdg_activation_token_v1_add_listener(token, &kAlertTokenListener, this);
+    if (fSeat.Seat())
+        xdg_activation_token_v1_set_serial(token, fSeat.LastSerial(), fSeat.Seat());
+    xdg_activation_token_v1_set_surface(token, b->surface);
+    xdg_activation_token_v1_commit(token);
+}
+
+void WaylandSurfaces::AlertTokenDone(void* data, xdg_activation_token_v1* token, const char* name) {
+    auto* s = static_cast<WaylandSurfaces*>(data);
+    xdg_activation_token_v1_destroy(token);
+    WaylandWindow* w = s->fContext.NativeOf(s->fAlertToFront);
+    if (w && w->Mapped() && s->fSeat.KeyboardFocus() != w->id)
+        xdg_activation_v1_activate(s->fRegistry.activation, name, w->surface);
+}
+
+const xdg_activation_token_v1_listener WaylandSurfaces::kAlertTokenListener = {AlertTokenDone};
+
+void WaylandSurfaces::ShowAlertAnewIfDue(bigtime_t now) {
+    if (!fAlertInFrontBy || now < fAlertInFrontBy)
+        return;
+    const NativeWindowId id = fAlertToFront;
+    fAlertToFront = 0;
+    fAlertInFrontBy = 0;
+    WaylandWindow* w = fContext.NativeOf(id);
+    const Model::Window* m = fContext.model.Find(id);
+    if (!w || !w->Mapped() || !m || !m->shown || fSeat.KeyboardFocus() == id ||
+        fAlertShownAnewFor == fSeat.LastSerial())
+        return;
+    fAlertShownAnewFor = fSeat.LastSerial();
+    Unmap(*w);
+    Map(*w);
 }
 
 void WaylandSurfaces::MapDecorated(WaylandWindow& w, const Model::Window& m) {

@@ -22,6 +22,8 @@ struct xdg_surface;
 struct xdg_surface_listener;
 struct xdg_toplevel;
 struct xdg_toplevel_listener;
+struct xdg_activation_token_v1;
+struct xdg_activation_token_v1_listener;
 struct zxdg_toplevel_decoration_v1;
 struct zxdg_toplevel_decoration_v1_listener;
 
@@ -54,6 +56,17 @@ public:
     // The model has resized the window.
     void Resized(WaylandWindow& w);
 
+    // The compositor has given the keyboard to `blocked`, which `alert` blocks: most
+    // likely it raised that window over the alert for a click on it. The alert asks for
+    // the focus with a token for that input. A compositor that refuses (sway marks it
+    // urgent unless told otherwise) sees the alert shown anew once the deadline passes
+    // without the keyboard on it: a new window comes up in front, with the keyboard.
+    void BringAlertToFront(NativeWindowId alert, NativeWindowId blocked);
+    // When an alert asked to the front is shown anew unless it has the keyboard by then;
+    // 0 for none.
+    bigtime_t AlertDeadline() const { return fAlertInFrontBy; }
+    void ShowAlertAnewIfDue(bigtime_t now);
+
 private:
     static void Enter(void* data, wl_surface* surface, wl_output* output);
     static void Leave(void* data, wl_surface* surface, wl_output* output);
@@ -78,6 +91,8 @@ private:
     static void DecorationConfigure(void* data, zxdg_toplevel_decoration_v1* decoration,
                                     uint32 mode);
     static const zxdg_toplevel_decoration_v1_listener kDecorationListener;
+    static void AlertTokenDone(void* data, xdg_activation_token_v1* token, const char* name);
+    static const xdg_activation_token_v1_listener kAlertTokenListener;
 
     // Puts a toplevel of the window's own that now shows a frame into one of libdecor's;
     // whether it did.
@@ -107,4 +122,10 @@ private:
     WaylandDecorations& fDecorations;
     WaylandSeat& fSeat;
     std::string fAppId;
+    // The alert asked to the front, and the input serial it was last shown anew for:
+    // once for each input, so that a compositor that raises the blocked window again
+    // over the new alert is not answered by a loop.
+    NativeWindowId fAlertToFront = 0;
+    bigtime_t fAlertInFrontBy = 0;
+    uint32 fAlertShownAnewFor = 0;
 };
