@@ -26,7 +26,8 @@ protected:
             GTEST_SKIP() << "kwin_wayland is not installed (scripts/setup installs it)";
         ASSERT_NO_FATAL_FAILURE(MakeDirectory());
         std::string error;
-        ASSERT_TRUE(fKWin.Start(kScreenWidth, kScreenHeight, std::to_string(fScale), fDir, &error))
+        ASSERT_TRUE(
+            fKWin.Start(kScreenWidth, kScreenHeight, std::to_string(fScale.Value()), fDir, &error))
             << error;
         // Off the window while it is looked for.
         ASSERT_TRUE(fKWin.MovePointer(kScreenWidth - 1, kScreenHeight - 1));
@@ -47,7 +48,10 @@ protected:
     void MovePointer(int x, int y) override {
         fPointerX = x;
         fPointerY = y;
-        ASSERT_TRUE(fKWin.MovePointer(fLeft / double(fScale) + x, fTop / double(fScale) + y));
+        // The middle of the logical pixel: at a fractional scale its first device pixel
+        // may start a little after its logical edge.
+        ASSERT_TRUE(
+            fKWin.MovePointer(fLeft / fScale.Value() + x + 0.5, fTop / fScale.Value() + y + 0.5));
     }
 
     void ClickAt(int x, int y) {
@@ -69,6 +73,25 @@ TEST_F(AtomariumKWinTest, PushFillsThePages) {
 
 TEST_F(AtomariumKWinTest, HintOpensWhereItOpensHeadlessAndCloses) {
     CheckTheHint();
+}
+
+// An output at 1.5: the window draws at that scale, as sharp as headless at 1.5 (pixel
+// for pixel), at its own size in the compositor's pixels, and takes clicks where they land
+// at that scale.
+class FractionalKWinTest : public AtomariumKWinTest {
+protected:
+    FractionalKWinTest() { fScale = PixelScale::FromUnits(180); }
+};
+
+TEST_F(FractionalKWinTest, DrawsSharpAtTheOutputsScale) {
+    ASSERT_EQ(fStartImage.Width(), 1182);
+    ASSERT_EQ(fStartImage.Height(), 824);
+    std::istringstream dumps(RunTool({"--press", "He", "--dump", "-", "--shot", fDir + "he.png"}));
+    int x = 0, y = 0;
+    ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));
+    ClickAt(x, y);
+    const RgbImage::Difference difference = WaitForContent(ReadPicture("he.png"), kFrameTimeout);
+    EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("he");
 }
 
 } // namespace

@@ -49,8 +49,8 @@ protected:
             GTEST_SKIP() << "sway, grim or wtype is not installed (scripts/setup installs them)";
         ASSERT_NO_FATAL_FAILURE(MakeDirectory());
         std::string error;
-        ASSERT_TRUE(
-            fSway.Start(kScreenWidth, kScreenHeight, fScale, fConfig, fDir + "sway.log", &error))
+        ASSERT_TRUE(fSway.Start(kScreenWidth, kScreenHeight, fScale.Whole(), fConfig,
+                                fDir + "sway.log", &error))
             << error;
         ASSERT_NO_FATAL_FAILURE(RunTool({"--shot", fDir + "start.png"}));
         fStartImage = ReadPicture("start.png");
@@ -93,7 +93,7 @@ protected:
     void MovePointer(int x, int y) override {
         fPointerX = x;
         fPointerY = y;
-        ASSERT_TRUE(fSway.MovePointer(fLeft / fScale + x, fTop / fScale + y));
+        ASSERT_TRUE(fSway.MovePointer(fScale.ToLogical(fLeft) + x, fScale.ToLogical(fTop) + y));
     }
 
     // A click of the left button at a point in content coordinates.
@@ -246,8 +246,9 @@ protected:
     // colour from edge to edge; the program's is of no colour of sway's, and has a title
     // on it, left of its buttons.
     Bar BarAbove() const {
-        const RgbImage bar = fLastShot.Crop(fLeft, fTop - kTitleBarHeight * fScale,
-                                            kContentWidth * fScale, kTitleBarHeight * fScale);
+        const RgbImage bar =
+            fLastShot.Crop(fLeft, fTop - fScale.ToDevice(kTitleBarHeight),
+                           fScale.ToDevice(kContentWidth), fScale.ToDevice(kTitleBarHeight));
         if (bar.IsEmpty())
             return Bar::Other;
         long sway = 0, unlike = 0;
