@@ -8,15 +8,13 @@
 #include "tests/e2e/RgbImage.h"
 #include "tests/wayland/CompositorTest.h"
 #include "tests/wayland/MutterCompositor.h"
+#include "tests/wayland/ProtocolLog.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <map>
-#include <regex>
-#include <set>
 #include <sstream>
 #include <thread>
 
@@ -27,89 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 // libdecor's title bar above the content, as its cairo plug-in draws it.
 constexpr int kTitleBarHeight = 24;
-
-// What the program's protocol log says, read from its start each time.
-struct ProtocolLog {
-    struct Attached {
-        int width = 0, height = 0;
-        size_t line = 0; // where in the log
-    };
-    std::string mainSurface;             // the main window's toplevel wl_surface
-    std::set<std::string> frameSurfaces; // subsurfaces of the main one (libdecor's)
-    std::vector<Attached> mainBuffers;   // buffers attached to the main surface, in order
-    std::vector<Attached> frameBuffers;  // and to libdecor's
-    // The main surface's damage after line `since`, as one bounding box.
-    int damageLeft = 1 << 30, damageTop = 1 << 30, damageRight = -1, damageBottom = -1;
-    // The pointer's last place on the main surface, and since which line it has been there.
-    bool pointerOnMain = false;
-    double pointerX = 0, pointerY = 0;
-    size_t buttons = 0;       // button events on the main surface
-    size_t pointerEvents = 0; // enters and motions anywhere
-
-    static ProtocolLog Read(const std::string& text, size_t damageSince = 0) {
-        static const std::regex xdgSurface(
-            R"(-> xdg_wm_base[@#]\d+\.get_xdg_surface\(new id xdg_surface[@#]\d+, wl_surface[@#](\d+)\))");
-        static const std::regex subsurface(
-            R"(get_subsurface\(new id wl_subsurface[@#]\d+, wl_surface[@#](\d+), wl_surface[@#](\d+)\))");
-        static const std::regex buffer(
-            R"(create_buffer\(new id wl_buffer[@#](\d+), \d+, (\d+), (\d+), )");
-        static const std::regex attach(R"(-> wl_surface[@#](\d+)\.attach\(wl_buffer[@#](\d+))");
-        static const std::regex damage(
-            R"(-> wl_surface[@#](\d+)\.damage_buffer\((-?\d+), (-?\d+), (\d+), (\d+)\))");
-        static const std::regex enter(
-            R"( wl_pointer[@#]\d+\.enter\(\d+, wl_surface[@#](\d+), ([-\d.]+), ([-\d.]+)\))");
-        static const std::regex motion(
-            R"( wl_pointer[@#]\d+\.motion\(\d+, ([-\d.]+), ([-\d.]+)\))");
-        static const std::regex leave(R"( wl_pointer[@#]\d+\.leave\()");
-        static const std::regex button(R"( wl_pointer[@#]\d+\.button\()");
-        ProtocolLog log;
-        std::map<std::string, std::pair<int, int>> sizes;
-        std::istringstream in(text);
-        size_t number = 0;
-        for (std::string line; std::getline(in, line); number++) {
-            std::smatch m;
-            if (log.mainSurface.empty() && std::regex_search(line, m, xdgSurface)) {
-                log.mainSurface = m[1];
-            } else if (std::regex_search(line, m, subsurface)) {
-                if (m[2] == log.mainSurface)
-                    log.frameSurfaces.insert(m[1]);
-            } else if (std::regex_search(line, m, buffer)) {
-                sizes[m[1]] = {std::stoi(m[2]), std::stoi(m[3])};
-            } else if (std::regex_search(line, m, attach)) {
-                const auto size = sizes[m[2]];
-                const Attached attached = {size.first, size.second, number};
-                if (m[1] == log.mainSurface)
-                    log.mainBuffers.push_back(attached);
-                else if (log.frameSurfaces.count(m[1]))
-                    log.frameBuffers.push_back(attached);
-            } else if (std::regex_search(line, m, damage)) {
-                if (m[1] == log.mainSurface && number >= damageSince) {
-                    const int x = std::stoi(m[2]), y = std::stoi(m[3]);
-                    log.damageLeft = std::min(log.damageLeft, x);
-                    log.damageTop = std::min(log.damageTop, y);
-                    log.damageRight = std::max(log.damageRight, x + std::stoi(m[4]) - 1);
-                    log.damageBottom = std::max(log.damageBottom, y + std::stoi(m[5]) - 1);
-                }
-            } else if (std::regex_search(line, m, enter)) {
-                log.pointerOnMain = m[1] == log.mainSurface;
-                log.pointerX = std::stod(m[2]);
-                log.pointerY = std::stod(m[3]);
-                log.pointerEvents++;
-            } else if (std::regex_search(line, m, motion)) {
-                log.pointerX = std::stod(m[1]);
-                log.pointerY = std::stod(m[2]);
-                log.pointerEvents++;
-            } else if (std::regex_search(line, leave)) {
-                log.pointerOnMain = false;
-            } else if (std::regex_search(line, button)) {
-                log.buttons += log.pointerOnMain;
-            }
-        }
-        log.lines = number;
-        return log;
-    }
-    size_t lines = 0;
-};
 
 class AtomariumMutterTest : public CompositorTest {
 protected:

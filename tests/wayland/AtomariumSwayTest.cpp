@@ -7,6 +7,7 @@
 #include "tests/e2e/RgbImage.h"
 #include "tests/e2e/ShellCommand.h"
 #include "tests/wayland/CompositorTest.h"
+#include "tests/wayland/ProtocolLog.h"
 #include "tests/wayland/SwayCompositor.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ protected:
     // standard error goes to a file of its own (errors.log) rather than into its log.
     std::vector<std::string> fSettings;
     bool fSeparateErrors = false;
+    // Whether the start-up waits until the output shows the window's first frame as the
+    // headless one: not where sway scales the frames it shows.
+    bool fFindContent = true;
 
     bool Screenshot(RgbImage* image, std::string* error) override {
         return fSway.Screenshot(image, error);
@@ -62,10 +66,12 @@ protected:
         ASSERT_TRUE(fApp.Start(ATOMARIUM_PATH, settings, fDir + "atomarium.log", &error, {},
                                fSeparateErrors ? fDir + "errors.log" : std::string()))
             << error;
-        ASSERT_TRUE(FindContent(fStartImage, kStartTimeout))
-            << "the program's first frame never showed whole" << Keep("start")
-            << "\nthe program said:\n"
-            << fApp.Log();
+        if (fFindContent) {
+            ASSERT_TRUE(FindContent(fStartImage, kStartTimeout))
+                << "the program's first frame never showed whole" << Keep("start")
+                << "\nthe program said:\n"
+                << fApp.Log();
+        }
     }
 
     // Waits until `image` shows whole somewhere on the output, and takes its place as the
@@ -324,6 +330,41 @@ TEST_F(SwayDecoratedFromTheStartTest, FirstClickReachesTheContent) {
 TEST_F(SwayDecoratedFromTheStartTest, HintOpensWhereItOpensHeadlessAndCloses) {
     ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
     CheckTheHint();
+}
+
+// An output at 1.5, where this sway offers no fractional scales: the window draws at the
+// whole scale the output announces (2), with that buffer scale and no viewport, and sway
+// shows it at its own size of 788 x 549 of the output's pixels.
+class FractionalOutputSwayTest : public AtomariumSwayTest {
+protected:
+    FractionalOutputSwayTest() {
+        fConfig = "output HEADLESS-1 mode 1536x1152 scale 1.5\n";
+        fSettings = {"WAYLAND_DEBUG=1"};
+        fSeparateErrors = true;
+        fFindContent = false;
+    }
+};
+
+TEST_F(FractionalOutputSwayTest, DrawsAtTheWholeScaleAbove) {
+    const Clock::time_point deadline = Clock::now() + kStartTimeout;
+    ProtocolLog log;
+    std::string tree;
+    for (;;) {
+        log = ProtocolLog::Read(fApp.ErrorLog());
+        tree = fSway.Query("get_tree").output;
+        if (!log.mainBuffers.empty() && tree.find("\"width\": 788,\n") != std::string::npos)
+            break;
+        ASSERT_TRUE(Clock::now() < deadline && fApp.Running())
+            << "no frame, or no window of 788 pixels (see " << fDir << "errors.log)\n"
+            << tree;
+        std::this_thread::sleep_for(20ms);
+    }
+    const ProtocolLog::Attached& shown = log.mainBuffers.back();
+    EXPECT_EQ(shown.width, 1576);
+    EXPECT_EQ(shown.height, 1098);
+    EXPECT_EQ(shown.bufferScale, 2);
+    EXPECT_EQ(shown.destinationWidth, 0) << "a viewport where none is needed";
+    EXPECT_NE(tree.find("\"height\": 549\n"), std::string::npos) << tree;
 }
 
 // Started by a launcher with an activation token: the program presents it to

@@ -166,6 +166,13 @@ bool WaylandBuffers::CommitLatestFrame(WaylandWindow& w) {
         return false;
     }
     const DisplayFrame& f = w.frame;
+    // Through a viewport a frame drawn at a scale the window no longer has would be shown
+    // at another size, where the compositor places the window by it: the window draws
+    // again at its new scale, and that frame goes.
+    if (w.viewport && f.pixels && f.scale != m->scale) {
+        w.paintWaiting = true;
+        return false;
+    }
     // A frame is shown at the scale it was drawn with, which lags the window's own for
     // a frame when that changes; with no frame yet the window's scale stands. Without a
     // viewport the compositor takes whole scales only.
