@@ -1,6 +1,7 @@
 #include "tests/soak/DesktopTarget.h"
 
 #include "tests/e2e/ShellCommand.h"
+#include "tests/soak/KWinDesktopTarget.h"
 #include "tests/soak/SwayDesktopTarget.h"
 #include "tests/soak/WestonDesktopTarget.h"
 #include "tests/soak/X11DesktopTarget.h"
@@ -20,11 +21,13 @@ std::unique_ptr<DesktopTarget> DesktopTarget::Make(const std::string& name) {
         return std::make_unique<WestonDesktopTarget>("kiosk-shell.so");
     if (name == "sway")
         return std::make_unique<SwayDesktopTarget>();
+    if (name == "kwin")
+        return std::make_unique<KWinDesktopTarget>();
     return nullptr;
 }
 
 std::vector<std::string> DesktopTarget::Names() {
-    return {"x11", "openbox", "weston-desktop", "weston-kiosk", "sway"};
+    return {"x11", "openbox", "weston-desktop", "weston-kiosk", "sway", "kwin"};
 }
 
 bool DesktopTarget::Start(const std::vector<std::string>& command,

@@ -17,7 +17,8 @@ class DesktopTarget {
 public:
     virtual ~DesktopTarget() = default;
 
-    // "x11", "openbox", "weston-desktop", "weston-kiosk", "sway"; null for another name.
+    // "x11", "openbox", "weston-desktop", "weston-kiosk", "sway", "kwin"; null for another
+    // name.
     static std::unique_ptr<DesktopTarget> Make(const std::string& name);
     static std::vector<std::string> Names();
 

@@ -275,13 +275,18 @@ bool KWinCompositor::MovePointer(double x, double y) {
     return Flush();
 }
 
-bool KWinCompositor::Click(int button) {
+bool KWinCompositor::Button(int button, bool pressed) {
     if (!fFakeInput)
         return false;
     const uint32_t code = kFirstButton + uint32_t(button == 1 ? 0 : button == 2 ? 2 : 1);
-    wl_proxy_marshal(fFakeInput, kButton, code, uint32_t(WL_POINTER_BUTTON_STATE_PRESSED));
-    wl_proxy_marshal(fFakeInput, kButton, code, uint32_t(WL_POINTER_BUTTON_STATE_RELEASED));
+    wl_proxy_marshal(
+        fFakeInput, kButton, code,
+        uint32_t(pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED));
     return Flush();
+}
+
+bool KWinCompositor::Click(int button) {
+    return Button(button, true) && Button(button, false);
 }
 
 bool KWinCompositor::Key(uint32_t evdevCode, bool pressed) {

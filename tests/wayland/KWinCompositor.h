@@ -2,6 +2,7 @@
 
 #include "tests/e2e/AppProcess.h"
 #include "tests/e2e/RgbImage.h"
+#include "tests/e2e/ShellCommand.h"
 #include "tests/wayland/PrivateSessionBus.h"
 
 #include <cstdint>
@@ -43,10 +44,15 @@ public:
 
     // The settings a client needs to reach it ("NAME=value"; "NAME" alone removes it).
     std::vector<std::string> ClientSettings() const;
+    // A shell command run as its client (wl-copy, wl-paste...).
+    ShellCommand::Result Client(const std::string& command) const {
+        return ShellCommand::RunWith(ClientSettings(), command);
+    }
 
     // The pointer, in the output's logical pixels, and its buttons (1 left, 2 middle,
     // 3 right); keys by their evdev codes. False once the connection is lost.
     bool MovePointer(double x, double y);
+    bool Button(int button, bool pressed);
     bool Click(int button = 1);
     bool Key(uint32_t evdevCode, bool pressed);
 
