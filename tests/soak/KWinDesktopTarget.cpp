@@ -3,12 +3,10 @@
 #include "tests/e2e/ShotTool.h"
 
 #include <linux/input-event-codes.h>
-#include <sys/stat.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 namespace {
@@ -149,22 +147,12 @@ bool KWinDesktopTarget::Screenshot(RgbImage* image, std::string* error) {
 }
 
 bool KWinDesktopTarget::OfferClipboard(const std::string& text, std::string* error) {
-    const std::string file = fDir + "offer.txt";
-    std::ofstream(file, std::ios::binary) << text;
-    if (fKWin
-            .Client("wl-copy --type text/plain < " + ShellCommand::Quote(file) + " >/dev/null 2>&1")
-            .status != 0) {
-        *error = "wl-copy failed";
-        return false;
-    }
-    return true;
+    return OfferWithWlCopy([this](const std::string& c) { return fKWin.Client(c); }, fDir, text,
+                           error);
 }
 
 std::optional<std::string> KWinDesktopTarget::ReadClipboard() {
-    const ShellCommand::Result pasted = fKWin.Client("timeout 5 wl-paste --no-newline 2>/dev/null");
-    if (pasted.status != 0)
-        return std::nullopt;
-    return pasted.output;
+    return ReadWithWlPaste([this](const std::string& c) { return fKWin.Client(c); });
 }
 
 bool KWinDesktopTarget::FocusAway(int ms, std::string* error) {

@@ -42,7 +42,6 @@ private:
     };
     // Presses and lets go of `key`, with the modifiers' codes held around it.
     bool Stroke(LayoutKey key, const std::vector<uint32_t>& held);
-    ShellCommand::Result Client(const std::string& command) const;
 
     std::string fDir;
     KWinCompositor fKWin;

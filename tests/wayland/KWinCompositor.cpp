@@ -1,12 +1,9 @@
 #include "tests/wayland/KWinCompositor.h"
 
-#include "tests/e2e/ScratchDirectory.h"
-
 #include <wayland-client.h>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -136,21 +132,14 @@ bool KWinCompositor::Available() {
 
 bool KWinCompositor::Start(int width, int height, const std::string& scale,
                            const std::string& logDir, std::string* error) {
-    fRuntimeDir = ScratchDirectory::Make("atomarium-kwin", ScratchDirectory::ShortBase());
-    if (fRuntimeDir.empty()) {
-        *error = std::string("mkdtemp failed: ") + std::strerror(errno);
+    if (!fSession.Prepare("kwin", logDir, error))
         return false;
-    }
-    fRuntimeDir.pop_back();
-    chmod(fRuntimeDir.c_str(), 0700);
-    if (!fBus.Start(fRuntimeDir, logDir + "kwin-bus.log", error))
-        return false;
-
     // A copy of the binary without its file capability (a copy carries no extended
     // attributes), and a desktop entry that lets the test's own executable use the
     // fake-input protocol.
-    const std::string program = fRuntimeDir + "/kwin_wayland";
-    const std::string applications = fRuntimeDir + "/share/applications";
+    const std::string& runtime = fSession.RuntimeDir();
+    const std::string program = runtime + "/kwin_wayland";
+    const std::string applications = runtime + "/share/applications";
     std::error_code failed;
     std::filesystem::copy_file(kKWin, program, failed);
     std::filesystem::create_directories(applications, failed);
@@ -160,63 +149,31 @@ bool KWinCompositor::Start(int width, int height, const std::string& scale,
               << "Exec=" << OwnExecutable() << "\n"
               << "X-KDE-Wayland-Interfaces=" << kFakeInputInterface.name << "\n";
         if (!entry || failed) {
-            *error = "cannot prepare KWin in " + fRuntimeDir;
+            *error = "cannot prepare KWin in " + runtime;
             return false;
         }
     }
-
-    fSocket = "wayland-kwin";
-    const std::string logPath = logDir + "kwin.log";
-    const std::vector<std::string> settings = {
-        fBus.Setting(),
-        "XDG_RUNTIME_DIR=" + fRuntimeDir,
-        "HOME=" + fRuntimeDir,
-        "XDG_CONFIG_HOME=" + fRuntimeDir + "/config",
-        "XDG_CACHE_HOME=" + fRuntimeDir + "/cache",
-        "XDG_DATA_HOME=" + fRuntimeDir + "/data",
-        "XDG_DATA_DIRS=" + fRuntimeDir + "/share:/usr/share",
-        // Any program may take pictures of this compositor's output.
-        "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1",
-        "DISPLAY",
-        "WAYLAND_DISPLAY",
-        "WAYLAND_SOCKET",
-        "XDG_SESSION_TYPE",
-        "XDG_CURRENT_DESKTOP",
-        "SESSION_MANAGER",
-        "QT_QPA_PLATFORM",
-    };
-    if (!fKWin.Start(program, settings, logPath, error,
-                     {"--virtual", "--width", std::to_string(width), "--height",
-                      std::to_string(height), "--scale", scale, "--socket", fSocket,
-                      "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"}))
+    const std::string socket = "wayland-kwin";
+    if (!fSession.Launch(program,
+                         {"XDG_DATA_DIRS=" + runtime + "/share:/usr/share",
+                          // Any program may take pictures of this compositor's output.
+                          "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", "QT_QPA_PLATFORM"},
+                         {"--virtual", "--width", std::to_string(width), "--height",
+                          std::to_string(height), "--scale", scale, "--socket", socket,
+                          "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities"},
+                         socket, error))
         return false;
-    return WaitUntilUp(logPath, error) && AddFakeInput(error);
-}
-
-bool KWinCompositor::WaitUntilUp(const std::string& logPath, std::string* error) {
-    // Its socket comes first; its screenshot interface on the bus once the scene is up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        if (fKWin.WaitForExit(std::chrono::milliseconds(0), &status)) {
-            *error = "KWin ended at start-up (see " + logPath + ")";
-            return false;
-        }
-        if (access((fRuntimeDir + "/" + fSocket).c_str(), F_OK) == 0 &&
-            fBus.HasOwner("org.kde.KWin")) {
-            RgbImage shot;
-            std::string ignored;
-            if (Screenshot(&shot, &ignored))
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    *error = "KWin did not answer within 20 s (see " + logPath + ")";
-    return false;
+    // Up once its screenshot interface on the bus answers, which needs the scene.
+    const auto ready = [this] {
+        RgbImage shot;
+        std::string ignored;
+        return fSession.Bus().HasOwner("org.kde.KWin") && Screenshot(&shot, &ignored);
+    };
+    return fSession.WaitUntilUp(ready, error) && AddFakeInput(error);
 }
 
 bool KWinCompositor::AddFakeInput(std::string* error) {
-    const std::string path = fRuntimeDir + "/" + fSocket;
+    const std::string path = fSession.RuntimeDir() + "/" + fSession.Socket();
     fConnection = wl_display_connect(path.c_str());
     if (!fConnection) {
         *error = "cannot connect to " + path;
@@ -248,18 +205,7 @@ void KWinCompositor::Stop() {
     if (fConnection)
         wl_display_disconnect(fConnection);
     fConnection = nullptr;
-    fKWin.Kill();
-    fBus.Stop();
-    fSocket.clear();
-    if (!fRuntimeDir.empty()) {
-        ScratchDirectory::Remove(fRuntimeDir);
-        fRuntimeDir.clear();
-    }
-}
-
-std::vector<std::string> KWinCompositor::ClientSettings() const {
-    return {"WAYLAND_DISPLAY=" + fSocket, "XDG_RUNTIME_DIR=" + fRuntimeDir, "DISPLAY",
-            "WAYLAND_SOCKET", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    fSession.Stop();
 }
 
 bool KWinCompositor::Flush() {
@@ -316,7 +262,7 @@ bool KWinCompositor::Screenshot(RgbImage* image, std::string* error) {
     dbus_message_iter_append_basic(&iter, DBUS_TYPE_UNIX_FD, &pipeEnds[1]);
     // The message holds a copy of the writing end; KWin's is the only one left.
     close(pipeEnds[1]);
-    DBusMessage* reply = fBus.Call(call, error);
+    DBusMessage* reply = fSession.Bus().Call(call, error);
     if (!reply) {
         close(pipeEnds[0]);
         return false;

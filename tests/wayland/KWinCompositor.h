@@ -1,9 +1,8 @@
 #pragma once
 
-#include "tests/e2e/AppProcess.h"
 #include "tests/e2e/RgbImage.h"
 #include "tests/e2e/ShellCommand.h"
-#include "tests/wayland/PrivateSessionBus.h"
+#include "tests/wayland/SessionCompositor.h"
 
 #include <cstdint>
 #include <string>
@@ -43,10 +42,10 @@ public:
     void Stop();
 
     // The settings a client needs to reach it ("NAME=value"; "NAME" alone removes it).
-    std::vector<std::string> ClientSettings() const;
+    std::vector<std::string> ClientSettings() const { return fSession.ClientSettings(); }
     // A shell command run as its client (wl-copy, wl-paste...).
     ShellCommand::Result Client(const std::string& command) const {
-        return ShellCommand::RunWith(ClientSettings(), command);
+        return fSession.Client(command);
     }
 
     // The pointer, in the output's logical pixels, and its buttons (1 left, 2 middle,
@@ -61,14 +60,10 @@ public:
     bool Screenshot(RgbImage* image, std::string* error);
 
 private:
-    bool WaitUntilUp(const std::string& logPath, std::string* error);
     bool AddFakeInput(std::string* error);
     bool Flush();
 
-    PrivateSessionBus fBus;
-    AppProcess fKWin;
-    std::string fRuntimeDir;
-    std::string fSocket;
+    SessionCompositor fSession;
     wl_display* fConnection = nullptr;
     wl_proxy* fFakeInput = nullptr;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "tests/e2e/AppProcess.h"
-#include "tests/wayland/PrivateSessionBus.h"
+#include "tests/wayland/SessionCompositor.h"
 
 #include <cstdint>
 #include <string>
@@ -38,7 +37,7 @@ public:
     void Stop();
 
     // The settings a client needs to reach it ("NAME=value"; "NAME" alone removes it).
-    std::vector<std::string> ClientSettings() const;
+    std::vector<std::string> ClientSettings() const { return fSession.ClientSettings(); }
 
     // The pointer by about (dx, dy) pixels, and its buttons (1 left, 2 middle, 3 right);
     // keys by their evdev codes. False with *error set when mutter refused.
@@ -47,15 +46,11 @@ public:
     bool Key(uint32_t evdevCode, bool pressed, std::string* error);
 
 private:
-    bool WaitUntilUp(const std::string& logPath, std::string* error);
     bool StartRemoteDesktop(std::string* error);
     // A method of the remote desktop session, with its arguments as libdbus takes them
     // (type, pointer to value, ..., DBUS_TYPE_INVALID).
     bool CallSession(const char* method, std::string* error, int firstType, ...);
 
-    PrivateSessionBus fBus;
-    AppProcess fMutter;
-    std::string fRuntimeDir;
-    std::string fSocket;
-    std::string fSession; // the remote desktop session's object path
+    SessionCompositor fSession;
+    std::string fSessionPath; // the remote desktop session's object path
 };
