@@ -45,6 +45,10 @@ bool SessionCompositor::Launch(const std::string& program, const std::vector<std
         "XDG_SESSION_TYPE",
         "XDG_CURRENT_DESKTOP",
         "SESSION_MANAGER",
+        "DESKTOP_SESSION",
+        "XDG_SESSION_DESKTOP",
+        "KDE_FULL_SESSION",
+        "QT_QPA_PLATFORMTHEME",
     };
     all.insert(all.end(), settings.begin(), settings.end());
     return fProcess.Start(program, all, fLogPath, error, arguments);
