@@ -112,11 +112,12 @@ TEST_F(FractionalKWinTest, DrawsSharpAtTheOutputsScale) {
     CheckThePush();
 }
 
-// An output too small for the window at its scale (700 x 500 at 1.5): the window takes
-// the largest scale at which it fits, 1.325, where its 788 x 549 pixels are 1044 x 727
-// of the output's 1050 x 750, and shows that buffer at 696 x 485 of the compositor's
-// pixels. (Where the compositor then places it decides whether its rows fall on whole
-// device pixels, so it is not compared with the headless picture.)
+// An output too small for the window at its scale (700 x 500 at 1.5), whose size KWin
+// sends the toplevel as its configure bounds: the window takes the largest scale at
+// which it fits them, 1.325, where its 788 x 549 pixels are 1044 x 727 of the output's
+// 1050 x 750, and shows that buffer at 696 x 485 of the compositor's pixels. (Where the
+// compositor then places it decides whether its rows fall on whole device pixels, so it
+// is not compared with the headless picture.)
 class FittingKWinTest : public AtomariumKWinTest {
 protected:
     FittingKWinTest() {

@@ -25,6 +25,7 @@ ProtocolLog ProtocolLog::Read(const std::string& text, size_t damageSince) {
     static const std::regex destination(
         R"(-> wp_viewport[@#](\d+)\.set_destination\((-?\d+), (-?\d+)\))");
     static const std::regex bufferScale(R"(-> wl_surface[@#](\d+)\.set_buffer_scale\((\d+)\))");
+    static const std::regex destroy(R"(-> wl_surface[@#](\d+)\.destroy\(\))");
     static const std::regex commit(R"(-> wl_surface[@#](\d+)\.commit\(\))");
     std::map<std::string, std::string> viewports; // each one's surface
     ProtocolLog log;
@@ -45,7 +46,17 @@ ProtocolLog ProtocolLog::Read(const std::string& text, size_t damageSince) {
     size_t number = 0;
     for (std::string line; std::getline(in, line); number++) {
         std::smatch m;
-        if (std::regex_search(line, m, commit)) {
+        if (std::regex_search(line, m, destroy)) {
+            // A main window's surface made again (in a frame of libdecor's, say): the
+            // next toplevel is the main one.
+            if (m[1] == log.mainSurface) {
+                log.mainSurface.clear();
+                log.frameSurfaces.clear();
+                log.mainBuffers.clear();
+                log.frameBuffers.clear();
+                shown = Attached();
+            }
+        } else if (std::regex_search(line, m, commit)) {
             if (m[1] == log.mainSurface)
                 lastCommit = number;
         } else if (std::regex_search(line, m, viewport)) {
