@@ -20,6 +20,15 @@ ShellCommand::Result ShellCommand::Run(const std::string& command) {
     return result;
 }
 
+ShellCommand::Result ShellCommand::RunWith(const std::vector<std::string>& settings,
+                                           const std::string& command) {
+    // env takes its options before the first setting.
+    std::string unset, set;
+    for (const std::string& setting : settings)
+        (setting.find('=') == std::string::npos ? unset += " -u " : set += " ") += Quote(setting);
+    return Run("env" + unset + set + " " + command);
+}
+
 std::string ShellCommand::Quote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text)

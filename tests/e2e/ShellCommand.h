@@ -12,6 +12,9 @@ public:
     };
 
     static Result Run(const std::string& command);
+    // The same with the environment changed by `settings` ("NAME=value" sets, "NAME"
+    // alone removes), as a compositor's client runs.
+    static Result RunWith(const std::vector<std::string>& settings, const std::string& command);
     // The text as one shell word.
     static std::string Quote(const std::string& text);
     static std::vector<std::string> Lines(const std::string& text);

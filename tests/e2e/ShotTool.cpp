@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-std::string ShotTool::Run(const std::vector<std::string>& arguments, int scale) {
+std::string ShotTool::Run(const std::vector<std::string>& arguments, PixelScale scale) {
     std::string command = ATOMARIUM_SHOT_PATH;
+    // Six decimals name every 120th.
     if (scale != 1)
-        command += " --scale " + std::to_string(scale);
+        command += " --scale " + std::to_string(scale.Value());
     for (const std::string& argument : arguments) {
         command += ' ';
         command += ShellCommand::Quote(argument);

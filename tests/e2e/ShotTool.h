@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/support/PixelScale.h"
+
 #include <string>
 #include <vector>
 
@@ -18,5 +20,5 @@ public:
 
     // Runs the tool with `arguments` at `scale`, with no display in its environment, and
     // gives what it printed; a failure to run it fails the test.
-    static std::string Run(const std::vector<std::string>& arguments, int scale = 1);
+    static std::string Run(const std::vector<std::string>& arguments, PixelScale scale = 1);
 };

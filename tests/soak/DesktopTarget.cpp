@@ -1,12 +1,16 @@
 #include "tests/soak/DesktopTarget.h"
 
 #include "tests/e2e/ShellCommand.h"
+#include "tests/soak/KWinDesktopTarget.h"
 #include "tests/soak/SwayDesktopTarget.h"
 #include "tests/soak/WestonDesktopTarget.h"
 #include "tests/soak/X11DesktopTarget.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 std::unique_ptr<DesktopTarget> DesktopTarget::Make(const std::string& name) {
@@ -20,11 +24,13 @@ std::unique_ptr<DesktopTarget> DesktopTarget::Make(const std::string& name) {
         return std::make_unique<WestonDesktopTarget>("kiosk-shell.so");
     if (name == "sway")
         return std::make_unique<SwayDesktopTarget>();
+    if (name == "kwin")
+        return std::make_unique<KWinDesktopTarget>();
     return nullptr;
 }
 
 std::vector<std::string> DesktopTarget::Names() {
-    return {"x11", "openbox", "weston-desktop", "weston-kiosk", "sway"};
+    return {"x11", "openbox", "weston-desktop", "weston-kiosk", "sway", "kwin"};
 }
 
 bool DesktopTarget::Start(const std::vector<std::string>& command,
@@ -52,6 +58,27 @@ bool DesktopTarget::Start(const std::vector<std::string>& command,
     *error = "the program's first frame never showed whole (the screen is in " + dir +
              "never-shown.png); it said:\n" + fApp.Log();
     return false;
+}
+
+bool DesktopTarget::OfferWithWlCopy(const ClientCommand& client, const std::string& dir,
+                                    const std::string& text, std::string* error) {
+    const std::string file = dir + "offer.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    // Readable by a compositor's clients that run as another user.
+    chmod(file.c_str(), 0644);
+    if (client("wl-copy --type text/plain < " + ShellCommand::Quote(file) + " >/dev/null 2>&1")
+            .status != 0) {
+        *error = "wl-copy failed";
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> DesktopTarget::ReadWithWlPaste(const ClientCommand& client) {
+    const ShellCommand::Result pasted = client("timeout 5 wl-paste --no-newline 2>/dev/null");
+    if (pasted.status != 0)
+        return std::nullopt;
+    return pasted.output;
 }
 
 bool DesktopTarget::Xdotool(const std::string& arguments) const {

@@ -2,7 +2,9 @@
 
 #include "tests/e2e/AppProcess.h"
 #include "tests/e2e/RgbImage.h"
+#include "tests/e2e/ShellCommand.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,7 +19,8 @@ class DesktopTarget {
 public:
     virtual ~DesktopTarget() = default;
 
-    // "x11", "openbox", "weston-desktop", "weston-kiosk", "sway"; null for another name.
+    // "x11", "openbox", "weston-desktop", "weston-kiosk", "sway", "kwin"; null for another
+    // name.
     static std::unique_ptr<DesktopTarget> Make(const std::string& name);
     static std::vector<std::string> Names();
 
@@ -75,6 +78,13 @@ protected:
     // Text without tabs or line breaks.
     virtual bool TypePiece(const std::string& text);
     bool Xdotool(const std::string& arguments) const;
+
+    // The clipboard on a Wayland compositor through wl-clipboard, its commands run as the
+    // compositor's clients by `client`; `text` waits in `dir`offer.txt for wl-copy.
+    using ClientCommand = std::function<ShellCommand::Result(const std::string&)>;
+    static bool OfferWithWlCopy(const ClientCommand& client, const std::string& dir,
+                                const std::string& text, std::string* error);
+    static std::optional<std::string> ReadWithWlPaste(const ClientCommand& client);
 
     AppProcess fApp;
     std::string fXDisplay;

@@ -4,8 +4,6 @@
 #include "tests/e2e/ShotTool.h"
 
 #include <chrono>
-#include <fstream>
-#include <sys/stat.h>
 #include <thread>
 
 std::string SwayDesktopTarget::Missing() const {
@@ -64,23 +62,12 @@ bool SwayDesktopTarget::Screenshot(RgbImage* image, std::string* error) {
 }
 
 bool SwayDesktopTarget::OfferClipboard(const std::string& text, std::string* error) {
-    const std::string file = fDir + "offer.txt";
-    std::ofstream(file, std::ios::binary) << text;
-    chmod(file.c_str(), 0644);
-    if (fSway
-            .Client("wl-copy --type text/plain < " + ShellCommand::Quote(file) + " >/dev/null 2>&1")
-            .status != 0) {
-        *error = "wl-copy failed";
-        return false;
-    }
-    return true;
+    return OfferWithWlCopy([this](const std::string& c) { return fSway.Client(c); }, fDir, text,
+                           error);
 }
 
 std::optional<std::string> SwayDesktopTarget::ReadClipboard() {
-    const ShellCommand::Result pasted = fSway.Client("timeout 5 wl-paste --no-newline 2>/dev/null");
-    if (pasted.status != 0)
-        return std::nullopt;
-    return pasted.output;
+    return ReadWithWlPaste([this](const std::string& c) { return fSway.Client(c); });
 }
 
 bool SwayDesktopTarget::FocusAway(int ms, std::string* error) {

@@ -22,7 +22,7 @@ void Usage() {
                  "         [--wrap 'COMMAND ARGS'] [--setting NAME=VALUE]\n"
                  "         [--max-clipboard BYTES]\n"
                  "         [--no-title-bar] [--trace]\n"
-                 "Desktops: x11, openbox, weston-desktop, weston-kiosk, sway.\n"
+                 "Desktops: x11, openbox, weston-desktop, weston-kiosk, sway, kwin.\n"
                  "A failing run prints the command line that replays it.\n");
 }
 

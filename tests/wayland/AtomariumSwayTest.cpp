@@ -7,6 +7,7 @@
 #include "tests/e2e/RgbImage.h"
 #include "tests/e2e/ShellCommand.h"
 #include "tests/wayland/CompositorTest.h"
+#include "tests/wayland/ProtocolLog.h"
 #include "tests/wayland/SwayCompositor.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,9 @@ protected:
     // standard error goes to a file of its own (errors.log) rather than into its log.
     std::vector<std::string> fSettings;
     bool fSeparateErrors = false;
+    // Whether the start-up waits until the output shows the window's first frame as the
+    // headless one: not where sway scales the frames it shows.
+    bool fFindContent = true;
 
     bool Screenshot(RgbImage* image, std::string* error) override {
         return fSway.Screenshot(image, error);
@@ -49,8 +53,8 @@ protected:
             GTEST_SKIP() << "sway, grim or wtype is not installed (scripts/setup installs them)";
         ASSERT_NO_FATAL_FAILURE(MakeDirectory());
         std::string error;
-        ASSERT_TRUE(
-            fSway.Start(kScreenWidth, kScreenHeight, fScale, fConfig, fDir + "sway.log", &error))
+        ASSERT_TRUE(fSway.Start(kScreenWidth, kScreenHeight, fScale.Whole(), fConfig,
+                                fDir + "sway.log", &error))
             << error;
         ASSERT_NO_FATAL_FAILURE(RunTool({"--shot", fDir + "start.png"}));
         fStartImage = ReadPicture("start.png");
@@ -62,10 +66,12 @@ protected:
         ASSERT_TRUE(fApp.Start(ATOMARIUM_PATH, settings, fDir + "atomarium.log", &error, {},
                                fSeparateErrors ? fDir + "errors.log" : std::string()))
             << error;
-        ASSERT_TRUE(FindContent(fStartImage, kStartTimeout))
-            << "the program's first frame never showed whole" << Keep("start")
-            << "\nthe program said:\n"
-            << fApp.Log();
+        if (fFindContent) {
+            ASSERT_TRUE(FindContent(fStartImage, kStartTimeout))
+                << "the program's first frame never showed whole" << Keep("start")
+                << "\nthe program said:\n"
+                << fApp.Log();
+        }
     }
 
     // Waits until `image` shows whole somewhere on the output, and takes its place as the
@@ -93,7 +99,7 @@ protected:
     void MovePointer(int x, int y) override {
         fPointerX = x;
         fPointerY = y;
-        ASSERT_TRUE(fSway.MovePointer(fLeft / fScale + x, fTop / fScale + y));
+        ASSERT_TRUE(fSway.MovePointer(fScale.ToLogical(fLeft) + x, fScale.ToLogical(fTop) + y));
     }
 
     // A click of the left button at a point in content coordinates.
@@ -267,8 +273,9 @@ protected:
     // colour from edge to edge; the program's is of no colour of sway's, and has a title
     // on it, left of its buttons.
     Bar BarAbove() const {
-        const RgbImage bar = fLastShot.Crop(fLeft, fTop - kTitleBarHeight * fScale,
-                                            kContentWidth * fScale, kTitleBarHeight * fScale);
+        const RgbImage bar =
+            fLastShot.Crop(fLeft, fTop - fScale.ToDevice(kTitleBarHeight),
+                           fScale.ToDevice(kContentWidth), fScale.ToDevice(kTitleBarHeight));
         if (bar.IsEmpty())
             return Bar::Other;
         long sway = 0, unlike = 0;
@@ -344,6 +351,41 @@ TEST_F(SwayDecoratedFromTheStartTest, FirstClickReachesTheContent) {
 TEST_F(SwayDecoratedFromTheStartTest, HintOpensWhereItOpensHeadlessAndCloses) {
     ASSERT_TRUE(WaitForBar(Bar::Program)) << "no title bar of the program's" << Keep("start");
     CheckTheHint();
+}
+
+// An output at 1.5, where this sway offers no fractional scales: the window draws at the
+// whole scale the output announces (2), with that buffer scale and no viewport, and sway
+// shows it at its own size of 788 x 549 of the output's pixels.
+class FractionalOutputSwayTest : public AtomariumSwayTest {
+protected:
+    FractionalOutputSwayTest() {
+        fConfig = "output HEADLESS-1 mode 1536x1152 scale 1.5\n";
+        fSettings = {"WAYLAND_DEBUG=1"};
+        fSeparateErrors = true;
+        fFindContent = false;
+    }
+};
+
+TEST_F(FractionalOutputSwayTest, DrawsAtTheWholeScaleAbove) {
+    const Clock::time_point deadline = Clock::now() + kStartTimeout;
+    ProtocolLog log;
+    std::string tree;
+    for (;;) {
+        log = ProtocolLog::Read(fApp.ErrorLog());
+        tree = fSway.Query("get_tree").output;
+        if (!log.mainBuffers.empty() && tree.find("\"width\": 788,\n") != std::string::npos)
+            break;
+        ASSERT_TRUE(Clock::now() < deadline && fApp.Running())
+            << "no frame, or no window of 788 pixels (see " << fDir << "errors.log)\n"
+            << tree;
+        std::this_thread::sleep_for(20ms);
+    }
+    const ProtocolLog::Attached& shown = log.mainBuffers.back();
+    EXPECT_EQ(shown.width, 1576);
+    EXPECT_EQ(shown.height, 1098);
+    EXPECT_EQ(shown.bufferScale, 2);
+    EXPECT_EQ(shown.destinationWidth, 0) << "a viewport where none is needed";
+    EXPECT_NE(tree.find("\"height\": 549\n"), std::string::npos) << tree;
 }
 
 // Started by a launcher with an activation token: the program presents it to

@@ -85,13 +85,13 @@ protected:
         // weston's window covers the left-top of a larger X screen, and the pointer
         // waits in the margin: weston follows the X pointer by differences from where it
         // entered that window, so the entry it sees places its pointer.
-        const int width = kScreenWidth * fScale, height = kScreenHeight * fScale;
+        const int width = fScale.ToDevice(kScreenWidth), height = fScale.ToDevice(kScreenHeight);
         ASSERT_TRUE(fX.Start(width + kMargin, height + kMargin, &error)) << error;
         ASSERT_EQ(Xdotool("mousemove " + std::to_string(width + kMargin / 2) + " " +
                           std::to_string(height + kMargin / 2))
                       .status,
                   0);
-        ASSERT_TRUE(fWeston.Start(fX.Name(), kScreenWidth, kScreenHeight, fScale, fShell,
+        ASSERT_TRUE(fWeston.Start(fX.Name(), kScreenWidth, kScreenHeight, fScale.Whole(), fShell,
                                   fDir + "weston.log", &error))
             << error;
 
@@ -133,7 +133,8 @@ protected:
 
     // A point in the window's content coordinates on the X screen, as xdotool takes it.
     std::string XPoint(int x, int y) const {
-        return std::to_string(fLeft + x * fScale) + " " + std::to_string(fTop + y * fScale);
+        return std::to_string(fLeft + fScale.ToDevice(x)) + " " +
+               std::to_string(fTop + fScale.ToDevice(y));
     }
 
     void MovePointer(int x, int y) override {

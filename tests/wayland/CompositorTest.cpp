@@ -72,13 +72,20 @@ void CompositorTest::KeepOrRemoveDirectory() {
     }
 }
 
+RgbImage CompositorTest::Shown(const RgbImage& image) const {
+    const int rows = int(std::floor(kContentHeight * fScale.Value()));
+    if (image.Height() != fScale.ToDevice(kContentHeight) || rows >= image.Height())
+        return image;
+    return image.Crop(0, 0, image.Width(), rows);
+}
+
 void CompositorTest::WaitForWindow() {
     const Clock::time_point deadline = Clock::now() + kStartTimeout;
     std::string error;
     bool found = false;
     while (!found && Clock::now() < deadline && fApp.Running()) {
         if (Screenshot(&fLastShot, &error))
-            found = fLastShot.Find(fStartImage, &fLeft, &fTop);
+            found = fLastShot.Find(Shown(fStartImage), &fLeft, &fTop);
         if (!found)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -87,7 +94,7 @@ void CompositorTest::WaitForWindow() {
                        << fApp.Log();
 }
 
-std::string CompositorTest::RunTool(int scale, const std::vector<std::string>& arguments) {
+std::string CompositorTest::RunTool(PixelScale scale, const std::vector<std::string>& arguments) {
     return ShotTool::Run(arguments, scale);
 }
 
@@ -99,9 +106,10 @@ RgbImage CompositorTest::ReadPicture(const std::string& name) {
 }
 
 void CompositorTest::HidePointer(const RgbImage& expected, RgbImage* content) const {
-    const int px = fPointerX * fScale, py = fPointerY * fScale;
-    for (int y = py - 32 * fScale; y < py + 40 * fScale; y++)
-        for (int x = px - 32 * fScale; x < px + 40 * fScale; x++)
+    const int px = fScale.ToDevice(fPointerX), py = fScale.ToDevice(fPointerY);
+    const int before = fScale.ToDevice(32), after = fScale.ToDevice(40);
+    for (int y = py - before; y < py + after; y++)
+        for (int x = px - before; x < px + after; x++)
             if (x >= 0 && y >= 0 && x < content->Width() && y < content->Height() &&
                 x < expected.Width() && y < expected.Height()) {
                 const uint8_t* p = expected.PixelAt(x, y);
@@ -109,14 +117,16 @@ void CompositorTest::HidePointer(const RgbImage& expected, RgbImage* content) co
             }
 }
 
-bool CompositorTest::ContentIs(const RgbImage& image) const {
+bool CompositorTest::ContentIs(const RgbImage& picture) const {
+    const RgbImage image = Shown(picture);
     RgbImage content = fLastShot.Crop(fLeft, fTop, image.Width(), image.Height());
     HidePointer(image, &content);
     return image.CompareWith(content).count == 0;
 }
 
-RgbImage::Difference CompositorTest::WaitForContent(const RgbImage& expected,
+RgbImage::Difference CompositorTest::WaitForContent(const RgbImage& picture,
                                                     Clock::duration timeout) {
+    const RgbImage expected = Shown(picture);
     const Clock::time_point deadline = Clock::now() + timeout;
     RgbImage::Difference difference;
     difference.count = -1;
@@ -158,9 +168,10 @@ void CompositorTest::CheckTheHint() {
     // Once it has unrolled, and well before it closes by itself.
     RunTool({"--move", "300,140", "--move", "301,141", "--wait", "1000", "--screen",
              fDir + "hint-screen.png"});
-    const RgbImage hint = ReadPicture("hint-screen.png")
-                              .Crop(kContentLeft * fScale, kContentTop * fScale,
-                                    kContentWidth * fScale, kContentHeight * fScale);
+    const RgbImage hint =
+        ReadPicture("hint-screen.png")
+            .Crop(fScale.ToDevice(kContentLeft), fScale.ToDevice(kContentTop),
+                  fScale.ToDevice(kContentWidth), fScale.ToDevice(kContentHeight));
     ASSERT_GT(hint.CompareWith(fStartImage).count, 0) << "no hint on the headless screen";
     hint.WritePng(fDir + "hint.png");
 

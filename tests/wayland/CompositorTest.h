@@ -30,7 +30,7 @@ protected:
     RgbImage fStartImage;
     RgbImage fLastShot;
     // Device pixels per pixel of the compositor's output, and so of the program's frames.
-    int fScale = 1;
+    PixelScale fScale = 1;
     // The window's content on the output, in device pixels.
     int fLeft = 0, fTop = 0;
     // Where the pointer is, in content coordinates.
@@ -63,6 +63,11 @@ protected:
     // Removes fDir unless the test failed.
     void KeepOrRemoveDirectory();
 
+    // `image` (a picture of the window's content) as far as the output shows it: at a
+    // fractional scale the window's last row of device pixels may lie only partly on the
+    // output (549 pixels at 1.5 are 823.5), and the compositor shows the whole rows.
+    RgbImage Shown(const RgbImage& image) const;
+
     // Waits until the output shows fStartImage whole, and keeps where in fLeft, fTop.
     void WaitForWindow();
 
@@ -70,7 +75,7 @@ protected:
     std::string RunTool(const std::vector<std::string>& arguments) {
         return RunTool(fScale, arguments);
     }
-    std::string RunTool(int scale, const std::vector<std::string>& arguments);
+    std::string RunTool(PixelScale scale, const std::vector<std::string>& arguments);
     RgbImage ReadPicture(const std::string& name);
 
     // The compositor draws the pointer's sprite into its output, so the pixels under it

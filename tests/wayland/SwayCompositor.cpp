@@ -319,14 +319,7 @@ std::vector<std::string> SwayCompositor::ClientSettings() const {
 }
 
 ShellCommand::Result SwayCompositor::Client(const std::string& command) const {
-    // env takes its options before the first setting.
-    std::string unset, set;
-    for (const std::string& setting : ClientSettings()) {
-        std::string& words = setting.find('=') == std::string::npos ? unset : set;
-        words += words.data() == unset.data() ? " -u " : " ";
-        words += ShellCommand::Quote(setting);
-    }
-    return ShellCommand::Run("env" + unset + set + " " + command);
+    return ShellCommand::RunWith(ClientSettings(), command);
 }
 
 ShellCommand::Result SwayCompositor::Command(const std::string& command) const {

@@ -192,13 +192,7 @@ std::vector<std::string> WestonCompositor::ClientSettings() const {
 }
 
 ShellCommand::Result WestonCompositor::RunClient(const std::string& command) const {
-    std::string environment = "env -u DISPLAY";
-    for (const std::string& setting : ClientSettings())
-        if (setting.find('=') != std::string::npos) {
-            environment += ' ';
-            environment += ShellCommand::Quote(setting);
-        }
-    return ShellCommand::Run(environment + " " + command);
+    return ShellCommand::RunWith(ClientSettings(), command);
 }
 
 bool WestonCompositor::Screenshot(RgbImage* image, std::string* error) {

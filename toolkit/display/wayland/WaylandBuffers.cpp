@@ -2,7 +2,10 @@
 
 #include "toolkit/display/DisplayLook.h"
 #include "toolkit/display/wayland/WaylandContext.h"
+#include "toolkit/display/wayland/WaylandOutputs.h"
 #include "toolkit/display/wayland/WaylandRegistry.h"
+
+#include "viewporter-client.h"
 
 #include <wayland-client.h>
 
@@ -36,8 +39,9 @@ struct WaylandFrameMemory::Attachment {
     }
 };
 
-WaylandBuffers::WaylandBuffers(WaylandContext& context, WaylandRegistry& registry)
-    : fContext(context), fRegistry(registry) {}
+WaylandBuffers::WaylandBuffers(WaylandContext& context, WaylandRegistry& registry,
+                               const WaylandOutputs& outputs)
+    : fContext(context), fRegistry(registry), fOutputs(outputs) {}
 
 void WaylandBuffers::Present(WaylandWindow& w, DisplayFrame frame) {
     w.frame = frame;
@@ -161,13 +165,25 @@ bool WaylandBuffers::CommitLatestFrame(WaylandWindow& w) {
         w.paintWaiting = true;
         return false;
     }
-    const int b = m->Border();
     const DisplayFrame& f = w.frame;
+    // Through a viewport a frame drawn at a scale the window no longer has would be shown
+    // at another size, where the compositor places the window by it: the window draws
+    // again at its new scale, and that frame goes.
+    if (w.viewport && f.pixels && f.scale != m->scale) {
+        w.paintWaiting = true;
+        return false;
+    }
     // A frame is shown at the scale it was drawn with, which lags the window's own for
-    // a frame when that changes; with no frame yet the window's scale stands.
-    const int scale = std::clamp((f.pixels ? f.scale : m->scale).Whole(), 1, 3);
-    const int width = (std::max(m->width, 1) + 2 * b) * scale;
-    const int height = (std::max(m->height, 1) + 2 * b) * scale;
+    // a frame when that changes; with no frame yet the window's scale stands. Without a
+    // viewport the compositor takes whole scales only.
+    PixelScale scale = (f.pixels ? f.scale : m->scale).Clamped(1, 3);
+    if (!w.viewport)
+        scale = scale.Whole();
+    // The border is a line of the look, as many device pixels wide as a line is.
+    const int b = m->Border() * scale.Whole();
+    const int cw = scale.ToDevice(std::max(m->width, 1));
+    const int ch = scale.ToDevice(std::max(m->height, 1));
+    const int width = cw + 2 * b, height = ch + 2 * b;
     // A frame that fills the whole surface is attached as it is, from the memory the
     // window drew it in; one with a border round it, or of a size the window no longer
     // has, is copied into a buffer of the display's own.
@@ -195,20 +211,18 @@ bool WaylandBuffers::CommitLatestFrame(WaylandWindow& w) {
     }
     w.paintWaiting = false;
     if (b > 0) {
-        buffer->Fill(0, 0, width, b * scale, kFloatingBorderColor);
-        buffer->Fill(0, height - b * scale, width, b * scale, kFloatingBorderColor);
-        buffer->Fill(0, 0, b * scale, height, kFloatingBorderColor);
-        buffer->Fill(width - b * scale, 0, b * scale, height, kFloatingBorderColor);
+        buffer->Fill(0, 0, width, b, kFloatingBorderColor);
+        buffer->Fill(0, height - b, width, b, kFloatingBorderColor);
+        buffer->Fill(0, 0, b, height, kFloatingBorderColor);
+        buffer->Fill(width - b, 0, b, height, kFloatingBorderColor);
     }
-    const int cw = m->width * scale, ch = m->height * scale;
-    const int ox = b * scale, oy = b * scale;
     if (f.pixels && f.width >= cw && f.height >= ch && f.stride >= cw * 4) {
         const uint8* source = f.pixels->Data();
         for (int y = 0; y < ch; y++)
-            std::memcpy(buffer->data + size_t(y + oy) * size_t(buffer->stride) + size_t(ox) * 4,
+            std::memcpy(buffer->data + size_t(y + b) * size_t(buffer->stride) + size_t(b) * 4,
                         source + size_t(y) * size_t(f.stride), size_t(cw) * 4);
     } else {
-        buffer->Fill(ox, oy, cw, ch, kUnpaintedColor);
+        buffer->Fill(b, b, cw, ch, kUnpaintedColor);
     }
     wl_surface_attach(w.surface, buffer->buffer, 0, 0);
     buffer->busy = true;
@@ -216,12 +230,25 @@ bool WaylandBuffers::CommitLatestFrame(WaylandWindow& w) {
     return true;
 }
 
-void WaylandBuffers::Commit(WaylandWindow& w, int width, int height, int scale) {
+void WaylandBuffers::Commit(WaylandWindow& w, int width, int height, PixelScale scale) {
     const WaylandContext::Model::Window* m = fContext.model.Find(w.id);
-    const int b = m ? m->Border() : 0;
-    if (scale != w.committedScale) {
-        wl_surface_set_buffer_scale(w.surface, scale);
-        w.committedScale = scale;
+    const int b = m ? m->Border() * scale.Whole() : 0;
+    if (w.viewport) {
+        const double shown = (m ? fOutputs.ShownScale(*m) : scale).Value();
+        const int dw = std::max(1, int(std::lround(width / shown)));
+        const int dh = std::max(1, int(std::lround(height / shown)));
+        if (dw != w.destinationWidth || dh != w.destinationHeight) {
+            wp_viewport_set_destination(w.viewport, dw, dh);
+            w.destinationWidth = dw;
+            w.destinationHeight = dh;
+        }
+        if (width != w.bufferWidth || height != w.bufferHeight)
+            w.fullDamage = true;
+        w.bufferWidth = width;
+        w.bufferHeight = height;
+    } else if (scale.Whole() != w.committedScale) {
+        wl_surface_set_buffer_scale(w.surface, scale.Whole());
+        w.committedScale = scale.Whole();
         w.fullDamage = true;
     }
     if (w.fullDamage || w.damage.empty()) {
@@ -230,8 +257,9 @@ void WaylandBuffers::Commit(WaylandWindow& w, int width, int height, int scale) 
         for (const BRect& d : w.damage) {
             const int left = int(std::floor(d.left)), top = int(std::floor(d.top));
             const int right = int(std::ceil(d.right)), bottom = int(std::ceil(d.bottom));
-            wl_surface_damage_buffer(w.surface, (left + b) * scale, (top + b) * scale,
-                                     (right - left + 1) * scale, (bottom - top + 1) * scale);
+            const int x = scale.ToDevice(left), y = scale.ToDevice(top);
+            wl_surface_damage_buffer(w.surface, x + b, y + b, scale.ToDevice(right + 1) - x,
+                                     scale.ToDevice(bottom + 1) - y);
         }
     }
     w.fullDamage = false;

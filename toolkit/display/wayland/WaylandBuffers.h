@@ -8,6 +8,7 @@
 struct WaylandContext;
 struct WaylandShmBuffer;
 struct WaylandWindow;
+class WaylandOutputs;
 class WaylandRegistry;
 struct wl_buffer;
 struct wl_buffer_listener;
@@ -20,7 +21,8 @@ struct wl_callback_listener;
 // compositor's frame callbacks set. Display thread only.
 class WaylandBuffers {
 public:
-    WaylandBuffers(WaylandContext& context, WaylandRegistry& registry);
+    WaylandBuffers(WaylandContext& context, WaylandRegistry& registry,
+                   const WaylandOutputs& outputs);
     WaylandBuffers(const WaylandBuffers&) = delete;
     WaylandBuffers& operator=(const WaylandBuffers&) = delete;
 
@@ -53,10 +55,15 @@ private:
     void Released(WaylandFrameMemory::Attachment* a);
     // Commits the buffer just attached, `width` × `height` device pixels at `scale`, with
     // the damage since the last commit, and asks to hear when it is shown.
-    void Commit(WaylandWindow& w, int width, int height, int scale);
+    //
+    // With a viewport the buffer's scale stays 1, and the viewport shows it at the size it
+    // takes at the scale the compositor shows the window at: the window's own size unless
+    // it had to take a smaller scale to fit.
+    void Commit(WaylandWindow& w, int width, int height, PixelScale scale);
 
     WaylandContext& fContext;
     WaylandRegistry& fRegistry;
+    const WaylandOutputs& fOutputs;
     // The attachments of frame memory that is still there.
     std::set<WaylandFrameMemory::Attachment*> fAttachments;
 };

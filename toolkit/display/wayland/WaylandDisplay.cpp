@@ -76,10 +76,10 @@ struct WaylandDisplay::Impl {
         .globalRemoved = [this](uint32 name) { outputs.Remove(name); },
         .seatAdded = [this](wl_seat* bound) { seat.Listen(bound); },
     }};
-    WaylandOutputs outputs{context};
+    WaylandOutputs outputs{context, registry};
     WaylandClipboard clipboard{registry};
     WaylandSeat seat{context, registry, clipboard};
-    WaylandBuffers buffers{context, registry};
+    WaylandBuffers buffers{context, registry, outputs};
     WaylandDecorations decorations{context, seat,
                                    [this](WaylandWindow& w) { surfaces.Configured(w); }};
     WaylandSurfaces surfaces;

@@ -1,12 +1,15 @@
 #include "toolkit/display/wayland/WaylandOutputs.h"
 
 #include "toolkit/display/wayland/WaylandContext.h"
+#include "toolkit/display/wayland/WaylandRegistry.h"
 
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cmath>
 
-WaylandOutputs::WaylandOutputs(WaylandContext& context) : fContext(context) {}
+WaylandOutputs::WaylandOutputs(WaylandContext& context, const WaylandRegistry& registry)
+    : fContext(context), fRegistry(registry) {}
 
 void WaylandOutputs::Add(uint32 name, wl_output* output) {
     Output o;
@@ -80,21 +83,63 @@ void WaylandOutputs::UpdateScreen() {
     if (!chosen && !fOutputs.empty())
         chosen = &fOutputs.front();
     if (chosen && chosen->width > 0 && chosen->height > 0) {
+        // The mode is in device pixels. At a fractional scale the output's whole scale is
+        // rounded up, and its size in the compositor's pixels comes from the scale the
+        // compositor prefers for windows.
+        const double scale = fRegistry.Fractional() && fPreferredUnits > 0
+                                 ? PixelScale::FromUnits(fPreferredUnits).Value()
+                                 : double(chosen->scale);
         std::lock_guard guard(fInfoLock);
-        fScreen = BRect(0, 0, float(chosen->width / chosen->scale - 1),
-                        float(chosen->height / chosen->scale - 1));
+        fScreen = BRect(0, 0, float(std::lround(chosen->width / scale) - 1),
+                        float(std::lround(chosen->height / scale) - 1));
     }
+}
+
+void WaylandOutputs::UpdateWorkArea() {
+    if (!fRegistry.Fractional() || fPreferredUnits == 0)
+        return;
+    BRect area = Screen();
+    for (const auto& [id, w] : fContext.windows)
+        if (w->boundsWidth > 0 && w->boundsHeight > 0)
+            area = BRect(0, 0, float(w->boundsWidth - 1), float(w->boundsHeight - 1));
+    fContext.model.SetWorkArea(area);
+}
+
+void WaylandOutputs::Preferred(WaylandWindow& w, int units) {
+    if (units <= 0 || units == w.preferredUnits)
+        return;
+    w.preferredUnits = units;
+    fPreferredUnits = units;
+    UpdateScales();
+}
+
+PixelScale WaylandOutputs::ShownScale(const WindowManagerModel::Window& m) const {
+    const WindowManagerModel& model = fContext.model;
+    // An owner's owner at most: an alert's front window has none.
+    const WindowManagerModel::Window* at = &m;
+    for (int step = 0; at && step < 3; step++) {
+        if (auto it = fContext.windows.find(at->id);
+            it != fContext.windows.end() && it->second->preferredUnits > 0)
+            return PixelScale::FromUnits(it->second->preferredUnits);
+        const NativeWindowId owner = model.OwnerOf(*at);
+        at = owner != at->id ? model.Find(owner) : nullptr;
+    }
+    return model.DefaultScale();
 }
 
 void WaylandOutputs::UpdateScales() {
     using Model = WaylandContext::Model;
     Model& model = fContext.model;
     UpdateScreen();
-    int fallback = 1;
+    int whole = 1;
     for (const Output& o : fOutputs)
-        fallback = std::max(fallback, o.scale);
-    fallback = std::clamp(fallback, 1, 3);
+        whole = std::max(whole, o.scale);
+    const bool fractional = fRegistry.Fractional();
+    const PixelScale fallback = fractional && fPreferredUnits > 0
+                                    ? PixelScale::FromUnits(fPreferredUnits).Clamped(1, 3)
+                                    : PixelScale(std::clamp(whole, 1, 3));
     model.SetDefaultScale(fallback);
+    UpdateWorkArea();
     std::vector<NativeWindowId> ids;
     for (const Model::Window& m : model.Windows())
         ids.push_back(m.id);
@@ -104,6 +149,15 @@ void WaylandOutputs::UpdateScales() {
         if (!m || !w ||
             (m->windowSpec.kind != DisplayWindowKind::Titled && model.Find(m->windowSpec.parent)))
             continue; // it follows its parent
+        if (fractional) {
+            PixelScale scale = fallback;
+            if (w->preferredUnits > 0)
+                scale = PixelScale::FromUnits(w->preferredUnits).Clamped(1, 3);
+            else if (m->IsModal() && model.FrontWindow())
+                scale = model.Scale(model.FrontWindow());
+            model.SetScale(id, model.FittingScale(m->width, m->height, scale));
+            continue;
+        }
         int scale = 0;
         for (wl_output* o : w->entered)
             if (const Output* output = Find(o))
@@ -111,7 +165,7 @@ void WaylandOutputs::UpdateScales() {
         // An alert of no window in particular stands over the front one.
         if (scale == 0 && !w->placed)
             scale = m->IsModal() && model.FrontWindow() ? model.Scale(model.FrontWindow()).Whole()
-                                                        : fallback;
+                                                        : fallback.Whole();
         if (scale > 0)
             model.SetScale(id, std::clamp(scale, 1, 3));
     }
@@ -119,7 +173,7 @@ void WaylandOutputs::UpdateScales() {
         std::lock_guard guard(fInfoLock);
         fDefaultScale = fallback;
         for (const Model::Window& m : model.Windows())
-            fScales[m.id] = m.scale.Whole();
+            fScales[m.id] = m.scale;
     }
     fContext.Deliver();
 }

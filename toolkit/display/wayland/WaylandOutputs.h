@@ -1,12 +1,15 @@
 #pragma once
 
 #include "toolkit/display/Display.h"
+#include "toolkit/display/WindowManagerModel.h"
 
 #include <map>
 #include <mutex>
 #include <vector>
 
 struct WaylandContext;
+struct WaylandWindow;
+class WaylandRegistry;
 struct wl_output;
 struct wl_output_listener;
 
@@ -15,7 +18,7 @@ struct wl_output_listener;
 // under a lock; everything else runs on the display thread.
 class WaylandOutputs {
 public:
-    explicit WaylandOutputs(WaylandContext& context);
+    WaylandOutputs(WaylandContext& context, const WaylandRegistry& registry);
     WaylandOutputs(const WaylandOutputs&) = delete;
     WaylandOutputs& operator=(const WaylandOutputs&) = delete;
 
@@ -30,7 +33,18 @@ public:
     // that). A shown window whose scale changed is told by a resize to its own size
     // (the model sends it once the scales are known), after which it draws at the new
     // scale.
+    //
+    // Where the compositor scales by fractions, a toplevel draws at the scale the
+    // compositor prefers for it (before it said, at the latest it preferred for any), or
+    // at the largest that lets it fit the work area: the latest configure bounds of a
+    // toplevel, else the screen. Its buffer is shown through its viewport.
     void UpdateScales();
+    // The compositor prefers `units` 120ths for the toplevel `w`.
+    void Preferred(WaylandWindow& w, int units);
+    // The scale the compositor shows a window's surface at, in device pixels per pixel of
+    // its own: what it prefers for the window, or for the window a pop-up or an alert
+    // follows; else the default.
+    PixelScale ShownScale(const WindowManagerModel::Window& m) const;
 
     // Any thread.
     BRect Screen() const;
@@ -63,12 +77,18 @@ private:
     // The screen reported to the toolkit: the output the first window is on, else the
     // first output.
     void UpdateScreen();
+    // The model's work area where windows can be drawn at any scale. The screen's size in
+    // the compositor's pixels is known once it has said which scale it prefers; until
+    // then nothing is fitted.
+    void UpdateWorkArea();
 
     WaylandContext& fContext;
+    const WaylandRegistry& fRegistry;
     std::vector<Output> fOutputs;
+    int fPreferredUnits = 0; // the latest scale the compositor preferred for a toplevel
 
     mutable std::mutex fInfoLock; // guards the three below, read from other threads
     BRect fScreen{0, 0, 1023, 767};
-    std::map<NativeWindowId, int> fScales; // each window's scale, as UpdateScales set it
-    int fDefaultScale = 1;                 // for a window not placed on an output yet
+    std::map<NativeWindowId, PixelScale> fScales; // each window's, as UpdateScales set it
+    PixelScale fDefaultScale = 1;                 // for a window not placed on an output yet
 };

@@ -1,6 +1,8 @@
 #include "toolkit/display/wayland/WaylandRegistry.h"
 
+#include "fractional-scale-v1-client.h"
 #include "text-input-unstable-v3-client.h"
+#include "viewporter-client.h"
 #include "xdg-activation-v1-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -39,7 +41,8 @@ void WaylandRegistry::Global(void* data, wl_registry* registry, uint32 name, con
     } else if (is(wl_shm_interface)) {
         r->shm = Bind<wl_shm>(registry, name, wl_shm_interface, 1);
     } else if (is(xdg_wm_base_interface)) {
-        r->wmBaseVersion = std::min(version, 3u);
+        // From version 4 on, a toplevel hears the bounds it should fit in.
+        r->wmBaseVersion = std::min(version, 4u);
         r->wmBase = Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, r->wmBaseVersion);
         xdg_wm_base_add_listener(r->wmBase, &kWmBaseListener, r);
     } else if (is(zxdg_decoration_manager_v1_interface)) {
@@ -56,6 +59,11 @@ void WaylandRegistry::Global(void* data, wl_registry* registry, uint32 name, con
             Bind<zwp_text_input_manager_v3>(registry, name, zwp_text_input_manager_v3_interface, 1);
     } else if (is(xdg_activation_v1_interface)) {
         r->activation = Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, 1);
+    } else if (is(wp_fractional_scale_manager_v1_interface)) {
+        r->fractionalScaleManager = Bind<wp_fractional_scale_manager_v1>(
+            registry, name, wp_fractional_scale_manager_v1_interface, 1);
+    } else if (is(wp_viewporter_interface)) {
+        r->viewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, 1);
     } else if (is(wl_data_device_manager_interface)) {
         r->dataDeviceManager = Bind<wl_data_device_manager>(
             registry, name, wl_data_device_manager_interface, std::min(version, 3u));
@@ -75,6 +83,10 @@ void WaylandRegistry::Ping(void*, xdg_wm_base* base, uint32 serial) {
 const xdg_wm_base_listener WaylandRegistry::kWmBaseListener = {Ping};
 
 void WaylandRegistry::Destroy() {
+    if (fractionalScaleManager)
+        wp_fractional_scale_manager_v1_destroy(fractionalScaleManager);
+    if (viewporter)
+        wp_viewporter_destroy(viewporter);
     if (textInputManager)
         zwp_text_input_manager_v3_destroy(textInputManager);
     if (dataDeviceManager)

@@ -12,6 +12,8 @@ struct wl_registry;
 struct wl_registry_listener;
 struct wl_seat;
 struct wl_shm;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct xdg_activation_v1;
 struct xdg_wm_base;
 struct xdg_wm_base_listener;
@@ -51,6 +53,11 @@ public:
     zwp_text_input_manager_v3* textInputManager = nullptr;
     // Where the compositor takes the launcher's activation token.
     xdg_activation_v1* activation = nullptr;
+    // Where the compositor scales by fractions. Both or neither are used: buffers drawn at
+    // a fractional scale need a viewport to be shown at their window's size.
+    wp_fractional_scale_manager_v1* fractionalScaleManager = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    bool Fractional() const { return fractionalScaleManager && viewporter; }
 
 private:
     static void Global(void* data, wl_registry* registry, uint32 name, const char* interface,

@@ -153,6 +153,20 @@ void WaylandSeat::PointerAt(WaylandWindow& w, wl_fixed_t sx, wl_fixed_t sy, bool
     const WindowManagerModel::Window* m = model.Find(w.id);
     if (!m)
         return;
+    if (w.viewport && w.destinationWidth > 0 && w.destinationHeight > 0) {
+        // The point, in the compositor's pixels, maps through the viewport onto the
+        // buffer's device pixel under it, which belongs to the logical pixel that drew it.
+        const int x = int(std::floor(wl_fixed_to_double(sx) * w.bufferWidth / w.destinationWidth));
+        const int y =
+            int(std::floor(wl_fixed_to_double(sy) * w.bufferHeight / w.destinationHeight));
+        if (!entering && w.pointerDevice == std::make_pair(x, y))
+            return;
+        w.pointerDevice = {x, y};
+        const WindowManagerModel::DeviceSpan span = model.OnScreen(*m);
+        model.PointerMovedToDevicePixel(span.left + x, span.top + y, Over());
+        fContext.Deliver();
+        return;
+    }
     const BPoint where(float(m->x - m->Border()) + float(wl_fixed_to_double(sx)),
                        float(m->y - m->Border()) + float(wl_fixed_to_double(sy)));
     // Compositors repeat the entering point as a motion; a move that goes nowhere is

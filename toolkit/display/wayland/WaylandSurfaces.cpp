@@ -9,6 +9,8 @@
 #include "toolkit/display/wayland/WaylandSeat.h"
 #include "toolkit/kernel/SystemTime.h"
 
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
 #include "xdg-activation-v1-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
@@ -43,6 +45,13 @@ void WaylandSurfaces::Leave(void* data, wl_surface*, wl_output* output) {
 }
 
 const wl_surface_listener WaylandSurfaces::kSurfaceListener = {Enter, Leave};
+
+void WaylandSurfaces::PreferredScale(void* data, wp_fractional_scale_v1*, uint32 units) {
+    WaylandWindow* w = static_cast<WaylandWindow*>(data);
+    w->surfaceOwner->fOutputs.Preferred(*w, int(units));
+}
+
+const wp_fractional_scale_v1_listener WaylandSurfaces::kFractionalScaleListener = {PreferredScale};
 
 // The roles.
 
@@ -95,7 +104,17 @@ void WaylandSurfaces::ToplevelClose(void* data, xdg_toplevel*) {
     context.Deliver();
 }
 
-void WaylandSurfaces::ToplevelBounds(void*, xdg_toplevel*, int32, int32) {}
+// The bounds the compositor would like the window to fit in: the work area.
+void WaylandSurfaces::ToplevelBounds(void* data, xdg_toplevel*, int32 width, int32 height) {
+    WaylandWindow* w = static_cast<WaylandWindow*>(data);
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width == w->boundsWidth && height == w->boundsHeight)
+        return;
+    w->boundsWidth = width;
+    w->boundsHeight = height;
+    w->surfaceOwner->fOutputs.UpdateScales();
+}
 
 void WaylandSurfaces::ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 
@@ -237,6 +256,16 @@ void WaylandSurfaces::Map(WaylandWindow& w) {
     wl_surface_add_listener(w.surface, &kSurfaceListener, &w);
     w.configured = false;
     w.fullDamage = true;
+    if (fRegistry.Fractional()) {
+        w.viewport = wp_viewporter_get_viewport(fRegistry.viewporter, w.surface);
+        w.bufferWidth = w.bufferHeight = w.destinationWidth = w.destinationHeight = 0;
+        // Pop-ups draw at the scale of the window they belong to.
+        if (!parent) {
+            w.fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(
+                fRegistry.fractionalScaleManager, w.surface);
+            wp_fractional_scale_v1_add_listener(w.fractionalScale, &kFractionalScaleListener, &w);
+        }
+    }
     // Once libdecor has started for a compositor that draws no title bars, later
     // toplevels are in its frames from the start (it shows none where their state
     // shows none).
@@ -376,6 +405,14 @@ void WaylandSurfaces::Unmap(WaylandWindow& w) {
     }
     w.toplevel = nullptr;
     w.xdgSurface = nullptr;
+    if (w.fractionalScale)
+        wp_fractional_scale_v1_destroy(w.fractionalScale);
+    w.fractionalScale = nullptr;
+    if (w.viewport)
+        wp_viewport_destroy(w.viewport);
+    w.viewport = nullptr;
+    w.boundsWidth = w.boundsHeight = 0;
+    w.pointerDevice = {-1, -1};
     wl_surface_destroy(w.surface);
     w.surface = nullptr;
     w.configured = false;

@@ -15,6 +15,8 @@ struct wl_array;
 struct wl_output;
 struct wl_surface;
 struct wl_surface_listener;
+struct wp_fractional_scale_v1;
+struct wp_fractional_scale_v1_listener;
 struct xdg_popup;
 struct xdg_popup_listener;
 struct xdg_positioner;
@@ -71,6 +73,9 @@ private:
     static void Enter(void* data, wl_surface* surface, wl_output* output);
     static void Leave(void* data, wl_surface* surface, wl_output* output);
     static const wl_surface_listener kSurfaceListener;
+
+    static void PreferredScale(void* data, wp_fractional_scale_v1* scale, uint32 units);
+    static const wp_fractional_scale_v1_listener kFractionalScaleListener;
 
     static void XdgSurfaceConfigure(void* data, xdg_surface* surface, uint32 serial);
     static const xdg_surface_listener kXdgSurfaceListener;

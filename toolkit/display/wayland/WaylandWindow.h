@@ -5,6 +5,7 @@
 #include "toolkit/display/wayland/WaylandShmBuffer.h"
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct libdecor_frame;
@@ -14,6 +15,8 @@ struct wl_surface;
 struct xdg_popup;
 struct xdg_surface;
 struct xdg_toplevel;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
 struct zxdg_toplevel_decoration_v1;
 
 class WaylandBuffers;
@@ -63,6 +66,16 @@ struct WaylandWindow {
     std::vector<wl_output*> entered; // the outputs the surface is on
     bool placed = false;             // it has been on an output
     int committedScale = 1;
+    // Where the compositor scales by fractions: the surface shows its buffer, whatever its
+    // size, at the destination's size in the compositor's (logical) pixels, and a toplevel
+    // hears the scale the compositor would like it drawn at.
+    wp_viewport* viewport = nullptr;
+    wp_fractional_scale_v1* fractionalScale = nullptr;
+    int preferredUnits = 0;                // 120ths; 0 before the compositor said
+    int bufferWidth = 0, bufferHeight = 0; // as last committed
+    int destinationWidth = 0, destinationHeight = 0;
+    std::pair<int, int> pointerDevice{-1, -1}; // the buffer's pixel under the pointer
+    int boundsWidth = 0, boundsHeight = 0;     // the toplevel's configure bounds; 0: none
     int configuredWidth = 0, configuredHeight = 0;
     // The last configure was fullscreen, maximized or tiled: its size bounds the
     // window geometry.
