@@ -32,8 +32,9 @@ RgbImage CompositorTest::AboutAlert(int* aboutX, int* aboutY) {
         return RgbImage(0, 0);
     const RgbImage alert =
         ReadPicture("alert-screen.png")
-            .Crop(frame[0] * fScale, frame[1] * fScale, (frame[2] - frame[0] + 1) * fScale,
-                  (frame[3] - frame[1] + 1) * fScale);
+            .Crop(fScale.ToDevice(frame[0]), fScale.ToDevice(frame[1]),
+                  fScale.ToDevice(frame[2] + 1) - fScale.ToDevice(frame[0]),
+                  fScale.ToDevice(frame[3] + 1) - fScale.ToDevice(frame[1]));
     alert.WritePng(fDir + "alert.png");
     return alert;
 }
