@@ -318,6 +318,7 @@ private:
 
 class WaylandDriver final : public XdotoolDriver {
 public:
+    explicit WaylandDriver(const char* shell = "kiosk-shell.so") : fShell(shell) {}
     ~WaylandDriver() override {
         fDisplay.reset();
         fWeston.Stop();
@@ -335,8 +336,8 @@ public:
                 std::to_string(kScreenHeight + kMargin / 2));
         // No log: a death test's child, which ends with _exit, would leave it behind.
         std::string error;
-        if (!fWeston.Start(fServer.Name(), kScreenWidth, kScreenHeight, 1, "kiosk-shell.so",
-                           "/dev/null", &error))
+        if (!fWeston.Start(fServer.Name(), kScreenWidth, kScreenHeight, 1, fShell, "/dev/null",
+                           &error))
             return "!" + error;
         if (!fClient.Open(fServer.Name()))
             return "!cannot open a client of the test's X server";
@@ -413,6 +414,7 @@ private:
         return fWeston.RunClient(command);
     }
 
+    const char* fShell;
     WestonCompositor fWeston;
     std::unique_ptr<WaylandDisplay> fDisplay;
     std::map<NativeWindowId, std::pair<int, int>> fOrigins;
@@ -423,6 +425,8 @@ std::unique_ptr<Driver> MakeDriver(const std::string& name) {
         return std::make_unique<HeadlessDriver>();
     if (name == "x11")
         return std::make_unique<X11Driver>();
+    if (name == "wayland-desktop")
+        return std::make_unique<WaylandDriver>("desktop-shell.so");
     return std::make_unique<WaylandDriver>();
 }
 
@@ -899,6 +903,27 @@ INSTANTIATE_TEST_SUITE_P(Displays, DisplayContractTest,
                          ::testing::Values("headless", "x11", "wayland"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
+                         });
+
+// Windows that a decoration of the program's own frames: a fixed size narrower than the
+// title bar would like still shows, at the size it asked for, and the program goes on.
+using DecoratedContractTest = DisplayContractTest;
+
+TEST_P(DecoratedContractTest, FixedWindowNarrowerThanItsTitleBarShows) {
+    for (const BRect frame : {BRect(40, 40, 139, 99), BRect(40, 40, 39 + 120, 119)}) {
+        SCOPED_TRACE(testing::Message() << frame.Width() + 1 << "x" << frame.Height() + 1);
+        EventRecorder* events;
+        const NativeWindowId id = Shown(events, frame, DisplayWindowKind::Modal);
+        Screen().DestroyWindow(id);
+        Settle();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, DecoratedContractTest, ::testing::Values("wayland-desktop"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 } // namespace

@@ -24,11 +24,13 @@ struct Libdecor {
     decltype(&libdecor_frame_get_xdg_toplevel) frame_get_xdg_toplevel = nullptr;
     decltype(&libdecor_frame_map) frame_map = nullptr;
     decltype(&libdecor_frame_set_app_id) frame_set_app_id = nullptr;
+    decltype(&libdecor_frame_get_min_content_size) frame_get_min_content_size = nullptr;
     decltype(&libdecor_frame_set_capabilities) frame_set_capabilities = nullptr;
     decltype(&libdecor_frame_set_max_content_size) frame_set_max_content_size = nullptr;
     decltype(&libdecor_frame_set_min_content_size) frame_set_min_content_size = nullptr;
     decltype(&libdecor_frame_set_parent) frame_set_parent = nullptr;
     decltype(&libdecor_frame_set_title) frame_set_title = nullptr;
+    decltype(&libdecor_frame_set_visibility) frame_set_visibility = nullptr;
     decltype(&libdecor_frame_translate_coordinate) frame_translate_coordinate = nullptr;
     decltype(&libdecor_frame_unref) frame_unref = nullptr;
     decltype(&libdecor_frame_unset_capabilities) frame_unset_capabilities = nullptr;
@@ -52,11 +54,13 @@ bool LoadLibdecor() {
                find(gLibdecor.frame_get_xdg_toplevel, "libdecor_frame_get_xdg_toplevel") &&
                find(gLibdecor.frame_map, "libdecor_frame_map") &&
                find(gLibdecor.frame_set_app_id, "libdecor_frame_set_app_id") &&
+               find(gLibdecor.frame_get_min_content_size, "libdecor_frame_get_min_content_size") &&
                find(gLibdecor.frame_set_capabilities, "libdecor_frame_set_capabilities") &&
                find(gLibdecor.frame_set_max_content_size, "libdecor_frame_set_max_content_size") &&
                find(gLibdecor.frame_set_min_content_size, "libdecor_frame_set_min_content_size") &&
                find(gLibdecor.frame_set_parent, "libdecor_frame_set_parent") &&
                find(gLibdecor.frame_set_title, "libdecor_frame_set_title") &&
+               find(gLibdecor.frame_set_visibility, "libdecor_frame_set_visibility") &&
                find(gLibdecor.frame_translate_coordinate, "libdecor_frame_translate_coordinate") &&
                find(gLibdecor.frame_unref, "libdecor_frame_unref") &&
                find(gLibdecor.frame_unset_capabilities, "libdecor_frame_unset_capabilities") &&
@@ -220,10 +224,26 @@ void WaylandDecorations::Configure(WaylandWindow& w, libdecor_configuration* con
     libdecor_state* state = gLibdecor.state_new(width, height);
     gLibdecor.frame_commit(w.decorFrame, state, configuration);
     gLibdecor.state_free(state);
+    DropFrameNarrowerThanItsTitleBar(w, *m, width, height);
     RedrawNewDecorations(w, width, height);
     fConfigured(w);
     if (newlyActivated && fSeat.KeyboardOnDecoration() && fSeat.KeyboardFocus() != w.id)
         fSeat.KeyboardEntered(&w, true);
+}
+
+// The frame's plugin raises the minimum width to what its title bar needs, which a fixed
+// window narrower than that contradicts: libdecor would count it as a frame that cannot
+// be made at its next commit, and the plugin cannot draw it. Such a window goes without
+// a frame of its own, as under a shell that draws none.
+void WaylandDecorations::DropFrameNarrowerThanItsTitleBar(WaylandWindow& w,
+                                                          const WindowManagerModel::Window& m,
+                                                          int width, int height) {
+    int minWidth = 0, minHeight = 0;
+    gLibdecor.frame_get_min_content_size(w.decorFrame, &minWidth, &minHeight);
+    if (!m.FixedSize() || (minWidth <= width && minHeight <= height))
+        return;
+    gLibdecor.frame_set_visibility(w.decorFrame, false);
+    gLibdecor.frame_set_min_content_size(w.decorFrame, width, height);
 }
 
 // libdecor's plugin gives the shadow around its frame, which lies over the content as

@@ -72,6 +72,8 @@ private:
     // gave one, else its own; for a window whose size only the program sets, its own cut
     // to the bounds of a fullscreen, maximized or tiled state.
     void Configure(WaylandWindow& w, libdecor_configuration* configuration);
+    void DropFrameNarrowerThanItsTitleBar(WaylandWindow& w, const WindowManagerModel::Window& m,
+                                          int width, int height);
     void RedrawNewDecorations(WaylandWindow& w, int width, int height);
 
     WaylandContext& fContext;
