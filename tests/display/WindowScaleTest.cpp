@@ -144,64 +144,218 @@ TEST_F(WindowScaleModelTest, PopUpsNamingEachOtherEndTheWalk) {
 // thread has caught up; the answer must already be the parent's.
 // A window never opens larger than the work area: it takes the largest scale, down to 1,
 // at which it fits, and goes where all of it is on the work area; when shown it is told
-// where it went.
+// where it went. Counted with the window manager's frame (device pixels: left, right, top,
+// bottom), which the display learns after it made the window and before it puts it on the
+// screen, the window is smaller on the work area, and the frame lies on it too: its title
+// bar first when the framed window is larger than the work area even at 1.
 TEST(WindowFitTest, AWindowTakesTheLargestScaleThatFitsAndGoesOnTheWorkArea) {
+    using Frame = WindowManagerModel::FrameExtents;
     struct Case {
         const char* what;
         int desktopUnits;
         BRect workArea; // screen coordinates at the desktop's scale
-        BRect frame;
+        Frame frame;
+        BRect content;
         int units; // the scale it takes
         BPoint leftTop;
     } cases[] = {
-        {"1920 × 1080 at 1.5: the main window fits", 180, BRect(0, 0, 1279, 719),
-         BRect(5, 22, 792, 570), 180, BPoint(5, 22)},
+        {"1920 × 1080 at 1.5: the main window fits",
+         180,
+         BRect(0, 0, 1279, 719),
+         {},
+         BRect(5, 22, 792, 570),
+         180,
+         BPoint(5, 22)},
         // 549 × 167/120 is 764 device pixels, 549 × 168/120 would be 769.
-        {"1366 × 768 at 2: it shrinks to fit and moves up", 240, BRect(0, 0, 682, 383),
-         BRect(5, 22, 792, 570), 167, BPoint(5, 2)},
-        {"a panel takes the top 30 device pixels at 1.5", 180, BRect(0, 20, 1279, 719),
-         BRect(5, 5, 792, 553), 180, BPoint(5, 20)},
-        {"at 1 it only moves", 120, BRect(0, 0, 799, 599), BRect(100, 100, 887, 648), 120,
+        {"1366 × 768 at 2: it shrinks to fit and moves up",
+         240,
+         BRect(0, 0, 682, 383),
+         {},
+         BRect(5, 22, 792, 570),
+         167,
+         BPoint(5, 2)},
+        {"a panel takes the top 30 device pixels at 1.5",
+         180,
+         BRect(0, 20, 1279, 719),
+         {},
+         BRect(5, 5, 792, 553),
+         180,
+         BPoint(5, 20)},
+        {"at 1 it only moves",
+         120,
+         BRect(0, 0, 799, 599),
+         {},
+         BRect(100, 100, 887, 648),
+         120,
          BPoint(12, 51)},
-        {"larger than the screen at 1: from its top left", 120, BRect(0, 0, 799, 599),
-         BRect(40, 40, 1039, 739), 120, BPoint(0, 0)},
-        {"off the left and top edges", 120, BRect(0, 0, 799, 599), BRect(-50, -9, 49, 90), 120,
+        {"larger than the screen at 1: from its top left",
+         120,
+         BRect(0, 0, 799, 599),
+         {},
+         BRect(40, 40, 1039, 739),
+         120,
          BPoint(0, 0)},
-        {"a fitting window stays", 240, BRect(0, 0, 959, 539), BRect(10, 10, 109, 59), 240,
+        {"off the left and top edges",
+         120,
+         BRect(0, 0, 799, 599),
+         {},
+         BRect(-50, -9, 49, 90),
+         120,
+         BPoint(0, 0)},
+        {"a fitting window stays",
+         240,
+         BRect(0, 0, 959, 539),
+         {},
+         BRect(10, 10, 109, 59),
+         240,
          BPoint(10, 10)},
+        // 740 device rows for the content: 549 x 161/120 is 737, x 162/120 would be 741.
+        {"framed, 1366 x 768 at 2",
+         240,
+         BRect(0, 0, 682, 383),
+         {4, 4, 24, 4},
+         BRect(5, 22, 792, 570),
+         161,
+         BPoint(5, 13)},
+        // 812 rows are left of 840: 1.5 would fit the content alone, not the frame.
+        {"the frame alone makes it shrink",
+         180,
+         BRect(0, 0, 1279, 559),
+         {2, 2, 24, 4},
+         BRect(5, 22, 792, 570),
+         177,
+         BPoint(5, 17)},
+        {"framed below a panel at 1.5",
+         180,
+         BRect(0, 20, 1279, 719),
+         {2, 2, 30, 6},
+         BRect(5, 5, 792, 553),
+         180,
+         BPoint(5, 40)},
+        {"framed at 1 it moves in from the bottom right",
+         120,
+         BRect(0, 0, 799, 599),
+         {1, 1, 20, 4},
+         BRect(100, 100, 887, 648),
+         120,
+         BPoint(11, 47)},
+        {"framed too tall at 1: the title bar on the screen",
+         120,
+         BRect(0, 0, 791, 559),
+         {1, 1, 20, 4},
+         BRect(5, 22, 792, 570),
+         120,
+         BPoint(3, 20)},
+        {"a window that fits framed stays",
+         120,
+         BRect(0, 0, 799, 599),
+         {1, 1, 20, 4},
+         BRect(10, 30, 109, 79),
+         120,
+         BPoint(10, 30)},
     };
     for (const Case& c : cases) {
         WindowManagerModel model;
-        model.SetDefaultScale(PixelScale::FromUnits(c.desktopUnits));
+        const PixelScale desktop = PixelScale::FromUnits(c.desktopUnits);
+        model.SetDefaultScale(desktop);
         model.SetWorkArea(c.workArea);
         EventRecorder recorder;
         DisplayWindowSpec windowSpec = WindowOfKind(Kind::Titled);
-        windowSpec.frame = c.frame;
+        windowSpec.frame = c.content;
         model.Add(1, windowSpec, recorder.Sink());
+        if (c.frame != Frame{}) {
+            model.SetFrame(1, c.frame, true);
+            EXPECT_TRUE(model.TakeEvents().empty()) << c.what << ": not shown, so not told yet";
+        }
         EXPECT_EQ(model.Scale(1).Units(), c.units) << c.what;
         const WindowManagerModel::Window& w = *model.Find(1);
         EXPECT_EQ(BPoint(float(w.x), float(w.y)), c.leftTop) << c.what;
-        // All of it on the work area's device pixels, unless it is larger than them at 1.
-        const PixelScale desktop = PixelScale::FromUnits(c.desktopUnits);
+        EXPECT_EQ(model.FittingScale(w.width, w.height, desktop, c.frame).Units(), c.units)
+            << c.what;
+
+        // The frame's corners on the work area's device pixels where it fits there at the
+        // scale it took; its top left at least.
         const WindowManagerModel::DeviceSpan span = model.OnScreen(w);
-        if (c.frame.Width() + 1 <= desktop.ToDevice(int(c.workArea.Width()) + 1) &&
-            c.frame.Height() + 1 <= desktop.ToDevice(int(c.workArea.Height()) + 1)) {
-            EXPECT_GE(span.left, desktop.ToDevice(int(c.workArea.left))) << c.what;
-            EXPECT_GE(span.top, desktop.ToDevice(int(c.workArea.top))) << c.what;
-            EXPECT_LE(span.right, desktop.ToDevice(int(c.workArea.right) + 1)) << c.what;
-            EXPECT_LE(span.bottom, desktop.ToDevice(int(c.workArea.bottom) + 1)) << c.what;
+        const int areaLeft = desktop.ToDevice(int(c.workArea.left));
+        const int areaTop = desktop.ToDevice(int(c.workArea.top));
+        const int areaRight = desktop.ToDevice(int(c.workArea.right) + 1);
+        const int areaBottom = desktop.ToDevice(int(c.workArea.bottom) + 1);
+        EXPECT_GE(span.left - c.frame.left, areaLeft) << c.what;
+        EXPECT_GE(span.top - c.frame.top, areaTop) << c.what;
+        if (span.right - span.left + c.frame.left + c.frame.right <= areaRight - areaLeft &&
+            span.bottom - span.top + c.frame.top + c.frame.bottom <= areaBottom - areaTop) {
+            EXPECT_LE(span.right + c.frame.right, areaRight) << c.what;
+            EXPECT_LE(span.bottom + c.frame.bottom, areaBottom) << c.what;
         }
+
         model.Show(1);
         model.DeliverEvents();
         const auto moves = recorder.OfType(DisplayEvent::Type::Moved);
-        if (c.leftTop == c.frame.LeftTop()) {
+        if (c.leftTop == c.content.LeftTop()) {
             EXPECT_TRUE(moves.empty()) << c.what;
         } else {
             ASSERT_EQ(moves.size(), 1u) << c.what;
             EXPECT_EQ(moves[0].frame.LeftTop(), c.leftTop) << c.what;
-            EXPECT_EQ(moves[0].frame.Width(), c.frame.Width()) << "its own size stays";
+            EXPECT_EQ(moves[0].frame.Width(), c.content.Width()) << "its own size stays";
         }
+        EXPECT_TRUE(recorder.OfType(DisplayEvent::Type::Resized).empty()) << c.what;
     }
+}
+
+// The frame may come when the toolkit has already shown the window (the display waits
+// for it before it maps): the window is told of its new scale and place at once, its alert
+// follows its scale and stands again over it. Once on the screen, a new frame (another
+// theme) moves nothing.
+TEST(WindowFitTest, AFrameLearntLateFitsOnlyWhatIsNotOnTheScreenYet) {
+    const WindowManagerModel::FrameExtents frame{4, 4, 24, 4};
+    WindowManagerModel model;
+    model.SetDefaultScale(2);
+    model.SetWorkArea(BRect(0, 0, 682, 383));
+    std::deque<EventRecorder> recorders;
+    DisplayWindowSpec main = WindowOfKind(Kind::Titled);
+    main.frame = BRect(5, 22, 792, 570);
+    EventRecorder& mainEvents = recorders.emplace_back();
+    model.Add(1, main, mainEvents.Sink());
+    model.Move(1, 5, 30); // where the program puts it before it shows it
+    model.Show(1);
+    EventRecorder& alertEvents = recorders.emplace_back();
+    model.Add(2, WindowOfKind(Kind::Modal, 1), alertEvents.Sink());
+    model.Show(2);
+    model.DeliverEvents();
+    mainEvents.Clear();
+    alertEvents.Clear();
+
+    EXPECT_TRUE(model.SetFrame(1, frame, true));
+    model.DeliverEvents();
+    EXPECT_EQ(model.Scale(1).Units(), 161);
+    EXPECT_EQ(model.Scale(2).Units(), 161) << "the alert follows its window";
+    const auto resizes = mainEvents.OfType(DisplayEvent::Type::Resized);
+    ASSERT_EQ(resizes.size(), 1u);
+    EXPECT_EQ(resizes[0].frame.Width(), 787) << "its own size stays";
+    const auto moves = mainEvents.OfType(DisplayEvent::Type::Moved);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].frame.LeftTop(), BPoint(5, 13));
+    EXPECT_EQ(alertEvents.OfType(DisplayEvent::Type::Resized).size(), 1u);
+    mainEvents.Clear();
+    alertEvents.Clear();
+    EXPECT_FALSE(model.SetFrame(1, frame, true)) << "the same frame again";
+    EXPECT_TRUE(model.TakeEvents().empty());
+
+    // Centred on the main window's device pixels 10..1067 x 26..763, 134 x 67 of its own.
+    EXPECT_TRUE(model.SetFrame(2, frame, true)) << "the alert stands over its window again";
+    model.DeliverEvents();
+    const auto alertMoves = alertEvents.OfType(DisplayEvent::Type::Moved);
+    ASSERT_EQ(alertMoves.size(), 1u);
+    EXPECT_EQ(alertMoves[0].frame.LeftTop(), BPoint(236, 180));
+    EXPECT_EQ(model.Scale(2).Units(), 161);
+
+    EXPECT_FALSE(model.SetFrame(1, {4, 4, 40, 4}, false)) << "on the screen";
+    EXPECT_TRUE(model.TakeEvents().empty());
+    EXPECT_EQ(model.Scale(1).Units(), 161);
+    EXPECT_EQ(model.Find(1)->y, 13);
+    EXPECT_EQ(model.Find(1)->frame.top, 40) << "kept for the next fit";
+    EXPECT_EQ(model.FittingScale(788, 549, 2, model.Find(1)->frame).Units(), 158);
+    EXPECT_TRUE(mainEvents.Events().empty());
 }
 
 // Its pop-ups and alerts take the scale it took; a pop-up is not fitted on its own.

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -102,12 +103,17 @@ bool WindowManagerProcess::Start(const std::string& display, const std::string& 
     return true;
 }
 
-bool WindowManagerProcess::WaitUntilIdle(const std::string& display,
-                                         std::chrono::milliseconds timeout) {
+namespace {
+
+// Asks the manager on `display` for the frame of an unmapped window of its own, with
+// fixed size hints of width x height unless those are 0; its answer (left, right, top,
+// bottom), or nothing when it does not answer within the timeout.
+std::optional<WindowManagerProcess::Frame>
+AskForFrame(const std::string& display, int width, int height, std::chrono::milliseconds timeout) {
     xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
-        return false;
+        return std::nullopt;
     }
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t request = Intern(c, "_NET_REQUEST_FRAME_EXTENTS");
@@ -115,9 +121,17 @@ bool WindowManagerProcess::WaitUntilIdle(const std::string& display,
     // An unmapped window of its own, which the manager answers for and leaves alone.
     const xcb_window_t window = xcb_generate_id(c);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
-                      &mask);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, root, 0, 0, uint16_t(std::max(width, 1)),
+                      uint16_t(std::max(height, 1)), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+    if (width > 0 && height > 0) {
+        // WM_NORMAL_HINTS: a minimum and a maximum size, both this one.
+        uint32_t hints[18] = {16 | 32};
+        hints[5] = hints[7] = uint32_t(width);
+        hints[6] = hints[8] = uint32_t(height);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+    }
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
@@ -141,8 +155,31 @@ bool WindowManagerProcess::WaitUntilIdle(const std::string& display,
             poll(&p, 1, 10);
         }
     }
+    std::optional<WindowManagerProcess::Frame> frame;
+    if (answered) {
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+        if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+            const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+            frame = WindowManagerProcess::Frame{int(v[0]), int(v[1]), int(v[2]), int(v[3])};
+        }
+        std::free(reply);
+    }
     xcb_disconnect(c);
-    return answered;
+    return frame;
+}
+
+} // namespace
+
+bool WindowManagerProcess::WaitUntilIdle(const std::string& display,
+                                         std::chrono::milliseconds timeout) {
+    return AskForFrame(display, 0, 0, timeout).has_value();
+}
+
+std::optional<WindowManagerProcess::Frame>
+WindowManagerProcess::FixedWindowFrame(const std::string& display, int width, int height,
+                                       std::chrono::milliseconds timeout) {
+    return AskForFrame(display, width, height, timeout);
 }
 
 void WindowManagerProcess::Stop() {

@@ -3,6 +3,7 @@
 #include "tests/e2e/AppProcess.h"
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 // A window manager (Debian's openbox) of the test's own on the test's X server, with its
@@ -23,6 +24,15 @@ public:
     // request for a window of the caller's, in order with those events. False when it
     // does not answer within the timeout.
     bool WaitUntilIdle(const std::string& display, std::chrono::milliseconds timeout);
+
+    // The frame the manager puts around a normal window of a fixed size, width x height
+    // device pixels, in device pixels on each side: its answer to a frame-extents request
+    // for such a window. Nothing when it does not answer within the timeout.
+    struct Frame {
+        int left, right, top, bottom;
+    };
+    static std::optional<Frame> FixedWindowFrame(const std::string& display, int width, int height,
+                                                 std::chrono::milliseconds timeout);
 
     bool Running() { return fProcess.Running(); }
     pid_t Pid() const { return fProcess.Pid(); }

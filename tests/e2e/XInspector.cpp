@@ -317,6 +317,26 @@ std::vector<std::string> XInspector::AtomNames(unsigned long window, const std::
     return names;
 }
 
+std::vector<long> XInspector::Cardinals(unsigned long window, const std::string& property) {
+    Display* x = fX->display;
+    std::vector<long> values;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window != 0 ? window : fX->root,
+                           XInternAtom(x, property.c_str(), False), 0, 64, False, XA_CARDINAL,
+                           &type, &format, &count, &after, &data) != Success ||
+        data == nullptr)
+        return values;
+    // Xlib hands 32-bit items over as longs.
+    if (format == 32)
+        values.assign(reinterpret_cast<const long*>(data),
+                      reinterpret_cast<const long*>(data) + count);
+    XFree(data);
+    return values;
+}
+
 unsigned long XInspector::WindowProperty(unsigned long window, const std::string& property) {
     return SingleValue(fX->display, window, property.c_str(), XA_WINDOW);
 }

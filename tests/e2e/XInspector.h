@@ -61,6 +61,9 @@ public:
 
     // The names of the atoms in an ATOM property (_NET_WM_WINDOW_TYPE, _NET_WM_STATE).
     std::vector<std::string> AtomNames(unsigned long window, const std::string& property);
+    // The items of a CARDINAL property (_NET_FRAME_EXTENTS) of `window`, or of the root
+    // window when it is 0 (_NET_WORKAREA); empty when it is not set.
+    std::vector<long> Cardinals(unsigned long window, const std::string& property);
     // The window a WINDOW property names (WM_TRANSIENT_FOR); 0 when there is none.
     unsigned long WindowProperty(unsigned long window, const std::string& property);
     bool OverrideRedirect(unsigned long window);

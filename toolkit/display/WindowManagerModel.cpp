@@ -28,11 +28,10 @@ WindowManagerModel::Window& WindowManagerModel::Add(NativeWindowId id,
     w.width = std::max(0, int(std::lround(windowSpec.frame.right - windowSpec.frame.left)) + 1);
     w.height = std::max(0, int(std::lround(windowSpec.frame.bottom - windowSpec.frame.top)) + 1);
     w.sink = std::make_shared<DisplayEventSink>(std::move(sink));
+    w.askedX = w.x;
+    w.askedY = w.y;
     w.scale = fDefaultScale;
-    NativeWindowId leader = windowSpec.kind == DisplayWindowKind::Titled ? 0 : windowSpec.parent;
-    if (leader == 0 && windowSpec.kind == DisplayWindowKind::Modal)
-        leader = FrontWindow();
-    if (const Window* followed = Find(leader))
+    if (const Window* followed = Find(ScaleLeaderOf(w)))
         w.scale = followed->scale;
     else if (!w.IsFloating())
         Fit(w);
@@ -95,8 +94,8 @@ void WindowManagerModel::SetTitle(NativeWindowId id, const std::string& title) {
 
 void WindowManagerModel::Move(NativeWindowId id, int x, int y) {
     if (Window* w = Find(id)) {
-        w->x = x;
-        w->y = y;
+        w->x = w->askedX = x;
+        w->y = w->askedY = y;
     }
 }
 
@@ -361,16 +360,17 @@ bool WindowManagerModel::Covers(const Window& w, BPoint where) const {
     return x >= span.left && x < span.right && y >= span.top && y < span.bottom;
 }
 
-PixelScale WindowManagerModel::FittingScale(int width, int height, PixelScale wanted) const {
+PixelScale WindowManagerModel::FittingScale(int width, int height, PixelScale wanted,
+                                            FrameExtents frame) const {
     if (!fWorkArea.IsValid() || width <= 0 || height <= 0)
         return wanted;
-    // The work area's device pixels; the largest scale, down to 1, at which the window's
-    // own fit in them.
+    // The work area's device pixels less the frame's; the largest scale, down to 1, at
+    // which the window's own fit in them.
     const PixelScale s0 = fDefaultScale;
     const int roomX = s0.ToDevice(int(std::lround(fWorkArea.right)) + 1) -
-                      s0.ToDevice(int(std::lround(fWorkArea.left)));
+                      s0.ToDevice(int(std::lround(fWorkArea.left))) - frame.left - frame.right;
     const int roomY = s0.ToDevice(int(std::lround(fWorkArea.bottom)) + 1) -
-                      s0.ToDevice(int(std::lround(fWorkArea.top)));
+                      s0.ToDevice(int(std::lround(fWorkArea.top))) - frame.top - frame.bottom;
     auto fits = [&](PixelScale s) {
         return s.ToDevice(width) <= roomX && s.ToDevice(height) <= roomY;
     };
@@ -387,7 +387,7 @@ PixelScale WindowManagerModel::FittingScale(int width, int height, PixelScale wa
 void WindowManagerModel::Fit(Window& w) const {
     if (!fWorkArea.IsValid() || w.width <= 0 || w.height <= 0)
         return;
-    w.scale = FittingScale(w.width, w.height, w.scale);
+    w.scale = FittingScale(w.width, w.height, w.scale, w.frame);
     const int oldX = w.x, oldY = w.y;
     KeepOnWorkArea(w);
     w.movedToFit = w.x != oldX || w.y != oldY;
@@ -401,10 +401,13 @@ void WindowManagerModel::KeepOnWorkArea(Window& w) const {
     const int areaTop = s0.ToDevice(int(std::lround(fWorkArea.top)));
     const int areaRight = s0.ToDevice(int(std::lround(fWorkArea.right)) + 1);
     const int areaBottom = s0.ToDevice(int(std::lround(fWorkArea.bottom)) + 1);
-    // Its whole frame on the work area, or as much as can be from the top left.
-    const int mostX = s0.ToLogical(areaRight - w.scale.ToDevice(w.width));
-    const int mostY = s0.ToLogical(areaBottom - w.scale.ToDevice(w.height));
-    const int leastX = s0.ToLogical(areaLeft - 1) + 1, leastY = s0.ToLogical(areaTop - 1) + 1;
+    // Its whole frame, the window manager's included, on the work area, or as much as
+    // can be from the top left.
+    const FrameExtents& f = w.frame;
+    const int mostX = s0.ToLogical(areaRight - f.right - w.scale.ToDevice(w.width));
+    const int mostY = s0.ToLogical(areaBottom - f.bottom - w.scale.ToDevice(w.height));
+    const int leastX = s0.ToLogical(areaLeft + f.left - 1) + 1;
+    const int leastY = s0.ToLogical(areaTop + f.top - 1) + 1;
     w.x = std::max(std::min(w.x, mostX), leastX);
     w.y = std::max(std::min(w.y, mostY), leastY);
 }
@@ -429,6 +432,55 @@ void WindowManagerModel::PlaceAlert(Window& w) const {
     w.y = nearest(span.top + span.bottom - w.scale.ToDevice(w.height));
     KeepOnWorkArea(w);
     w.movedToFit = w.movedToFit || w.x != oldX || w.y != oldY;
+}
+
+bool WindowManagerModel::SetFrame(NativeWindowId id, FrameExtents frame, bool place) {
+    Window* w = Find(id);
+    if (!w)
+        return false;
+    w->frame = {std::max(frame.left, 0), std::max(frame.right, 0), std::max(frame.top, 0),
+                std::max(frame.bottom, 0)};
+    if (!place || w->IsFloating())
+        return false;
+    if (Find(ScaleLeaderOf(*w))) {
+        // It keeps the scale of the window it belongs to; an alert already shown stands
+        // again over its owner where its frame lies on the work area.
+        if (!w->shown || !w->IsModal())
+            return false;
+        const int oldX = w->x, oldY = w->y;
+        PlaceAlert(*w);
+        w->movedToFit = false;
+        if (w->x == oldX && w->y == oldY)
+            return false;
+        Send(*w, DisplayEvent::Type::Moved);
+        return true;
+    }
+    // Fitted again as when it was added. A shown window has been told where it is; one
+    // not yet shown learns on Show where it went from where it asked to be.
+    const PixelScale oldScale = w->scale;
+    const int oldX = w->x, oldY = w->y;
+    w->x = w->askedX;
+    w->y = w->askedY;
+    w->movedToFit = false;
+    w->scale = fDefaultScale;
+    Fit(*w);
+    const PixelScale fitted = w->scale;
+    w->scale = oldScale;
+    SetScale(id, fitted);
+    if (w->shown) {
+        w->movedToFit = false;
+        if (w->x != oldX || w->y != oldY)
+            Send(*w, DisplayEvent::Type::Moved);
+    }
+    return fitted != oldScale || w->x != oldX || w->y != oldY;
+}
+
+NativeWindowId WindowManagerModel::ScaleLeaderOf(const Window& w) const {
+    NativeWindowId leader =
+        w.windowSpec.kind == DisplayWindowKind::Titled ? 0 : w.windowSpec.parent;
+    if (leader == 0 && w.IsModal())
+        leader = FrontWindow();
+    return leader;
 }
 
 const WindowManagerModel::Window* WindowManagerModel::TopmostAt(BPoint where) const {

@@ -52,11 +52,20 @@
 // model finds the window from its own stacking. Positions are in screen pixels.
 class WindowManagerModel {
 public:
+    // What a window manager's frame (its title bar and borders) adds on each side of a
+    // window's content, in device pixels of the screen; {} is none.
+    struct FrameExtents {
+        int left, right, top, bottom;
+        bool operator==(const FrameExtents&) const = default;
+    };
+
     struct Window : display_shared::WindowPlacement {
         NativeWindowId id = 0;
-        bool shown = false;      // as the toolkit asked
-        PixelScale scale;        // device pixels per logical pixel of its frames
-        bool movedToFit = false; // placed elsewhere than asked, not yet told
+        bool shown = false;         // as the toolkit asked
+        PixelScale scale;           // device pixels per logical pixel of its frames
+        bool movedToFit = false;    // placed elsewhere than asked, not yet told
+        int askedX = 0, askedY = 0; // where the program last put it
+        FrameExtents frame{};       // none until the display learns it
         std::shared_ptr<DisplayEventSink> sink;
 
         // On the screen: shown and at least one pixel in each direction.
@@ -162,8 +171,10 @@ public:
     // never opens larger than the work area. When it would not fit at the default scale
     // it takes the largest scale that fits, down to 1, and it opens where its whole frame
     // lies on the work area (as much of it as can, from the top left); when shown it is
-    // told by a Moved event of where it went. The work area is in screen coordinates at
-    // the default scale; none (invalid, the default) fits nothing.
+    // told by a Moved event of where it went. Its frame is its content and the window
+    // manager's frame around it, as far as the display knows that (SetFrame). The work
+    // area is in screen coordinates at the default scale; none (invalid, the default)
+    // fits nothing.
     //
     // Screen coordinates are logical pixels at the default scale: a window at (x, y)
     // starts at device pixel DefaultScale().ToDevice(x) and is scale.ToDevice(width)
@@ -175,8 +186,18 @@ public:
     PixelScale DefaultScale() const { return fDefaultScale; }
     void SetScale(NativeWindowId id, PixelScale scale);
     // The largest scale up to `wanted`, down to 1, at which a window of width x height
-    // logical pixels fits the work area (`wanted` without a work area).
-    PixelScale FittingScale(int width, int height, PixelScale wanted) const;
+    // logical pixels in a window manager's frame of `frame` fits the work area (`wanted`
+    // without a work area).
+    PixelScale FittingScale(int width, int height, PixelScale wanted,
+                            FrameExtents frame = {}) const;
+    // The window manager's frame around window `id`, as the display learnt it; negative
+    // sides count as none. The fit counts it from now on. With `place`, for a window the
+    // display has not yet put on the screen, a window that leads its own scale is fitted
+    // again from where the program asked it to be, at the default scale: it may take
+    // another scale (as by SetScale) and another place, told by a Moved event when it is
+    // already shown and on Show otherwise; an alert already shown is placed again over
+    // its owner. Returns whether its scale or place changed.
+    bool SetFrame(NativeWindowId id, FrameExtents frame, bool place);
     // A window's scale; the default for an unknown one.
     PixelScale Scale(NativeWindowId id) const;
 
@@ -229,6 +250,9 @@ private:
     void KeepOnWorkArea(Window& w) const;
     // Centres an alert over the window it stands over (OwnerOf), on the work area.
     void PlaceAlert(Window& w) const;
+    // The window whose scale `w` takes (its parent or the front window); 0 when it leads
+    // its own.
+    NativeWindowId ScaleLeaderOf(const Window& w) const;
     void MoveToTop(NativeWindowId id);
     void SetActive(NativeWindowId id);
     void SetHover(NativeWindowId id);

@@ -40,6 +40,9 @@ bool X11Atoms::Intern(xcb_connection_t* connection) {
         {&TEXT_PLAIN_UTF8, "text/plain;charset=utf-8"},
         {&ATOMARIUM_CLIPBOARD, "_ATOMARIUM_CLIPBOARD"},
         {&ATOMARIUM_TIME, "_ATOMARIUM_TIME"},
+        {&_NET_SUPPORTED, "_NET_SUPPORTED"},
+        {&_NET_REQUEST_FRAME_EXTENTS, "_NET_REQUEST_FRAME_EXTENTS"},
+        {&_NET_FRAME_EXTENTS, "_NET_FRAME_EXTENTS"},
     };
     constexpr size_t kCount = sizeof names / sizeof names[0];
     xcb_intern_atom_cookie_t cookies[kCount];

@@ -11,6 +11,7 @@
 #include "toolkit/display/x11/X11Atoms.h"
 #include "toolkit/display/x11/X11Clipboard.h"
 #include "toolkit/display/x11/X11Cursors.h"
+#include "toolkit/display/x11/X11FrameExtents.h"
 #include "toolkit/display/x11/X11FrameMemory.h"
 #include "toolkit/display/x11/X11Icon.h"
 #include "toolkit/display/x11/X11InputMethod.h"
@@ -151,6 +152,7 @@ struct X11Display::Impl {
         bool reparented = false;   // a window manager put a frame around it
         bool gone = false;         // destroyed by someone else
         bool iconSet = false;
+        bool placed = false; // mapped once: its place is the manager's and the user's now
         // The message that ends the launcher's feedback for the startup id this window
         // carries, sent once the window is on the screen; empty when there is none.
         std::string startupRemove;
@@ -223,6 +225,7 @@ struct X11Display::Impl {
     x11_settings::Atoms settingsAtoms;
     xcb_window_t settingsOwner = 0;
     x11_settings::Settings settings;
+    std::unique_ptr<X11FrameExtents> frameExtents;
     NativeWindowId focusApplied = 0; // the window we last gave the X focus to
     NativeWindowId nativeFocus = 0;  // the window of ours the server says has it
     // The sequence of our latest xcb_set_input_focus: focus events the server made before
@@ -253,6 +256,7 @@ struct X11Display::Impl {
     ~Impl() {
         inputMethod.reset();
         cursors.reset();
+        frameExtents.reset();
         if (c)
             xcb_disconnect(c);
     }
@@ -349,12 +353,14 @@ struct X11Display::Impl {
             if (server.StopWanted())
                 break;
             bool woken = false;
-            if (!server.Wait(fds, clipboard->NextDeadline(), &woken))
+            if (!server.Wait(fds, NextDeadline(), &woken))
                 Die("cannot wait for the X server");
             if (fds[0].revents & (POLLERR | POLLHUP))
                 Die(ConnectionProblem(XCB_CONN_ERROR));
             server.RunPending();
             clipboard->Expire(system_time());
+            for (xcb_window_t xid : frameExtents->Expire(system_time()))
+                UpdateMapping(IdOf(xid));
             ApplyModel();
         }
         server.Queue().Close();
@@ -364,6 +370,16 @@ struct X11Display::Impl {
             if (n.xid && !n.gone)
                 xcb_destroy_window(c, n.xid);
         xcb_flush(c);
+    }
+
+    // When the thread must wake up though nothing comes: the first of the clipboard's and
+    // the frame waits' deadlines; 0 for none.
+    bigtime_t NextDeadline() const {
+        const bigtime_t clipboardDeadline = clipboard->NextDeadline();
+        const bigtime_t frameDeadline = frameExtents->NextDeadline();
+        if (clipboardDeadline == 0 || frameDeadline == 0)
+            return std::max(clipboardDeadline, frameDeadline);
+        return std::min(clipboardDeadline, frameDeadline);
     }
 
     Native* NativeOf(NativeWindowId id) {
@@ -505,7 +521,9 @@ struct X11Display::Impl {
                           XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
                           XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                           XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
-                          XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE;
+                          XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE |
+                          // The window manager tells its frame in a property.
+                          (floating ? 0 : XCB_EVENT_MASK_PROPERTY_CHANGE);
         const DeviceGeometry g = Geometry(w);
         xcb_create_window(c, uint8(format.depth), n.xid, root, int16(g.x), int16(g.y),
                           uint16(g.width), uint16(g.height), uint16(g.border),
@@ -552,6 +570,8 @@ struct X11Display::Impl {
         }
         if (firstFrame != 0)
             SetIcon(n);
+        // Asked once the properties by which the manager decorates it are set.
+        frameExtents->Request(n.xid, system_time());
     }
 
     // The first ordinary window carries the launcher's startup id, by which the desktop
@@ -573,6 +593,7 @@ struct X11Display::Impl {
                 xcb_destroy_window(c, n->xid);
             if (n->content != XCB_NONE)
                 xcb_free_pixmap(c, n->content);
+            frameExtents->Forget(n->xid);
             byXid.erase(n->xid);
             natives.erase(id);
         }
@@ -597,9 +618,13 @@ struct X11Display::Impl {
             return;
         const bool want = w->Visible();
         if (want && !n->mapRequested) {
+            // Mapped once its place counts the manager's frame.
+            if (frameExtents->Waiting(n->xid))
+                return;
             if (w->IsModal())
                 PlaceDialog(id);
             n->mapRequested = true;
+            n->placed = true;
             xcb_map_window(c, n->xid);
             RaiseNative(id);
         } else if (!want && n->mapRequested) {
@@ -1214,9 +1239,48 @@ struct X11Display::Impl {
                 DesktopChanged();
             else if (e->atom == atoms._NET_WORKAREA || e->atom == atoms._NET_CURRENT_DESKTOP)
                 UpdateWorkArea();
+            else if (e->atom == atoms._NET_SUPPORTED)
+                frameExtents->CheckSupport();
             return;
         }
+        if (e->atom == frameExtents->Atom() && e->state == XCB_PROPERTY_NEW_VALUE)
+            FrameExtentsChanged(e->window);
         clipboard->OnPropertyNotify(e, system_time());
+    }
+
+    // The window manager told the frame it puts around a window, or will put when it is
+    // mapped: a window not yet mapped takes the scale and place that fit with it (and is
+    // mapped now if it waited for it); for one mapped before, it counts from the next fit.
+    void FrameExtentsChanged(xcb_window_t xid) {
+        const NativeWindowId id = IdOf(xid);
+        Native* n = NativeOf(id);
+        const std::optional<X11FrameExtents::Frame> frame = frameExtents->Read(xid);
+        if (!n || n->gone)
+            return;
+        const PixelScale before = model.Scale(id);
+        if (frame && model.SetFrame(id, *frame, !n->placed)) {
+            PublishScales();
+            const WindowManagerModel::Window& w = *model.Find(id);
+            // What was drawn at another scale must not reach the screen.
+            if (w.scale != before)
+                n->painted = false;
+            ApplyGeometry(w, *n);
+        }
+        UpdateMapping(id);
+    }
+
+    // Tells the server the window's place and size as the model has them, its size
+    // hints first (the window manager holds a fixed-size window to them).
+    void ApplyGeometry(const WindowManagerModel::Window& w, const Native& n) {
+        if (!w.IsFloating())
+            SetSizeHints(w, n.xid);
+        const DeviceGeometry g = Geometry(w);
+        const uint32 geometry[5] = {uint32(g.x), uint32(g.y), uint32(g.width), uint32(g.height),
+                                    uint32(g.border)};
+        xcb_configure_window(c, n.xid,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT | XCB_CONFIG_WINDOW_BORDER_WIDTH,
+                             geometry);
     }
 
     // Finds the settings manager that runs now, watches its window (for its settings
@@ -1275,25 +1339,14 @@ struct X11Display::Impl {
             if (!w || (w->windowSpec.kind != DisplayWindowKind::Titled &&
                        model.Find(w->windowSpec.parent)))
                 continue;
-            model.SetScale(id,
-                           w->IsFloating() ? now : model.FittingScale(w->width, w->height, now));
+            model.SetScale(
+                id, w->IsFloating() ? now : model.FittingScale(w->width, w->height, now, w->frame));
         }
         PublishScales();
         for (auto& [id, n] : natives) {
             const WindowManagerModel::Window* w = model.Find(id);
-            if (!w || n.gone)
-                continue;
-            // The window manager holds a fixed-size window to its hints: they change first.
-            if (!w->IsFloating())
-                SetSizeHints(*w, n.xid);
-            const DeviceGeometry g = Geometry(*w);
-            const uint32 geometry[5] = {uint32(g.x), uint32(g.y), uint32(g.width), uint32(g.height),
-                                        uint32(g.border)};
-            xcb_configure_window(c, n.xid,
-                                 XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                     XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT |
-                                     XCB_CONFIG_WINDOW_BORDER_WIDTH,
-                                 geometry);
+            if (w && !n.gone)
+                ApplyGeometry(*w, n);
         }
         if (inputMethod)
             inputMethod->SetScale(now);
@@ -1603,6 +1656,9 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     // settings manager, which tells every client on the root window when it starts.
     const uint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(impl->c, impl->root, XCB_CW_EVENT_MASK, &rootEvents);
+    impl->frameExtents = std::make_unique<X11FrameExtents>(
+        impl->c, impl->root, impl->atoms._NET_SUPPORTED, impl->atoms._NET_REQUEST_FRAME_EXTENTS,
+        impl->atoms._NET_FRAME_EXTENTS);
     impl->settingsAtoms = x11_settings::Intern(impl->c, screenNumber);
     impl->FollowSettingsManager();
     impl->UpdateScreenFrame();
