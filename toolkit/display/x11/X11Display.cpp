@@ -215,6 +215,17 @@ struct X11Display::Impl {
     std::map<xcb_window_t, NativeWindowId> byXid;
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<X11Clipboard> clipboard;
+    std::unique_ptr<X11Clipboard> primary;
+
+    // The object that keeps `selection`; the clipboard's for any other, which refuses
+    // what it does not hold.
+    X11Clipboard& SelectionOf(xcb_atom_t selection) {
+        return selection == primary->Selection() ? *primary : *clipboard;
+    }
+    bigtime_t SelectionDeadline() const {
+        const bigtime_t a = clipboard->NextDeadline(), b = primary->NextDeadline();
+        return a == 0 ? b : b == 0 ? a : std::min(a, b);
+    }
     // Opened at the first text focus when XMODIFIERS names a server; null until then,
     // and for good without one.
     std::unique_ptr<X11InputMethod> inputMethod;
@@ -359,6 +370,7 @@ struct X11Display::Impl {
                 Die(ConnectionProblem(XCB_CONN_ERROR));
             server.RunPending();
             clipboard->Expire(system_time());
+            primary->Expire(system_time());
             for (xcb_window_t xid : frameExtents->Expire(system_time()))
                 UpdateMapping(IdOf(xid));
             ApplyModel();
@@ -375,7 +387,7 @@ struct X11Display::Impl {
     // When the thread must wake up though nothing comes: the first of the clipboard's and
     // the frame waits' deadlines; 0 for none.
     bigtime_t NextDeadline() const {
-        const bigtime_t clipboardDeadline = clipboard->NextDeadline();
+        const bigtime_t clipboardDeadline = SelectionDeadline();
         const bigtime_t frameDeadline = frameExtents->NextDeadline();
         if (clipboardDeadline == 0 || frameDeadline == 0)
             return std::max(clipboardDeadline, frameDeadline);
@@ -1028,16 +1040,21 @@ struct X11Display::Impl {
         case XCB_KEY_RELEASE:
             OnKey(reinterpret_cast<xcb_key_press_event_t*>(event));
             break;
-        case XCB_SELECTION_REQUEST:
-            clipboard->OnSelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
+        case XCB_SELECTION_REQUEST: {
+            auto* e = reinterpret_cast<xcb_selection_request_event_t*>(event);
+            SelectionOf(e->selection).OnSelectionRequest(e);
             break;
-        case XCB_SELECTION_CLEAR:
-            clipboard->OnSelectionClear(reinterpret_cast<xcb_selection_clear_event_t*>(event));
+        }
+        case XCB_SELECTION_CLEAR: {
+            auto* e = reinterpret_cast<xcb_selection_clear_event_t*>(event);
+            SelectionOf(e->selection).OnSelectionClear(e);
             break;
-        case XCB_SELECTION_NOTIFY:
-            clipboard->OnSelectionNotify(reinterpret_cast<xcb_selection_notify_event_t*>(event),
-                                         system_time());
+        }
+        case XCB_SELECTION_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+            SelectionOf(e->selection).OnSelectionNotify(e, system_time());
             break;
+        }
         case XCB_PROPERTY_NOTIFY:
             OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event));
             break;
@@ -1246,6 +1263,7 @@ struct X11Display::Impl {
         if (e->atom == frameExtents->Atom() && e->state == XCB_PROPERTY_NEW_VALUE)
             FrameExtentsChanged(e->window);
         clipboard->OnPropertyNotify(e, system_time());
+        primary->OnPropertyNotify(e, system_time());
     }
 
     // The window manager told the frame it puts around a window, or will put when it is
@@ -1648,7 +1666,11 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
                   gcValues);
     impl->keyboard = std::make_unique<X11Keyboard>(impl->c);
     impl->clipboard =
-        std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes);
+        std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes,
+                                       impl->atoms.CLIPBOARD, impl->atoms.ATOMARIUM_CLIPBOARD);
+    impl->primary =
+        std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes,
+                                       XCB_ATOM_PRIMARY, impl->atoms.ATOMARIUM_PRIMARY);
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         impl->hostName = host;
@@ -1807,10 +1829,23 @@ void X11Display::SetClipboardText(const std::string& text) {
 }
 
 void X11Display::RequestClipboardText(std::function<void(std::optional<std::string>)> done) {
+    RequestSelection(fImpl->atoms.CLIPBOARD, std::move(done));
+}
+
+void X11Display::SetPrimarySelection(const std::string& text) {
+    fImpl->Post([p = fImpl.get(), text] { p->primary->SetText(text, p->lastTime); });
+}
+
+void X11Display::RequestPrimarySelection(std::function<void(std::optional<std::string>)> done) {
+    RequestSelection(XCB_ATOM_PRIMARY, std::move(done));
+}
+
+void X11Display::RequestSelection(uint32 selection,
+                                  std::function<void(std::optional<std::string>)> done) {
     auto shared =
         std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
-    if (!fImpl->Post([p = fImpl.get(), shared] {
-            p->clipboard->Request(std::move(*shared), system_time());
+    if (!fImpl->Post([p = fImpl.get(), shared, selection] {
+            p->SelectionOf(selection).Request(std::move(*shared), system_time());
         }))
         (*shared)(std::nullopt);
 }
