@@ -7,6 +7,7 @@
 #include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/LaunchToken.h"
 #include "toolkit/display/RequestQueue.h"
+#include "toolkit/display/SingleTouch.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/x11/X11Atoms.h"
 #include "toolkit/display/x11/X11Clipboard.h"
@@ -18,6 +19,7 @@
 #include "toolkit/display/x11/X11Keyboard.h"
 #include "toolkit/display/x11/X11Settings.h"
 #include "toolkit/display/x11/X11StartupNotice.h"
+#include "toolkit/display/x11/X11XInput.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/support/InterfaceDefs.h"
 
@@ -216,6 +218,9 @@ struct X11Display::Impl {
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<X11Clipboard> clipboard;
     std::unique_ptr<X11Clipboard> primary;
+    // The pointer through XInput 2 where the server has it; core events otherwise.
+    std::unique_ptr<X11XInput> xinput;
+    SingleTouch touch;
 
     // The object that keeps `selection`; the clipboard's for any other, which refuses
     // what it does not hold.
@@ -529,17 +534,23 @@ struct X11Display::Impl {
             values[count++] = 1;
         }
         mask |= XCB_CW_EVENT_MASK;
+        // With XInput 2 the buttons and motion come through it instead.
+        const uint32 corePointer = xinput ? 0
+                                          : XCB_EVENT_MASK_BUTTON_PRESS |
+                                                XCB_EVENT_MASK_BUTTON_RELEASE |
+                                                XCB_EVENT_MASK_POINTER_MOTION;
         values[count++] = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                          XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
-                          XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE |
+                          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | corePointer |
+                          XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                          XCB_EVENT_MASK_FOCUS_CHANGE |
                           // The window manager tells its frame in a property.
                           (floating ? 0 : XCB_EVENT_MASK_PROPERTY_CHANGE);
         const DeviceGeometry g = Geometry(w);
         xcb_create_window(c, uint8(format.depth), n.xid, root, int16(g.x), int16(g.y),
                           uint16(g.width), uint16(g.height), uint16(g.border),
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values);
+        if (xinput)
+            xinput->SelectOn(n.xid);
         byXid[n.xid] = id;
         // The window may have taken a scale of its own to fit the work area.
         PublishScales();
@@ -982,6 +993,11 @@ struct X11Display::Impl {
             PutsDoneUpTo(reinterpret_cast<xcb_shm_completion_event_t*>(event)->sequence);
             return;
         }
+        if (xinput && xinput->TypeOf(event) != 0) {
+            OnXInput(event);
+            Deliver();
+            return;
+        }
         // The input method's conversation with its server goes through events of the
         // connection (client messages, properties, selections); what it sends the
         // program comes back through its hooks.
@@ -1174,6 +1190,9 @@ struct X11Display::Impl {
             n->second.pointerCame = true;
             ApplyCursor(id, n->second);
         }
+        // The scroll valuators moved elsewhere meanwhile.
+        if (xinput)
+            xinput->ForgetScrollPositions();
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
         SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
         model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);
@@ -1233,6 +1252,66 @@ struct X11Display::Impl {
                 RaiseNative(model.Active());
         } else {
             model.ButtonReleased(bit, id);
+        }
+    }
+
+    // XInput 2: motion and buttons go the core events' way, smooth scrolling turns the
+    // wheel by fractions of a notch, and one touch point acts as the primary button.
+    void OnXInput(xcb_generic_event_t* event) {
+        switch (xinput->TypeOf(event)) {
+        case XCB_INPUT_MOTION: {
+            const auto* e = reinterpret_cast<const xcb_input_motion_event_t*>(event);
+            const xcb_motion_notify_event_t core = X11XInput::CoreMotion(e);
+            OnMotion(&core);
+            if (std::optional<X11XInput::Wheel> wheel = xinput->ScrollFromMotion(e))
+                if (NativeWindowId id = IdOf(e->event))
+                    model.Wheel(wheel->dx, wheel->dy, id);
+            break;
+        }
+        case XCB_INPUT_BUTTON_PRESS:
+        case XCB_INPUT_BUTTON_RELEASE: {
+            const auto* e = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
+            if (X11XInput::IsEmulatedWheel(e))
+                break;
+            const xcb_button_press_event_t core = X11XInput::CoreButton(e);
+            OnButton(&core, e->event_type == XCB_INPUT_BUTTON_PRESS);
+            break;
+        }
+        case XCB_INPUT_TOUCH_BEGIN:
+        case XCB_INPUT_TOUCH_UPDATE:
+        case XCB_INPUT_TOUCH_END:
+            OnTouch(
+                X11XInput::TouchOf(reinterpret_cast<const xcb_input_touch_begin_event_t*>(event)));
+            break;
+        case XCB_INPUT_HIERARCHY:
+        case XCB_INPUT_DEVICE_CHANGED:
+            xinput->QueryDevices();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void OnTouch(const X11XInput::Touch& t) {
+        const NativeWindowId id = IdOf(t.window);
+        if (!id)
+            return;
+        using Phase = X11XInput::Touch::Phase;
+        const SingleTouch::Action action = t.phase == Phase::Begin ? touch.Down(int32(t.id))
+                                           : t.phase == Phase::End ? touch.Up(int32(t.id))
+                                                                   : touch.Motion(int32(t.id));
+        if (action == SingleTouch::Action::None)
+            return;
+        lastTime = t.time;
+        SyncPosition(id, t.rootX, t.rootY, t.eventX, t.eventY);
+        model.PointerMovedToDevicePixel(t.rootX, t.rootY, id);
+        if (action == SingleTouch::Action::Press) {
+            const NativeWindowId wasActive = model.Active();
+            SingleTouch::Apply(action, model, id);
+            if (model.Active() != wasActive)
+                RaiseNative(model.Active());
+        } else {
+            SingleTouch::Apply(action, model, id);
         }
     }
 
@@ -1665,6 +1744,7 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     xcb_create_gc(impl->c, impl->gc, impl->root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
                   gcValues);
     impl->keyboard = std::make_unique<X11Keyboard>(impl->c);
+    impl->xinput = X11XInput::Open(impl->c, impl->root);
     impl->clipboard =
         std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes,
                                        impl->atoms.CLIPBOARD, impl->atoms.ATOMARIUM_CLIPBOARD);
