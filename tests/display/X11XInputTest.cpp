@@ -183,11 +183,11 @@ TEST(X11XInputTranslation, TouchEventsGiveTheirPointAndPhase) {
         const X11XInput::Touch t = X11XInput::TouchOf(e);
         EXPECT_EQ(t.phase, phase);
         EXPECT_EQ(t.id, 77u);
-        EXPECT_EQ(t.window, 0x400009u);
-        EXPECT_EQ(t.rootX, 640);
-        EXPECT_EQ(t.rootY, 480);
-        EXPECT_EQ(t.eventX, 40);
-        EXPECT_EQ(t.eventY, 80);
+        EXPECT_EQ(t.at.event, 0x400009u);
+        EXPECT_EQ(t.at.root_x, 640);
+        EXPECT_EQ(t.at.root_y, 480);
+        EXPECT_EQ(t.at.event_x, 40);
+        EXPECT_EQ(t.at.event_y, 80);
     }
 }
 

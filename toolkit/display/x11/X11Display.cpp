@@ -1293,7 +1293,8 @@ struct X11Display::Impl {
     }
 
     void OnTouch(const X11XInput::Touch& t) {
-        const NativeWindowId id = IdOf(t.window);
+        const xcb_motion_notify_event_t& at = t.at;
+        const NativeWindowId id = IdOf(at.event);
         if (!id)
             return;
         using Phase = X11XInput::Touch::Phase;
@@ -1302,9 +1303,9 @@ struct X11Display::Impl {
                                                                    : touch.Motion(int32(t.id));
         if (action == SingleTouch::Action::None)
             return;
-        lastTime = t.time;
-        SyncPosition(id, t.rootX, t.rootY, t.eventX, t.eventY);
-        model.PointerMovedToDevicePixel(t.rootX, t.rootY, id);
+        lastTime = at.time;
+        SyncPosition(id, at.root_x, at.root_y, at.event_x, at.event_y);
+        model.PointerMovedToDevicePixel(at.root_x, at.root_y, id);
         if (action == SingleTouch::Action::Press) {
             const NativeWindowId wasActive = model.Active();
             SingleTouch::Apply(action, model, id);

@@ -214,11 +214,7 @@ X11XInput::Touch X11XInput::TouchOf(const xcb_input_touch_begin_event_t* e) {
               : e->event_type == XCB_INPUT_TOUCH_END ? Touch::Phase::End
                                                      : Touch::Phase::Update;
     t.id = e->detail;
-    t.window = e->event;
-    t.time = e->time;
-    t.rootX = FromFp1616(e->root_x);
-    t.rootY = FromFp1616(e->root_y);
-    t.eventX = FromFp1616(e->event_x);
-    t.eventY = FromFp1616(e->event_y);
+    // A touch event has the layout of a pointer event.
+    t.at = CoreMotion(reinterpret_cast<const xcb_input_motion_event_t*>(e));
     return t;
 }

@@ -34,10 +34,8 @@ public:
     struct Touch {
         enum class Phase { Begin, Update, End } phase = Phase::Begin;
         uint32 id = 0;
-        xcb_window_t window = 0;
-        xcb_timestamp_t time = 0;
-        int16 rootX = 0, rootY = 0;   // device pixels
-        int16 eventX = 0, eventY = 0; // in the window
+        // Where and when, as a core motion would give it.
+        xcb_motion_notify_event_t at{};
     };
 
     // Null when the server lacks XInput 2.1; `opcode` is the extension's major opcode.
