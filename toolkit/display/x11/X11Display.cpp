@@ -1262,7 +1262,10 @@ struct X11Display::Impl {
         case XCB_INPUT_MOTION: {
             const auto* e = reinterpret_cast<const xcb_input_motion_event_t*>(event);
             const xcb_motion_notify_event_t core = X11XInput::CoreMotion(e);
-            OnMotion(&core);
+            // A scroll turns valuators only; the pointer did not move, and the core
+            // protocol would send no motion for it either.
+            if (model.Pointer() != LogicalPoint(core.root_x, core.root_y))
+                OnMotion(&core);
             if (std::optional<X11XInput::Wheel> wheel = xinput->ScrollFromMotion(e))
                 if (NativeWindowId id = IdOf(e->event))
                     model.Wheel(wheel->dx, wheel->dy, id);
