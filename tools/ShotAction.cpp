@@ -19,6 +19,7 @@ constexpr ActionName kActions[] = {
     {"--tab", ShotAction::Kind::Tab, true},
     {"--move", ShotAction::Kind::Move, true},
     {"--click", ShotAction::Kind::Click, true},
+    {"--wheel", ShotAction::Kind::Wheel, true},
     {"--type", ShotAction::Kind::Type, true},
     {"--compose", ShotAction::Kind::Compose, true},
     {"--key", ShotAction::Kind::Key, true},
@@ -84,6 +85,7 @@ bool ParseShotActions(const std::vector<std::string>& arguments, std::vector<Sho
         switch (action.kind) {
         case ShotAction::Kind::Move:
         case ShotAction::Kind::Click:
+        case ShotAction::Kind::Wheel:
             valid = ParsePoint(action.text, &action.point);
             break;
         case ShotAction::Kind::Wait:
@@ -168,6 +170,8 @@ const char* ShotUsage() {
            "  --tab TITLE       click the tab with that title\n"
            "  --move X,Y        move the pointer (main window content coordinates)\n"
            "  --click X,Y       move the pointer there and click\n"
+           "  --wheel DX,DY     turn the wheel DX notches right and DY down (0.25: a\n"
+           "                    touchpad's quarter notch)\n"
            "  --type TEXT       type the text\n"
            "  --compose TEXT    show TEXT as an input method's unfinished text at the\n"
            "                    caret ('' ends it)\n"

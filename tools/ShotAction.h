@@ -13,6 +13,7 @@ struct ShotAction {
         Tab,        // a click on the tab titled `text`
         Move,       // the pointer to `point`, in the main window's content coordinates
         Click,      // a move to `point` and a click there
+        Wheel,      // the wheel turned by `point` (x right, y down) notches, fractions too
         Type,       // `text` typed, character by character
         Compose,    // `text` shown as an input method's unfinished text (empty: none)
         Key,        // the named key `text` ("Tab", "Shift+Tab", "Ctrl+C", ...)

@@ -270,6 +270,9 @@ bool ShotRunner::Perform(const ShotAction& action, std::string* error) {
             Click(where);
         break;
     }
+    case Kind::Wheel:
+        Screen().Wheel(action.point.x, action.point.y);
+        break;
     case Kind::Type:
         Screen().TypeText(action.text);
         break;

@@ -1,6 +1,7 @@
 #include "tests/controls/ControlsHarness.h"
 #include "tests/controls/RecordingLooper.h"
 #include "toolkit/app/BMessage.h"
+#include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/interface/BButton.h"
 #include "toolkit/interface/BWindow.h"
 #include "toolkit/kernel/SystemTime.h"
@@ -123,6 +124,85 @@ TEST_F(ButtonTest, ReleaseOverAnotherButtonPushesNeither) {
     Idle();
     EXPECT_EQ(windowLog->Count(), 0u);
 }
+
+// A touch screen's points: each step is one point touching down, moving or lifting,
+// at a button-local place (or the whole touch cancelled).
+struct TouchStep {
+    enum Kind { Down, Move, Up, Cancel } kind;
+    int32 id;
+    BPoint where; // for Down and Move, in `button`'s coordinates
+};
+
+struct TouchCase {
+    const char* name;
+    std::vector<TouchStep> steps;
+    size_t pushes;
+    size_t otherPushes;
+};
+
+void PrintTo(const TouchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ButtonTouchTest : public ButtonTest, public ::testing::WithParamInterface<TouchCase> {};
+
+TEST_P(ButtonTouchTest, OneTouchPointActsAsThePrimaryButton) {
+    const BPoint origin = driver->ScreenFrame(button).LeftTop();
+    HeadlessDisplay& screen = driver->Screen();
+    for (const TouchStep& step : GetParam().steps) {
+        switch (step.kind) {
+        case TouchStep::Down:
+            screen.TouchDown(step.id, origin + step.where);
+            break;
+        case TouchStep::Move:
+            screen.TouchMove(step.id, origin + step.where);
+            break;
+        case TouchStep::Up:
+            screen.TouchUp(step.id);
+            break;
+        case TouchStep::Cancel:
+            screen.CancelTouch();
+            break;
+        }
+    }
+    Idle();
+    EXPECT_EQ(Pushes(), GetParam().pushes);
+    EXPECT_EQ(windowLog->CountOf(kOther), GetParam().otherPushes);
+    EXPECT_EQ(ValueNow(), B_CONTROL_OFF);
+}
+
+// `other` stands 30 pixels below `button`.
+INSTANTIATE_TEST_SUITE_P(
+    Touches, ButtonTouchTest,
+    ::testing::Values(
+        TouchCase{"Tap", {{TouchStep::Down, 7, {40, 12}}, {TouchStep::Up, 7, {}}}, 1, 0},
+        TouchCase{"DragOffAndLift",
+                  {{TouchStep::Down, 1, {40, 12}},
+                   {TouchStep::Move, 1, {40, 42}},
+                   {TouchStep::Up, 1, {}}},
+                  0,
+                  0},
+        TouchCase{"SecondPointIgnored",
+                  {{TouchStep::Down, 1, {40, 12}},
+                   {TouchStep::Down, 2, {40, 42}},
+                   {TouchStep::Move, 2, {400, 400}},
+                   {TouchStep::Up, 2, {}},
+                   {TouchStep::Up, 1, {}}},
+                  1,
+                  0},
+        TouchCase{"SecondPointAfterTheFirstLifted",
+                  {{TouchStep::Down, 1, {40, 12}},
+                   {TouchStep::Up, 1, {}},
+                   {TouchStep::Down, 2, {40, 42}},
+                   {TouchStep::Up, 2, {}}},
+                  1,
+                  1},
+        TouchCase{
+            "CancelPushesNothing",
+            {{TouchStep::Down, 1, {40, 12}}, {TouchStep::Cancel, 0, {}}, {TouchStep::Up, 1, {}}},
+            0,
+            0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class ButtonKeyTest : public ButtonTest, public ::testing::WithParamInterface<const char*> {};
 

@@ -112,6 +112,24 @@ TEST_F(ScrollingTest, WheelOverTheTargetOrTheBarScrolls) {
     EXPECT_EQ(Offset(), 0) << "stops at the start of the range";
 }
 
+TEST_F(ScrollingTest, FractionsOfANotchScrollByPixelsAndAddUp) {
+    // A notch is three small steps of 10 pixels here.
+    driver->MovePointer(target, BPoint(50, 50));
+    driver->Wheel(0, 0.5f);
+    Idle();
+    EXPECT_EQ(Offset(), 15);
+    for (int i = 0; i < 10; ++i)
+        driver->Wheel(0, 0.01f); // 0.3 pixels each: none moves alone
+    Idle();
+    EXPECT_EQ(Offset(), 18) << "the fractions add up";
+    driver->Wheel(0, -0.2f);
+    Idle();
+    EXPECT_EQ(Offset(), 12);
+    driver->Wheel(0, 1);
+    Idle();
+    EXPECT_EQ(Offset(), 42) << "a whole notch still scrolls three steps";
+}
+
 TEST_F(ScrollingTest, DraggingTheThumbScrollsInProportion) {
     BRect thumb;
     float trackLength = 0;

@@ -1,5 +1,5 @@
-// The clipboard between the program and other X clients (the tests' own owner and
-// reader), and the keyboard on a non-Latin layout.
+// The clipboard and the primary selection between the program and other X clients (the
+// tests' own owner and reader), and the keyboard on a non-Latin layout.
 
 #include "tests/e2e/AtomariumX11Fixture.h"
 #include "tests/e2e/ClipboardOwner.h"
@@ -107,6 +107,67 @@ TEST_F(ClipboardTest, OwnerThatNeverAnswersChangesNothing) {
     ASSERT_EQ(Xdotool("key ctrl+v").status, 0);
     difference = WaitForContent(pasted, kFrameTimeout);
     ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("pasted");
+}
+
+// The primary selection under a window manager, as on a desktop.
+class PrimarySelectionTest : public ClipboardTest {
+protected:
+    PrimarySelectionTest() { fOptions.windowManager = true; }
+};
+
+// Selecting text in a field makes it PRIMARY, which another client then reads; the
+// clipboard stays with its owner. By the mouse a short text, by the keyboard a large one
+// that goes through the incremental transfer.
+TEST_F(PrimarySelectionTest, SelectedTextIsServedAsThePrimarySelection) {
+    ASSERT_NO_FATAL_FAILURE(PointerTo(kFieldX, kFieldY, true));
+    ASSERT_EQ(Xdotool("type Ne").status, 0);
+    // Three clicks select the field's line wherever the pointer stands in it.
+    ASSERT_EQ(Xdotool("click --repeat 3 --delay 60 1").status, 0);
+    ClipboardReader::Result read;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            read = ClipboardReader::Read(fServer.Name(), 1s, XSelection::Primary);
+            return read.text == "Ne";
+        },
+        kFrameTimeout))
+        << "PRIMARY holds " << read.text.value_or("nothing: " + read.problem);
+
+    const std::string text = NumberedText::Make(1u << 20);
+    ClipboardOwner owner;
+    std::string error;
+    ASSERT_TRUE(owner.Start(fServer.Name(), ClipboardOwner::Mode::Serve, text, &error)) << error;
+    ASSERT_EQ(Xdotool("key ctrl+v").status, 0);
+    ASSERT_TRUE(WaitUntil([&] { return owner.TransfersDone() == 1; }, 30s));
+    ASSERT_EQ(Xdotool("key ctrl+a").status, 0);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            read = ClipboardReader::Read(fServer.Name(), kFrameTimeout, XSelection::Primary);
+            return read.text.has_value() && read.text->size() == text.size();
+        },
+        30s))
+        << "PRIMARY holds " << read.text.value_or("nothing: " + read.problem).size() << " bytes";
+    EXPECT_EQ(NumberedText::FirstDifference(text, *read.text), "equal");
+    EXPECT_TRUE(read.incr);
+    EXPECT_TRUE(owner.OwnsClipboard()) << "selecting does not take the clipboard";
+    ASSERT_NO_FATAL_FAILURE(CloseAndExpectCleanExit());
+}
+
+// The middle button pastes another client's PRIMARY where it clicks, and asks nothing of
+// the clipboard's owner.
+TEST_F(PrimarySelectionTest, MiddleButtonPastesThePrimarySelection) {
+    const RgbImage pasted = ToolPicture({"--click", kField, "--type", "Ne"}, "pasted");
+    ClipboardOwner primary(XSelection::Primary);
+    ClipboardOwner clipboard;
+    std::string error;
+    ASSERT_TRUE(primary.Start(fServer.Name(), ClipboardOwner::Mode::Serve, "Ne", &error)) << error;
+    ASSERT_TRUE(clipboard.Start(fServer.Name(), ClipboardOwner::Mode::Serve, "He", &error))
+        << error;
+    ASSERT_NO_FATAL_FAILURE(PointerTo(kFieldX, kFieldY, false));
+    ASSERT_EQ(Xdotool("click 2").status, 0);
+    RgbImage::Difference difference = WaitForContent(pasted, kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("pasted");
+    EXPECT_EQ(primary.TransfersDone(), 1);
+    EXPECT_EQ(clipboard.RequestsSeen(), 0);
 }
 
 // On a Russian layout (US as the second group) the keys type Cyrillic, and Ctrl with the

@@ -159,6 +159,13 @@ protected:
             << fFcitx.Log();
     }
 
+    // fcitx5 writes its settings into the test's directory when the X server goes: it
+    // ends first, so that the directory goes whole.
+    void TearDown() override {
+        fFcitx.Kill();
+        AtomariumX11Fixture::TearDown();
+    }
+
     AppProcess fFcitx;
 };
 

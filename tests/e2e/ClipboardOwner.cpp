@@ -29,6 +29,7 @@ struct ClipboardOwner::Connection {
     xcb_connection_t* c = nullptr;
     xcb_window_t window = 0;
     XcbAtoms atoms;
+    xcb_atom_t selection = 0;
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Transfer> transfers;
 
     ~Connection() {
@@ -37,7 +38,7 @@ struct ClipboardOwner::Connection {
     }
 };
 
-ClipboardOwner::ClipboardOwner() = default;
+ClipboardOwner::ClipboardOwner(XSelection which) : fWhich(which) {}
 
 ClipboardOwner::~ClipboardOwner() {
     Stop();
@@ -53,18 +54,19 @@ bool ClipboardOwner::Start(const std::string& display, Mode mode, std::string te
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x->c)).data;
     x->atoms.Load(x->c);
+    x->selection = SelectionAtom(x->atoms, fWhich);
     x->window = xcb_generate_id(x->c);
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(x->c, XCB_COPY_FROM_PARENT, x->window, screen->root, -10, -10, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
     const xcb_timestamp_t now = ServerTime(x->c, x->window);
-    xcb_set_selection_owner(x->c, x->window, x->atoms.clipboard, now);
-    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        x->c, xcb_get_selection_owner(x->c, x->atoms.clipboard), nullptr);
+    xcb_set_selection_owner(x->c, x->window, x->selection, now);
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(x->c, xcb_get_selection_owner(x->c, x->selection), nullptr);
     const bool owns = owner != nullptr && owner->owner == x->window;
     std::free(owner);
     if (!owns) {
-        *error = "could not take CLIPBOARD";
+        *error = "could not take the selection";
         return false;
     }
     // The largest plain request, less the ChangeProperty header.
@@ -100,7 +102,7 @@ bool ClipboardOwner::OwnsClipboard() const {
         return false;
     // xcb connections may be used from several threads.
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-        fX->c, xcb_get_selection_owner(fX->c, fX->atoms.clipboard), nullptr);
+        fX->c, xcb_get_selection_owner(fX->c, fX->selection), nullptr);
     const bool owns = owner != nullptr && owner->owner == fX->window;
     std::free(owner);
     return owns;
@@ -126,7 +128,7 @@ void ClipboardOwner::Run() {
         // Requestors of old name no property; the target is then the property.
         const xcb_atom_t property =
             request.property != XCB_ATOM_NONE ? request.property : request.target;
-        if (request.selection != a.clipboard) {
+        if (request.selection != fX->selection) {
             notify(request, XCB_ATOM_NONE);
         } else if (request.target == a.targets) {
             const xcb_atom_t targets[] = {a.targets, a.utf8String};

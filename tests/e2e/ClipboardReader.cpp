@@ -17,12 +17,14 @@ struct Requestor {
     xcb_connection_t* c = nullptr;
     xcb_window_t window = 0;
     XcbAtoms atoms;
+    xcb_atom_t selection = 0;
 
-    explicit Requestor(const std::string& display) {
+    Requestor(const std::string& display, XSelection which) {
         c = xcb_connect(display.c_str(), nullptr);
         if (xcb_connection_has_error(c))
             return;
         atoms.Load(c);
+        selection = SelectionAtom(atoms, which);
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
         window = xcb_generate_id(c);
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -57,7 +59,7 @@ struct Requestor {
     // Asks the owner to convert into this window's transfer property; false when it
     // refused or did not answer.
     bool Convert(xcb_atom_t target, std::chrono::milliseconds timeout, std::string* problem) {
-        xcb_convert_selection(c, window, atoms.clipboard, target, atoms.transfer, XCB_CURRENT_TIME);
+        xcb_convert_selection(c, window, selection, target, atoms.transfer, XCB_CURRENT_TIME);
         xcb_flush(c);
         xcb_generic_event_t* event = WaitFor(timeout, [](xcb_generic_event_t* e) {
             return (e->response_type & 0x7f) == XCB_SELECTION_NOTIFY;
@@ -89,9 +91,9 @@ struct Requestor {
 } // namespace
 
 ClipboardReader::Result ClipboardReader::Read(const std::string& display,
-                                              std::chrono::milliseconds timeout) {
+                                              std::chrono::milliseconds timeout, XSelection which) {
     Result result;
-    Requestor r(display);
+    Requestor r(display, which);
     if (!r.Connected()) {
         result.problem = "cannot connect to " + display;
         return result;
@@ -146,7 +148,7 @@ ClipboardReader::Result ClipboardReader::Read(const std::string& display,
 std::vector<std::string> ClipboardReader::Targets(const std::string& display,
                                                   std::chrono::milliseconds timeout) {
     std::vector<std::string> names;
-    Requestor r(display);
+    Requestor r(display, XSelection::Clipboard);
     std::string problem;
     if (!r.Connected() || !r.Convert(r.atoms.targets, timeout, &problem))
         return names;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "tests/e2e/XcbAtoms.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
-// Reads CLIPBOARD as a requestor would, on a connection of its own: what the current
+// Reads CLIPBOARD (or PRIMARY) as a requestor would, on a connection of its own: what the current
 // owner serves as UTF8_STRING, taking the incremental transfer (INCR) when the owner
 // chooses it.
 class ClipboardReader {
@@ -17,7 +19,8 @@ public:
     };
 
     // Asks for the text and waits at most `timeout` for each answer of the owner.
-    static Result Read(const std::string& display, std::chrono::milliseconds timeout);
+    static Result Read(const std::string& display, std::chrono::milliseconds timeout,
+                       XSelection which = XSelection::Clipboard);
 
     // The names of the targets the owner offers; empty when it offers none in time.
     static std::vector<std::string> Targets(const std::string& display,

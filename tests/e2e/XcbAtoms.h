@@ -14,6 +14,13 @@ struct XcbAtoms {
     void Load(xcb_connection_t* c);
 };
 
+// Which selection a test's client owns or reads.
+enum class XSelection { Clipboard, Primary };
+
+inline xcb_atom_t SelectionAtom(const XcbAtoms& atoms, XSelection which) {
+    return which == XSelection::Primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : atoms.clipboard;
+}
+
 // The server's time now, read from the PropertyNotify of an empty append to `window`,
 // which must select PropertyChange events; what ICCCM asks of a client taking ownership.
 xcb_timestamp_t ServerTime(xcb_connection_t* c, xcb_window_t window);

@@ -628,6 +628,32 @@ TEST_F(ScrolledTextTest, CaretStaysVisibleAndTheScrollBarFollows) {
     });
 }
 
+// A notch of the wheel over the text scrolls three lines; a touchpad's or a fine wheel's
+// fraction of a notch scrolls that fraction of those pixels.
+TEST_F(ScrolledTextTest, WheelFractionsScrollTheTextByPixels) {
+    Locked([&] { view->SetText(NumberedLines(60).c_str()); });
+    Idle();
+    float line = 0;
+    Locked([&] { line = view->LineHeight(); });
+    ASSERT_GT(line, 0);
+    const auto top = [&] {
+        float t = -1;
+        Locked([&] { t = view->Bounds().top; });
+        return t;
+    };
+    driver->MovePointer(view, BPoint(50, 40));
+    driver->Wheel(0, 1);
+    Idle();
+    EXPECT_EQ(top(), 3 * line) << "a notch";
+    for (int i = 0; i < 12; ++i)
+        driver->Wheel(0, 0.125f);
+    Idle();
+    EXPECT_EQ(top(), std::round(3 * line + 12 * 0.125f * 3 * line)) << "twelve eighths of one";
+    driver->Wheel(0, -1.0f / (3 * line)); // one pixel
+    Idle();
+    EXPECT_EQ(top(), std::round(3 * line + 1.5f * 3 * line) - 1);
+}
+
 // An arrow of the scroll bar moves the text by one line and the track by a page, which
 // keeps the last line of the page before in view at the top; at the end of the range the
 // last line shows whole. Read off the screen: rows of the view before a step against the

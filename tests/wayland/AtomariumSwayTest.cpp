@@ -212,6 +212,78 @@ TEST_F(AtomariumSwayTest, AClickOnTheBlockedWindowBringsTheAlertBack) {
         << "the alert stayed: " << difference.Describe() << Keep("start");
 }
 
+// The primary selection with another client (wl-clipboard's): its text goes in with the
+// middle button where it clicks, as typing it does headless, and what the program's user
+// selects is served to it.
+TEST_F(AtomariumSwayTest, PrimarySelectionGoesBothWays) {
+    if (!ShellCommand::Have("wl-copy") || !ShellCommand::Have("wl-paste"))
+        GTEST_SKIP() << "wl-clipboard is not installed";
+    std::istringstream dumps(RunTool(
+        {"--click", "180,524", "--dump", "-", "--type", "Ne", "--shot", fDir + "pasted.png"}));
+    int x = 0, y = 0;
+    ASSERT_TRUE(NextDumpedPointer(dumps, &x, &y));
+    // wl-copy serves from a process of its own, which must not hold the output open.
+    const ShellCommand::Result copied = fSway.Client("wl-copy --primary Ne >/dev/null 2>&1");
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    ClickAt(x, y);
+    ASSERT_TRUE(fSway.Click(2));
+    const RgbImage::Difference difference =
+        WaitForContent(ReadPicture("pasted.png"), kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("pasted");
+
+    ShellCommand::Result typed = fSway.Wtype("-- on");
+    ASSERT_EQ(typed.status, 0) << typed.output;
+    typed = fSway.Wtype("-M shift -k Home -m shift");
+    ASSERT_EQ(typed.status, 0) << typed.output;
+    std::string served;
+    const Clock::time_point deadline = Clock::now() + kFrameTimeout;
+    while ((served = fSway.Client("wl-paste --primary --no-newline").output) != "Neon" &&
+           Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(served, "Neon");
+}
+
+// Lines "level 0" to "level 29", for a text area taller than it shows.
+std::string Levels() {
+    std::string text;
+    for (int i = 0; i < 30; ++i)
+        text += (i > 0 ? "\nlevel " : "level ") + std::to_string(i);
+    return text;
+}
+
+// A touchpad's fingers scroll a text area by pixels, a fraction of a wheel's notch, and a
+// notch of the wheel by its three lines: the area shows what the same steps show headless.
+TEST_F(AtomariumSwayTest, TouchpadScrollsATextAreaByPixels) {
+    if (!ShellCommand::Have("wl-copy"))
+        GTEST_SKIP() << "wl-clipboard is not installed";
+    const std::string text = Levels();
+    std::istringstream dumps(RunTool({"--tab",   "Electronic", "--dump", "-",
+                                      "--click", "660,480",    "--dump", "-",
+                                      "--type",  text,         "--shot", fDir + "full.png",
+                                      "--wheel", "0,-0.6",     "--shot", fDir + "fingers.png",
+                                      "--wheel", "0,-1",       "--shot", fDir + "notch.png"}));
+    int tabX = 0, tabY = 0, areaX = 0, areaY = 0;
+    ASSERT_TRUE(NextDumpedPointer(dumps, &tabX, &tabY));
+    ASSERT_TRUE(NextDumpedPointer(dumps, &areaX, &areaY));
+    ClickAt(tabX, tabY);
+    ClickAt(areaX, areaY);
+    const ShellCommand::Result copied =
+        fSway.Client("wl-copy " + ShellCommand::Quote(text) + " >/dev/null 2>&1");
+    ASSERT_EQ(copied.status, 0) << copied.output;
+    const ShellCommand::Result pasted = fSway.Wtype("-M ctrl -k v -m ctrl");
+    ASSERT_EQ(pasted.status, 0) << pasted.output;
+    RgbImage::Difference difference = WaitForContent(ReadPicture("full.png"), kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("full");
+
+    // Six pixels of the fingers are six tenths of a notch.
+    ASSERT_TRUE(fSway.Scroll(-6));
+    difference = WaitForContent(ReadPicture("fingers.png"), kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("fingers");
+    ASSERT_TRUE(fSway.Scroll(-15, -1));
+    difference = WaitForContent(ReadPicture("notch.png"), kFrameTimeout);
+    ASSERT_EQ(difference.count, 0) << difference.Describe() << Keep("notch");
+}
+
 // An output of scale 2, whose scale changes under the running program.
 class ScaledSwayTest : public AtomariumSwayTest {
 protected:

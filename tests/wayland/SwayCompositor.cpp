@@ -55,7 +55,13 @@ const wl_interface kVirtualPointerInterface = {"zwlr_virtual_pointer_v1", 1, 9,
                                                kPointerRequests,          0, nullptr};
 constexpr uint32_t kPointerManagerCreate = 0;
 constexpr uint32_t kPointerManagerDestroy = 1;
+constexpr uint32_t kPointerAxis = 3;
+constexpr uint32_t kPointerFrame = 4;
+constexpr uint32_t kPointerAxisSource = 5;
+constexpr uint32_t kPointerAxisDiscrete = 7;
 constexpr uint32_t kPointerDestroy = 8;
+constexpr uint32_t kAxisVertical = 0;
+constexpr uint32_t kSourceWheel = 0, kSourceFinger = 1;
 
 const wl_message kKeyboardManagerRequests[] = {
     {"create_virtual_keyboard", "on", const_cast<const wl_interface**>(kNewKeyboardTypes)},
@@ -346,6 +352,22 @@ bool SwayCompositor::ReleaseButton(int button) const {
 
 bool SwayCompositor::Click(int button) const {
     return PressButton(button) && ReleaseButton(button);
+}
+
+bool SwayCompositor::Scroll(double value, int notches) const {
+    if (!fPointer)
+        return false;
+    const uint32_t time = uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count());
+    wl_proxy_marshal(fPointer, kPointerAxisSource, notches != 0 ? kSourceWheel : kSourceFinger);
+    if (notches != 0)
+        wl_proxy_marshal(fPointer, kPointerAxisDiscrete, time, kAxisVertical,
+                         wl_fixed_from_double(value), int32_t(notches));
+    else
+        wl_proxy_marshal(fPointer, kPointerAxis, time, kAxisVertical, wl_fixed_from_double(value));
+    wl_proxy_marshal(fPointer, kPointerFrame);
+    return wl_display_roundtrip(fConnection) >= 0;
 }
 
 ShellCommand::Result SwayCompositor::Wtype(const std::string& arguments) const {

@@ -59,6 +59,10 @@ public:
     bool PressButton(int button) const;
     bool ReleaseButton(int button) const;
     bool Click(int button = 1) const;
+    // One frame of the virtual pointer's vertical scrolling where the pointer is, `value`
+    // surface pixels down (negative: up): from a wheel of `notches` notches, or with
+    // `notches` 0 from a touchpad's fingers. False when sway did not take it.
+    bool Scroll(double value, int notches = 0) const;
 
     // Keys through wtype, with its arguments ("-M ctrl -k a -m ctrl", "-- 18x").
     ShellCommand::Result Wtype(const std::string& arguments) const;

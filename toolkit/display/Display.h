@@ -95,6 +95,11 @@ struct DisplayEvent {
     uint32 buttons = 0; // B_PRIMARY_MOUSE_BUTTON... held after this event
     uint32 modifiers = 0;
     int32 clicks = 1; // click count of a MouseDown
+    // MouseUp: the press was taken back (the system took over a touch), so it pushes
+    // nothing where it ends.
+    bool cancelled = false;
+    // MouseWheel, down and right positive: one notch of a classic wheel is 1; a
+    // high-resolution wheel or a touchpad gives fractions, which scroll by pixels.
     float wheelX = 0, wheelY = 0;
     std::string bytes; // KeyDown/KeyUp: the UTF-8 text of the key, or one key byte (B_TAB...)
     int32 key = 0;     // a physical key code, when known
@@ -132,7 +137,7 @@ struct DisplayIdentity {
 // show, hide, title, move, resize, activate, raise), frames, the screen's frame and the
 // clipboard's text. The rest have defaults that a display overrides where it can do
 // better: NewFrameMemory gives heap memory, SetTextInput has no input method,
-// SetPointerShape keeps the display's own pointer,
+// SetPointerShape keeps the display's own pointer, SetPrimarySelection keeps nothing,
 // WindowScale is 1, ShowsWindowsToUser is true, RequestClipboardText answers at once
 // from ClipboardText, and SetQuitHandler keeps nothing.
 class Display {
@@ -228,6 +233,15 @@ public:
     // thread, the display's or the caller's before this returns, so it must only post a
     // message and never touch a view. The default answers at once from ClipboardText().
     virtual void RequestClipboardText(std::function<void(std::optional<std::string>)> done);
+    // The primary selection: the text the user selected last, which the middle button
+    // pastes (X11's PRIMARY; on Wayland the primary selection where the compositor
+    // offers it). Queued like every request. The default keeps nothing.
+    virtual void SetPrimarySelection(const std::string& text) { (void)text; }
+    // Asks for the primary selection's text as RequestClipboardText asks for the
+    // clipboard's, with the same rules for `done`. The default answers nullopt at once.
+    virtual void RequestPrimarySelection(std::function<void(std::optional<std::string>)> done) {
+        done(std::nullopt);
+    }
 
     // Called on the display thread when the system asks the whole program to quit
     // (the session ends, say); the toolkit posts B_QUIT_REQUESTED to the application.

@@ -239,12 +239,16 @@ void WindowManagerModel::ButtonPressed(uint32 button, std::optional<NativeWindow
     Send(*w, e);
 }
 
-void WindowManagerModel::ButtonReleased(uint32 button, std::optional<NativeWindowId> over) {
+void WindowManagerModel::ButtonReleased(uint32 button, std::optional<NativeWindowId> over,
+                                        bool cancelled) {
     if ((fButtons & button) == 0)
         return;
     fButtons &= ~button;
-    if (const Window* w = Find(fCapture ? fCapture : fHover))
-        Send(*w, DisplayEvent::Type::MouseUp);
+    if (const Window* w = Find(fCapture ? fCapture : fHover)) {
+        DisplayEvent e = MakeEvent(DisplayEvent::Type::MouseUp, *w);
+        e.cancelled = cancelled;
+        Send(*w, e);
+    }
     if (fButtons == 0) {
         fCapture = 0;
         UpdateHover(over);

@@ -127,7 +127,9 @@ public:
     void PointerLeft(BPoint where);
     // `clicks` 0 lets the model count clicks by time and distance.
     void ButtonPressed(uint32 button, std::optional<NativeWindowId> over = {}, int32 clicks = 0);
-    void ButtonReleased(uint32 button, std::optional<NativeWindowId> over = {});
+    // `cancelled`: the press is taken back (DisplayEvent::cancelled).
+    void ButtonReleased(uint32 button, std::optional<NativeWindowId> over = {},
+                        bool cancelled = false);
     void Wheel(float dx, float dy, std::optional<NativeWindowId> over = {});
     void SetModifiers(uint32 modifiers) { fModifiers = modifiers; }
     // A key went down: `key` carries bytes, key, latin and any modifiers beyond the

@@ -117,9 +117,12 @@ void BButton::MouseUp(BPoint where) {
     if (!fTracking)
         return;
     fTracking = false;
+    // A touch the system took back pushes nothing, wherever it ended.
+    BMessage* current = Window() != nullptr ? Window()->CurrentMessage() : nullptr;
+    const bool cancelled = current != nullptr && current->GetBool("be:cancelled", false);
     bool inside = Bounds().Contains(where);
     SetValue(B_CONTROL_OFF);
-    if (inside)
+    if (inside && !cancelled)
         Invoke();
 }
 

@@ -10,7 +10,8 @@
 
 namespace {
 
-// Lines scrolled by one notch of the wheel.
+// Small steps (lines) scrolled by one notch of the wheel; a fraction of a notch scrolls
+// that fraction of its pixels.
 constexpr float kWheelSteps = 3;
 
 uint32 ResizingModeFor(orientation direction) {
@@ -224,8 +225,11 @@ void BScrollBar::MessageReceived(BMessage* message) {
         float delta = fOrientation == B_VERTICAL ? dy : dx;
         if (delta == 0)
             delta = fOrientation == B_VERTICAL ? dx : dy;
-        if (delta != 0)
-            SetValue(fValue + delta * fSmallStep * kWheelSteps);
+        if (delta != 0) {
+            const float wanted = fValue + fWheelRest + delta * fSmallStep * kWheelSteps;
+            SetValue(wanted);
+            fWheelRest = fValue > fMin && fValue < fMax ? wanted - fValue : 0;
+        }
         return;
     }
     BView::MessageReceived(message);

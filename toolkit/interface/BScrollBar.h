@@ -55,4 +55,7 @@ private:
     float fLargeStep = 10;
     Part fPressed = Part::None;
     float fGrabOffset = 0; // where the pointer holds the thumb, along the axis
+    // What fractional wheel steps moved beyond the whole pixels the value took, so that
+    // a slow touchpad scroll adds up rather than rounding away.
+    float fWheelRest = 0;
 };

@@ -41,6 +41,7 @@ struct BTextView::Data {
     bool tracking = false;
     float goalX = -1;       // the column Up and Down keep to, while they repeat
     bool measuring = false; // a slice of measuring is queued
+    bool offering = false;  // the primary selection is to be set from the selection
     int32 measureLeft = 0;  // bytes the queued slices may still measure
     // Composing: `preedit` stands at byte `composeAt` of the text in `shown`, a copy of
     // the text the layout reads meanwhile; `preeditCursor` is the caret's byte offset in
@@ -116,6 +117,15 @@ constexpr int32 kMeasureAtOnceBytes = 8 * 1024;
 constexpr int32 kMeasureAfterChangeBytes = 512 * 1024;
 // The clipboard's text, when its owner has answered a paste.
 constexpr uint32 kPasteAnswer = FourCC("_tvp");
+// The selection is to become the primary selection.
+constexpr uint32 kOfferPrimary = FourCC("_tvo");
+
+uint32 CurrentButtons(const BView* view) {
+    BWindow* window = view->Window();
+    BMessage* message = window != nullptr ? window->CurrentMessage() : nullptr;
+    return message != nullptr ? uint32(message->GetInt32("buttons", B_PRIMARY_MOUSE_BUTTON))
+                              : B_PRIMARY_MOUSE_BUTTON;
+}
 
 std::string OneLine(std::string text) {
     for (char& c : text) {
@@ -313,6 +323,7 @@ void BTextView::DetachedFromWindow() {
     fData->tracking = false;
     fData->focused = false;
     fData->measuring = false; // a slice still queued is dropped with the view's messages
+    fData->offering = false;
     BView::DetachedFromWindow();
 }
 
@@ -356,10 +367,29 @@ void BTextView::MouseDown(BPoint where) {
     Data& d = *fData;
     if (!d.editable && !d.selectable)
         return;
+    const uint32 buttons = CurrentButtons(this);
+    const bool middle =
+        (buttons & B_TERTIARY_MOUSE_BUTTON) != 0 && (buttons & B_PRIMARY_MOUSE_BUTTON) == 0;
+    // The middle button pastes the primary selection where it clicks; a text only to
+    // be read offers its selection but takes none.
+    if (middle && !d.editable)
+        return;
     // A click ends composing where it stands, and lands on the text as it is then.
     EndComposing();
     if (!IsFocus())
         MakeFocus(true);
+    if (middle) {
+        // A drag that ended a moment ago offers its selection before the click takes it.
+        if (d.offering) {
+            d.offering = false;
+            SetPrimaryFromSelection();
+        }
+        d.buffer.MoveCaretTo(OffsetAt(where), false);
+        d.goalX = -1;
+        SelectionChanged(false);
+        RequestPaste(true);
+        return;
+    }
     if (!d.selectable) {
         d.buffer.MoveCaretTo(OffsetAt(where), false);
         SelectionChanged(false);
@@ -394,9 +424,12 @@ void BTextView::ExtendTracking(BPoint where) {
 }
 
 void BTextView::MouseUp(BPoint where) {
-    if (fData->tracking)
+    const bool tracked = fData->tracking;
+    if (tracked)
         ExtendTracking(where);
     fData->tracking = false;
+    if (tracked)
+        OfferPrimary();
 }
 
 void BTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) {
@@ -411,6 +444,7 @@ void BTextView::MouseMoved(BPoint where, uint32 transit, const BMessage* dragMes
     if (buttons == 0) {
         // The button went up where this view did not see it.
         fData->tracking = false;
+        OfferPrimary();
         return;
     }
     ExtendTracking(where);
@@ -451,6 +485,7 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes) {
         return;
     case EditCommand::kSelectAll:
         SelectAll();
+        OfferPrimary();
         return;
     case EditCommand::kCopy:
         Copy();
@@ -581,6 +616,10 @@ void BTextView::MessageReceived(BMessage* message) {
         return;
     case B_INPUT_METHOD_EVENT:
         InputMethodEvent(message);
+        return;
+    case kOfferPrimary:
+        fData->offering = false;
+        SetPrimaryFromSelection();
         return;
     case kPasteAnswer: {
         std::string text;
@@ -773,6 +812,26 @@ void BTextView::SelectionChanged(bool scroll) {
     if (scroll)
         ScrollToOffset(fData->buffer.Caret());
     Invalidate();
+    OfferPrimary();
+}
+
+void BTextView::OfferPrimary() {
+    Data& d = *fData;
+    // A drag offers its selection when the button goes up.
+    if (d.offering || d.tracking || !d.selectable || !d.buffer.HasSelection())
+        return;
+    BLooper* looper = Looper();
+    if (looper == nullptr)
+        return;
+    d.offering = looper->PostMessage(kOfferPrimary, this) == B_OK;
+}
+
+void BTextView::SetPrimaryFromSelection() {
+    const Data& d = *fData;
+    if (d.tracking || !d.selectable || !d.buffer.HasSelection())
+        return;
+    if (Display* display = Display::Current())
+        display->SetPrimarySelection(d.buffer.SelectedText());
 }
 
 void BTextView::Select(int32 startOffset, int32 endOffset) {
@@ -888,15 +947,18 @@ void BTextView::Copy() {
 }
 
 void BTextView::Paste() {
+    RequestPaste(false);
+}
+
+void BTextView::RequestPaste(bool primary) {
     if (!AcceptsPaste())
         return;
     Display* display = Display::Current();
     if (display == nullptr)
         return;
-    // The clipboard's owner may be another program that answers later, or never: the
+    // The selection's owner may be another program that answers later, or never: the
     // answer comes back as a message, and no answer leaves the text as it is.
-    BMessenger self(this);
-    display->RequestClipboardText([self, inbox = fData->pastes](std::optional<std::string> text) {
+    auto done = [self = BMessenger(this), inbox = fData->pastes](std::optional<std::string> text) {
         if (!text)
             return;
         {
@@ -905,7 +967,11 @@ void BTextView::Paste() {
         }
         BMessage answer(kPasteAnswer);
         self.SendMessage(&answer);
-    });
+    };
+    if (primary)
+        display->RequestPrimarySelection(std::move(done));
+    else
+        display->RequestClipboardText(std::move(done));
 }
 
 bool BTextView::AcceptsPaste() const {

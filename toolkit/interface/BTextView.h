@@ -22,8 +22,9 @@ struct text_run_array {
 
 // A multi-line UTF-8 text editor drawn inside its text rectangle: word wrap, tabs and
 // blanks shown as typed, a caret, selection by mouse and Shift+arrows, cut, copy and
-// paste through the display's clipboard, undo and redo. Offsets are byte offsets on
-// character boundaries.
+// paste through the display's clipboard, undo and redo. What the user selects becomes
+// the primary selection, which the middle button pastes where it clicks. Offsets are byte offsets
+// on character boundaries.
 class BTextView : public BView {
 public:
     BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
@@ -137,6 +138,13 @@ private:
     // Undo, or with `redo` redo, the user's last step.
     void ApplyHistory(bool redo);
     void SelectionChanged(bool scroll);
+    // The user's selection becomes the primary selection once the queue is empty, so a
+    // run of Shift+arrows or a drag copies it once, when it ends.
+    void OfferPrimary();
+    void SetPrimaryFromSelection();
+    // Asks the display for the clipboard's text, or the primary selection's, and puts
+    // it in place of the selection when it comes.
+    void RequestPaste(bool primary);
     void FitToText();
     void UpdateScrollBars();
     void MoveVertically(int32 lines, bool extend);

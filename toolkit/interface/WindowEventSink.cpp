@@ -41,6 +41,8 @@ std::unique_ptr<BMessage> WindowEventSink::MessageFor(const DisplayEvent& event)
     case Type::MouseUp:
         message = std::make_unique<BMessage>(B_MOUSE_UP);
         AddPointerFields(*message, event);
+        if (event.cancelled)
+            message->AddBool("be:cancelled", true);
         break;
     case Type::MouseWheel:
         message = std::make_unique<BMessage>(B_MOUSE_WHEEL_CHANGED);

@@ -1,5 +1,6 @@
 #include "toolkit/display/headless/HeadlessDisplay.h"
 #include "toolkit/display/DisplayShared.h"
+#include "toolkit/display/SingleTouch.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/kernel/SystemTime.h"
 
@@ -34,6 +35,8 @@ struct HeadlessDisplay::State {
     };
     std::map<NativeWindowId, PointerRequests> pointerShapes;
     std::string clipboard;
+    std::string primary;
+    SingleTouch touch;
     std::function<void()> quitHandler;
 
     // Nothing to read from: the thread only carries out requests.
@@ -235,6 +238,25 @@ void HeadlessDisplay::SetClipboardText(const std::string& text) {
     fState->clipboard = text;
 }
 
+void HeadlessDisplay::SetPrimarySelection(const std::string& text) {
+    std::lock_guard guard(fState->lock);
+    fState->primary = text;
+}
+
+void HeadlessDisplay::RequestPrimarySelection(
+    std::function<void(std::optional<std::string>)> done) {
+    std::string text = PrimarySelectionText();
+    if (text.empty())
+        done(std::nullopt);
+    else
+        done(std::move(text));
+}
+
+std::string HeadlessDisplay::PrimarySelectionText() const {
+    std::lock_guard guard(fState->lock);
+    return fState->primary;
+}
+
 void HeadlessDisplay::SetQuitHandler(std::function<void()> handler) {
     fState->Post([s = fState.get(), handler = std::move(handler)]() { s->quitHandler = handler; });
 }
@@ -263,6 +285,35 @@ void HeadlessDisplay::Click(BPoint where, uint32 buttons) {
 
 void HeadlessDisplay::Wheel(float dx, float dy) {
     fState->Post([s = fState.get(), dx, dy]() { s->model.Wheel(dx, dy); });
+}
+
+void HeadlessDisplay::TouchDown(int32 id, BPoint where) {
+    fState->Post([s = fState.get(), id, where]() {
+        const SingleTouch::Action action = s->touch.Down(id);
+        if (action == SingleTouch::Action::None)
+            return;
+        s->model.PointerMoved(where);
+        SingleTouch::Apply(action, s->model);
+    });
+}
+
+void HeadlessDisplay::TouchMove(int32 id, BPoint where) {
+    fState->Post([s = fState.get(), id, where]() {
+        if (s->touch.Motion(id) != SingleTouch::Action::None)
+            s->model.PointerMoved(where);
+    });
+}
+
+void HeadlessDisplay::TouchUp(int32 id) {
+    fState->Post([s = fState.get(), id]() {
+        SingleTouch::Apply(s->touch.Up(id), s->model);
+    });
+}
+
+void HeadlessDisplay::CancelTouch() {
+    fState->Post([s = fState.get()]() {
+        SingleTouch::Apply(s->touch.Cancel(), s->model);
+    });
 }
 
 void HeadlessDisplay::SetModifiers(uint32 modifiers) {

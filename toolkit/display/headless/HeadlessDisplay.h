@@ -65,6 +65,11 @@ public:
     bool ShowsWindowsToUser() const override { return false; }
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
+    // The primary selection, held as the clipboard is: a test sets it as another program
+    // would by selecting text, and reads what the program's own selecting set.
+    void SetPrimarySelection(const std::string& text) override;
+    void RequestPrimarySelection(std::function<void(std::optional<std::string>)> done) override;
+    std::string PrimarySelectionText() const;
     void SetQuitHandler(std::function<void()> handler) override;
 
     // Injected input. Points are in screen coordinates.
@@ -76,6 +81,12 @@ public:
     void ReleaseButton(uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
     void Click(BPoint where, uint32 buttons = B_PRIMARY_MOUSE_BUTTON);
     void Wheel(float dx, float dy);
+    // A touch screen's points, `id` telling them apart (SingleTouch): the first one down
+    // acts as the primary button at its place.
+    void TouchDown(int32 id, BPoint where);
+    void TouchMove(int32 id, BPoint where);
+    void TouchUp(int32 id);
+    void CancelTouch();
     // Modifier keys held down from now on; they ride on every later pointer and key
     // event, together with the ones a PressKey names.
     void SetModifiers(uint32 modifiers);

@@ -1,5 +1,6 @@
 #include "toolkit/display/wayland/WaylandClipboard.h"
 
+#include "toolkit/display/wayland/WaylandPrimarySelection.h"
 #include "toolkit/display/wayland/WaylandRegistry.h"
 
 #include <wayland-client.h>
@@ -14,18 +15,23 @@ namespace {
 // How long a clipboard owner may stay silent before a paste gives up.
 constexpr bigtime_t kClipboardPatience = 1'000'000;
 
-const char* const kTextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "TEXT",
-                                  "STRING"};
-
 } // namespace
 
+const char* const WaylandClipboard::kTextTypes[5] = {"text/plain;charset=utf-8", "UTF8_STRING",
+                                                     "text/plain", "TEXT", "STRING"};
+
 WaylandClipboard::WaylandClipboard(WaylandRegistry& registry) : fRegistry(registry) {}
+
+WaylandClipboard::~WaylandClipboard() = default;
 
 void WaylandClipboard::UseSeat(wl_seat* seat) {
     if (fRegistry.dataDeviceManager && !fDataDevice) {
         fDataDevice = wl_data_device_manager_get_data_device(fRegistry.dataDeviceManager, seat);
         wl_data_device_add_listener(fDataDevice, &kDataDeviceListener, this);
     }
+    if (fRegistry.primarySelectionManager && !fPrimary)
+        fPrimary = std::make_unique<WaylandPrimarySelection>(fRegistry.primarySelectionManager,
+                                                             seat, *this);
 }
 
 // Another client's offer.
@@ -89,11 +95,15 @@ void WaylandClipboard::SourceTarget(void*, wl_data_source*, const char*) {}
 
 void WaylandClipboard::SourceSend(void* data, wl_data_source* source, const char*, int32 fd) {
     WaylandClipboard* c = static_cast<WaylandClipboard*>(data);
-    if (source != c->fOwnSource || !c->fOwnText) {
+    c->Serve(fd, source == c->fOwnSource ? c->fOwnText : nullptr);
+}
+
+void WaylandClipboard::Serve(int fd, const std::shared_ptr<const std::string>& own) {
+    if (!own) {
         close(fd);
         return;
     }
-    c->fTransfers.push_back(PipeTransfer::Writer(fd, c->fOwnText));
+    fTransfers.push_back(PipeTransfer::Writer(fd, own));
 }
 
 void WaylandClipboard::SourceCancelled(void* data, wl_data_source* source) {
@@ -130,18 +140,41 @@ void WaylandClipboard::Set(const std::string& text, uint32 serial) {
 }
 
 void WaylandClipboard::Request(PipeTransfer::Done done) {
-    if (fOwnSource && fOwnText) {
-        done(*fOwnText);
+    auto it = fSelection ? fOffers.find(fSelection) : fOffers.end();
+    wl_data_offer* offer = fSelection;
+    Fetch(
+        fOwnSource ? fOwnText : nullptr, it != fOffers.end() ? &it->second : nullptr,
+        [offer](const char* type, int fd) { wl_data_offer_receive(offer, type, fd); },
+        std::move(done));
+}
+
+void WaylandClipboard::SetPrimary(const std::string& text, uint32 serial) {
+    if (fPrimary)
+        fPrimary->Set(text, serial);
+}
+
+void WaylandClipboard::RequestPrimary(PipeTransfer::Done done) {
+    if (fPrimary)
+        fPrimary->Request(std::move(done));
+    else
+        done(std::nullopt);
+}
+
+void WaylandClipboard::Fetch(const std::shared_ptr<const std::string>& own,
+                             const std::vector<std::string>* types,
+                             const std::function<void(const char* type, int fd)>& receive,
+                             PipeTransfer::Done done) {
+    if (own) {
+        done(*own);
         return;
     }
-    auto it = fOffers.find(fSelection);
-    if (!fSelection || it == fOffers.end()) {
+    if (!types) {
         done(std::nullopt);
         return;
     }
     const char* chosen = nullptr;
     for (const char* type : kTextTypes) {
-        if (std::find(it->second.begin(), it->second.end(), type) != it->second.end()) {
+        if (std::find(types->begin(), types->end(), type) != types->end()) {
             chosen = type;
             break;
         }
@@ -151,7 +184,7 @@ void WaylandClipboard::Request(PipeTransfer::Done done) {
         done(std::nullopt);
         return;
     }
-    wl_data_offer_receive(fSelection, chosen, fds[1]);
+    receive(chosen, fds[1]);
     close(fds[1]);
     fTransfers.push_back(PipeTransfer::Reader(fds[0], kClipboardPatience, std::move(done)));
 }
@@ -183,6 +216,7 @@ bigtime_t WaylandClipboard::Deadline() const {
 
 void WaylandClipboard::Destroy() {
     fTransfers.clear();
+    fPrimary.reset();
     for (auto& [offer, types] : fOffers)
         wl_data_offer_destroy(offer);
     fOffers.clear();

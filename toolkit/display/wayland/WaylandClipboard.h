@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <wayland-util.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+class WaylandPrimarySelection;
 class WaylandRegistry;
 struct wl_data_device;
 struct wl_data_device_listener;
@@ -22,11 +24,16 @@ struct wl_surface;
 
 // The clipboard, through the seat's data device: the selection other clients offer, the
 // text the program offers itself, and the pipe transfers that carry either, which the
-// display thread polls beside the connection. Drag and drop is not taken. Display
-// thread only.
+// display thread polls beside the connection. Drag and drop is not taken. The primary
+// selection goes the same way through its own device (WaylandPrimarySelection), where
+// the compositor offers one. Display thread only.
 class WaylandClipboard {
 public:
+    // The text types offered and, in this order of preference, taken.
+    static const char* const kTextTypes[5];
+
     explicit WaylandClipboard(WaylandRegistry& registry);
+    ~WaylandClipboard();
     WaylandClipboard(const WaylandClipboard&) = delete;
     WaylandClipboard& operator=(const WaylandClipboard&) = delete;
 
@@ -38,6 +45,19 @@ public:
     void Request(PipeTransfer::Done done);
     // The text the program offers; null when it offers none.
     const std::shared_ptr<const std::string>& OwnText() const { return fOwnText; }
+    // The same for the primary selection; nothing happens without one.
+    void SetPrimary(const std::string& text, uint32 serial);
+    void RequestPrimary(PipeTransfer::Done done);
+
+    // What both selections do. `done` gets `own` while the program offers it, else the
+    // text of another client's offer of `types` (null: none), which `receive` asks the
+    // other client to write into the descriptor it is given; or nullopt.
+    void Fetch(const std::shared_ptr<const std::string>& own, const std::vector<std::string>* types,
+               const std::function<void(const char* type, int fd)>& receive,
+               PipeTransfer::Done done);
+    // Writes the program's `own` text into `fd`, which another client asked for; closes it
+    // when there is none.
+    void Serve(int fd, const std::shared_ptr<const std::string>& own);
 
     // The transfers' descriptors, added to `fds` for the next poll.
     void AddPollFds(std::vector<pollfd>& fds) const;
@@ -82,4 +102,5 @@ private:
     wl_data_source* fOwnSource = nullptr;
     std::shared_ptr<const std::string> fOwnText;
     std::vector<std::unique_ptr<PipeTransfer>> fTransfers;
+    std::unique_ptr<WaylandPrimarySelection> fPrimary;
 };

@@ -510,6 +510,18 @@ void WaylandDisplay::SetClipboardText(const std::string& text) {
     fImpl->Post([p = fImpl.get(), text] { p->clipboard.Set(text, p->seat.LastSerial()); });
 }
 
+void WaylandDisplay::SetPrimarySelection(const std::string& text) {
+    fImpl->Post([p = fImpl.get(), text] { p->clipboard.SetPrimary(text, p->seat.LastSerial()); });
+}
+
+void WaylandDisplay::RequestPrimarySelection(std::function<void(std::optional<std::string>)> done) {
+    auto shared =
+        std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
+    if (!fImpl->server.Post(
+            [p = fImpl.get(), shared] { p->clipboard.RequestPrimary(std::move(*shared)); }))
+        (*shared)(std::nullopt);
+}
+
 PixelScale WaylandDisplay::WindowScale(NativeWindowId id) const {
     return fImpl->outputs.WindowScale(id);
 }

@@ -49,6 +49,9 @@ public:
     BRect ScreenFrame() const override;
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
+    // The compositor's primary selection, where it offers one (primary-selection).
+    void SetPrimarySelection(const std::string& text) override;
+    void RequestPrimarySelection(std::function<void(std::optional<std::string>)> done) override;
 
     // Answered on the display thread once the owner has sent the text whole; nullopt
     // when there is none or the owner sent nothing for a second.

@@ -1,6 +1,7 @@
 #include "toolkit/display/wayland/WaylandRegistry.h"
 
 #include "fractional-scale-v1-client.h"
+#include "primary-selection-unstable-v1-client.h"
 #include "text-input-unstable-v3-client.h"
 #include "viewporter-client.h"
 #include "xdg-activation-v1-client.h"
@@ -49,7 +50,8 @@ void WaylandRegistry::Global(void* data, wl_registry* registry, uint32 name, con
         r->decorationManager = Bind<zxdg_decoration_manager_v1>(
             registry, name, zxdg_decoration_manager_v1_interface, 1);
     } else if (is(wl_seat_interface) && !r->seat) {
-        r->seat = Bind<wl_seat>(registry, name, wl_seat_interface, std::min(version, 5u));
+        // 8 for the high-resolution wheel (axis_value120).
+        r->seat = Bind<wl_seat>(registry, name, wl_seat_interface, std::min(version, 8u));
         r->fClient.seatAdded(r->seat);
     } else if (is(wl_output_interface)) {
         r->fClient.outputAdded(
@@ -67,6 +69,9 @@ void WaylandRegistry::Global(void* data, wl_registry* registry, uint32 name, con
     } else if (is(wl_data_device_manager_interface)) {
         r->dataDeviceManager = Bind<wl_data_device_manager>(
             registry, name, wl_data_device_manager_interface, std::min(version, 3u));
+    } else if (is(zwp_primary_selection_device_manager_v1_interface)) {
+        r->primarySelectionManager = Bind<zwp_primary_selection_device_manager_v1>(
+            registry, name, zwp_primary_selection_device_manager_v1_interface, 1);
     }
 }
 
@@ -91,6 +96,8 @@ void WaylandRegistry::Destroy() {
         zwp_text_input_manager_v3_destroy(textInputManager);
     if (dataDeviceManager)
         wl_data_device_manager_destroy(dataDeviceManager);
+    if (primarySelectionManager)
+        zwp_primary_selection_device_manager_v1_destroy(primarySelectionManager);
     if (activation)
         xdg_activation_v1_destroy(activation);
     if (decorationManager)

@@ -17,6 +17,7 @@ struct wp_viewporter;
 struct xdg_activation_v1;
 struct xdg_wm_base;
 struct xdg_wm_base_listener;
+struct zwp_primary_selection_device_manager_v1;
 struct zwp_text_input_manager_v3;
 struct zxdg_decoration_manager_v1;
 
@@ -50,6 +51,7 @@ public:
     zxdg_decoration_manager_v1* decorationManager = nullptr;
     wl_seat* seat = nullptr;
     wl_data_device_manager* dataDeviceManager = nullptr;
+    zwp_primary_selection_device_manager_v1* primarySelectionManager = nullptr;
     zwp_text_input_manager_v3* textInputManager = nullptr;
     // Where the compositor takes the launcher's activation token.
     xdg_activation_v1* activation = nullptr;

@@ -36,6 +36,7 @@ WaylandSeat::WaylandSeat(WaylandContext& context, WaylandRegistry& registry,
 
 void WaylandSeat::Listen(wl_seat* seat) {
     fSeat = seat;
+    fVersion = wl_seat_get_version(seat);
     wl_seat_add_listener(fSeat, &kSeatListener, this);
 }
 
@@ -47,6 +48,9 @@ void WaylandSeat::Destroy() {
     if (fKeyboardDevice)
         wl_keyboard_destroy(fKeyboardDevice);
     fKeyboardDevice = nullptr;
+    if (fTouchDevice)
+        wl_touch_destroy(fTouchDevice);
+    fTouchDevice = nullptr;
     if (fSeat)
         wl_seat_destroy(fSeat);
     fSeat = nullptr;
@@ -58,6 +62,7 @@ void WaylandSeat::Capabilities(void* data, wl_seat* seat, uint32 capabilities) {
     WaylandSeat* s = static_cast<WaylandSeat*>(data);
     const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     const bool hasKeyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
+    const bool hasTouch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
     if (hasPointer && !s->fPointerDevice) {
         s->fPointerDevice = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(s->fPointerDevice, &kPointerListener, s);
@@ -75,6 +80,14 @@ void WaylandSeat::Capabilities(void* data, wl_seat* seat, uint32 capabilities) {
         wl_keyboard_destroy(s->fKeyboardDevice);
         s->fKeyboardDevice = nullptr;
         s->KeyboardLeft();
+    }
+    if (hasTouch && !s->fTouchDevice) {
+        s->fTouchDevice = wl_seat_get_touch(seat);
+        wl_touch_add_listener(s->fTouchDevice, &kTouchListener, s);
+    } else if (!hasTouch && s->fTouchDevice) {
+        wl_touch_destroy(s->fTouchDevice);
+        s->fTouchDevice = nullptr;
+        s->Touched(s->fTouch.Cancel(), nullptr, 0, 0);
     }
     s->fClipboard.UseSeat(seat);
 }
@@ -117,32 +130,110 @@ void WaylandSeat::PointerButton(void* data, wl_pointer*, uint32 serial, uint32, 
     s->Button(button, state == WL_POINTER_BUTTON_STATE_PRESSED);
 }
 
+// Scrolling: from version 5 on a frame gathers a gesture's axis events (WaylandScroll).
 void WaylandSeat::PointerAxis(void* data, wl_pointer*, uint32, uint32 axis, wl_fixed_t value) {
     WaylandSeat* s = static_cast<WaylandSeat*>(data);
-    // Compositors move 10 units for one notch of a wheel; the toolkit counts notches,
-    // down and right positive, as Wayland does.
-    const float notches = float(wl_fixed_to_double(value) / 10.0);
-    if (axis == WL_POINTER_AXIS_VERTICAL_SCROLL)
-        s->fContext.model.Wheel(0, notches, s->Over());
+    if (s->fVersion >= WL_POINTER_FRAME_SINCE_VERSION)
+        s->fScroll.Axis(axis, wl_fixed_to_double(value));
     else
-        s->fContext.model.Wheel(notches, 0, s->Over());
-    s->fContext.Deliver();
+        s->Scrolled(WaylandScroll::Unframed(axis, wl_fixed_to_double(value)));
 }
 
-void WaylandSeat::PointerFrame(void*, wl_pointer*) {}
+void WaylandSeat::PointerFrame(void* data, wl_pointer*) {
+    WaylandSeat* s = static_cast<WaylandSeat*>(data);
+    if (std::optional<WaylandScroll::Wheel> wheel = s->fScroll.Frame())
+        s->Scrolled(*wheel);
+}
 
-void WaylandSeat::PointerAxisSource(void*, wl_pointer*, uint32) {}
+void WaylandSeat::PointerAxisSource(void* data, wl_pointer*, uint32 source) {
+    static_cast<WaylandSeat*>(data)->fScroll.Source(source);
+}
 
 void WaylandSeat::PointerAxisStop(void*, wl_pointer*, uint32, uint32) {}
 
-void WaylandSeat::PointerAxisDiscrete(void*, wl_pointer*, uint32, int32) {}
+void WaylandSeat::PointerAxisDiscrete(void* data, wl_pointer*, uint32 axis, int32 discrete) {
+    static_cast<WaylandSeat*>(data)->fScroll.Discrete(axis, discrete);
+}
 
-void WaylandSeat::PointerAxisValue120(void*, wl_pointer*, uint32, int32) {}
+void WaylandSeat::PointerAxisValue120(void* data, wl_pointer*, uint32 axis, int32 value120) {
+    static_cast<WaylandSeat*>(data)->fScroll.Value120(axis, value120);
+}
 
 const wl_pointer_listener WaylandSeat::kPointerListener = {
     PointerEnter, PointerLeave,      PointerMotion,   PointerButton,       PointerAxis,
     PointerFrame, PointerAxisSource, PointerAxisStop, PointerAxisDiscrete, PointerAxisValue120,
 };
+
+void WaylandSeat::Scrolled(const WaylandScroll::Wheel& wheel) {
+    fContext.model.Wheel(wheel.dx, wheel.dy, Over());
+    fContext.Deliver();
+}
+
+// A touch screen.
+
+void WaylandSeat::TouchDown(void* data, wl_touch*, uint32 serial, uint32, wl_surface* surface,
+                            int32 id, wl_fixed_t x, wl_fixed_t y) {
+    WaylandSeat* s = static_cast<WaylandSeat*>(data);
+    WaylandWindow* w = s->fContext.FindSurface(surface);
+    if (!w)
+        return;
+    const SingleTouch::Action action = s->fTouch.Down(id);
+    if (action == SingleTouch::Action::None)
+        return;
+    s->fLastSerial = serial;
+    s->fTouchWindow = w;
+    s->Touched(action, w, x, y);
+}
+
+void WaylandSeat::TouchUp(void* data, wl_touch*, uint32 serial, uint32, int32 id) {
+    WaylandSeat* s = static_cast<WaylandSeat*>(data);
+    const SingleTouch::Action action = s->fTouch.Up(id);
+    if (action == SingleTouch::Action::None)
+        return;
+    s->fLastSerial = serial;
+    s->Touched(action, nullptr, 0, 0);
+}
+
+void WaylandSeat::TouchMotion(void* data, wl_touch*, uint32, int32 id, wl_fixed_t x, wl_fixed_t y) {
+    WaylandSeat* s = static_cast<WaylandSeat*>(data);
+    s->Touched(s->fTouch.Motion(id), s->fTouchWindow, x, y);
+}
+
+void WaylandSeat::TouchFrame(void*, wl_touch*) {}
+
+// The compositor took the touches over (for a gesture of its own): released, no click.
+void WaylandSeat::TouchCancel(void* data, wl_touch*) {
+    WaylandSeat* s = static_cast<WaylandSeat*>(data);
+    s->Touched(s->fTouch.Cancel(), nullptr, 0, 0);
+}
+
+void WaylandSeat::TouchShape(void*, wl_touch*, int32, wl_fixed_t, wl_fixed_t) {}
+
+void WaylandSeat::TouchOrientation(void*, wl_touch*, int32, wl_fixed_t) {}
+
+const wl_touch_listener WaylandSeat::kTouchListener = {
+    TouchDown, TouchUp, TouchMotion, TouchFrame, TouchCancel, TouchShape, TouchOrientation,
+};
+
+void WaylandSeat::Touched(SingleTouch::Action action, WaylandWindow* w, wl_fixed_t x,
+                          wl_fixed_t y) {
+    if (action == SingleTouch::Action::None)
+        return;
+    WindowManagerModel& model = fContext.model;
+    // The point is over the window it touched, whatever the pointer's surface is.
+    const std::optional<NativeWindowId> over =
+        fTouchWindow ? std::optional<NativeWindowId>(fTouchWindow->id) : std::nullopt;
+    if (w) {
+        if (const WindowManagerModel::Window* m = model.Find(w->id))
+            model.PointerMoved(BPoint(float(m->x - m->Border()) + float(wl_fixed_to_double(x)),
+                                      float(m->y - m->Border()) + float(wl_fixed_to_double(y))),
+                               over);
+    }
+    SingleTouch::Apply(action, model, over);
+    if (action == SingleTouch::Action::Release || action == SingleTouch::Action::Cancel)
+        fTouchWindow = nullptr;
+    fContext.Deliver();
+}
 
 std::optional<NativeWindowId> WaylandSeat::Over() const {
     return fPointerWindow ? fPointerWindow->id : 0;
@@ -214,6 +305,8 @@ void WaylandSeat::SetPointerShape(NativeWindowId id, DisplayPointerShape shape) 
 void WaylandSeat::SurfaceGone(const WaylandWindow& w) {
     if (fPointerWindow == &w)
         fPointerWindow = nullptr;
+    if (fTouchWindow == &w)
+        Touched(fTouch.Cancel(), nullptr, 0, 0);
 }
 
 void WaylandSeat::WindowGone(NativeWindowId id) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "toolkit/display/Display.h"
+#include "toolkit/display/SingleTouch.h"
 #include "toolkit/display/XkbKeyboard.h"
 #include "toolkit/display/wayland/WaylandCursors.h"
+#include "toolkit/display/wayland/WaylandScroll.h"
 
 #include <wayland-util.h>
 
@@ -23,11 +25,14 @@ struct wl_pointer_listener;
 struct wl_seat;
 struct wl_seat_listener;
 struct wl_surface;
+struct wl_touch;
+struct wl_touch_listener;
 
 // The seat's input devices as the compositor gives them: the pointer, with the cursor
-// of the shape the window under it asked for, and the keyboard, whose keys are
-// translated by xkbcommon and repeated here, as Wayland leaves repeating to its
-// clients. Events go to the shared model, which tells the windows. Display thread only.
+// of the shape the window under it asked for; the keyboard, whose keys are translated by
+// xkbcommon and repeated here, as Wayland leaves repeating to its clients; and a touch
+// screen, whose first point acts as the primary button (SingleTouch). Events go to the
+// shared model, which tells the windows. Display thread only.
 class WaylandSeat {
 public:
     WaylandSeat(WaylandContext& context, WaylandRegistry& registry, WaylandClipboard& clipboard);
@@ -94,6 +99,18 @@ private:
     static void PointerAxisValue120(void* data, wl_pointer* pointer, uint32 axis, int32 value120);
     static const wl_pointer_listener kPointerListener;
 
+    static void TouchDown(void* data, wl_touch* touch, uint32 serial, uint32 time,
+                          wl_surface* surface, int32 id, wl_fixed_t x, wl_fixed_t y);
+    static void TouchUp(void* data, wl_touch* touch, uint32 serial, uint32 time, int32 id);
+    static void TouchMotion(void* data, wl_touch* touch, uint32 time, int32 id, wl_fixed_t x,
+                            wl_fixed_t y);
+    static void TouchFrame(void* data, wl_touch* touch);
+    static void TouchCancel(void* data, wl_touch* touch);
+    static void TouchShape(void* data, wl_touch* touch, int32 id, wl_fixed_t major,
+                           wl_fixed_t minor);
+    static void TouchOrientation(void* data, wl_touch* touch, int32 id, wl_fixed_t orientation);
+    static const wl_touch_listener kTouchListener;
+
     static void Keymap(void* data, wl_keyboard* keyboard, uint32 format, int32 fd, uint32 size);
     static void KeyboardEnter(void* data, wl_keyboard* keyboard, uint32 serial, wl_surface* surface,
                               wl_array* keys);
@@ -115,6 +132,9 @@ private:
     // scale; `serial` is that of the pointer's entering.
     void ShowCursor(uint32 serial);
     void Button(uint32 button, bool pressed);
+    void Scrolled(const WaylandScroll::Wheel& wheel);
+    // The touch point's action at a point of `w`'s surface.
+    void Touched(SingleTouch::Action action, WaylandWindow* w, wl_fixed_t x, wl_fixed_t y);
 
     void SendKeyDown(uint32 key, const KeyDown& down);
     void KeyPressed(uint32 key);
@@ -130,7 +150,13 @@ private:
     wl_seat* fSeat = nullptr;
     wl_pointer* fPointerDevice = nullptr;
     wl_keyboard* fKeyboardDevice = nullptr;
+    wl_touch* fTouchDevice = nullptr;
     uint32 fLastSerial = 0;
+    // The seat's version: from 5 on, the pointer's events come in frames.
+    uint32 fVersion = 1;
+    WaylandScroll fScroll;
+    SingleTouch fTouch;
+    WaylandWindow* fTouchWindow = nullptr; // the window the touch point went down on
 
     WaylandWindow* fPointerWindow = nullptr; // the window whose surface the pointer is over
     uint32 fPointerEnterSerial = 0;

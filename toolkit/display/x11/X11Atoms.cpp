@@ -39,6 +39,7 @@ bool X11Atoms::Intern(xcb_connection_t* connection) {
         {&INCR, "INCR"},
         {&TEXT_PLAIN_UTF8, "text/plain;charset=utf-8"},
         {&ATOMARIUM_CLIPBOARD, "_ATOMARIUM_CLIPBOARD"},
+        {&ATOMARIUM_PRIMARY, "_ATOMARIUM_PRIMARY"},
         {&ATOMARIUM_TIME, "_ATOMARIUM_TIME"},
         {&_NET_SUPPORTED, "_NET_SUPPORTED"},
         {&_NET_REQUEST_FRAME_EXTENTS, "_NET_REQUEST_FRAME_EXTENTS"},

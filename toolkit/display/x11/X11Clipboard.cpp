@@ -49,15 +49,16 @@ std::string Utf8ToLatin1(const std::string& text) {
 } // namespace
 
 X11Clipboard::X11Clipboard(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t window,
-                           size_t maxRequestBytes)
+                           size_t maxRequestBytes, xcb_atom_t selection, xcb_atom_t property)
     : fConnection(connection), fAtoms(atoms), fWindow(window),
       fChunk(std::clamp<size_t>(maxRequestBytes > 1024 ? maxRequestBytes - 1024 : 4096, 4096,
-                                256 * 1024)) {}
+                                256 * 1024)),
+      fSelection(selection), fProperty(property) {}
 
 void X11Clipboard::SetText(const std::string& text, xcb_timestamp_t time) {
     fText = std::make_shared<const std::string>(text);
     fOwned = true;
-    xcb_set_selection_owner(fConnection, fWindow, fAtoms.CLIPBOARD, time);
+    xcb_set_selection_owner(fConnection, fWindow, fSelection, time);
 }
 
 std::optional<std::string> X11Clipboard::OwnedText() const {
@@ -68,10 +69,10 @@ std::optional<std::string> X11Clipboard::OwnedText() const {
 
 void X11Clipboard::Request(Done done, bigtime_t now) {
     if (fOwned) {
-        // Another program may have taken the clipboard a moment ago, its notice still on
+        // Another program may have taken the selection a moment ago, its notice still on
         // the way: the server knows. It answers at once; the other program is not asked.
         xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-            fConnection, xcb_get_selection_owner(fConnection, fAtoms.CLIPBOARD), nullptr);
+            fConnection, xcb_get_selection_owner(fConnection, fSelection), nullptr);
         if (owner && owner->owner != fWindow) {
             fOwned = false;
             fText.reset();
@@ -95,9 +96,8 @@ void X11Clipboard::Convert(xcb_atom_t target, bigtime_t now) {
     fTarget = target;
     fDeadline = now + kPatience;
     fIncoming.clear();
-    xcb_delete_property(fConnection, fWindow, fAtoms.ATOMARIUM_CLIPBOARD);
-    xcb_convert_selection(fConnection, fWindow, fAtoms.CLIPBOARD, target,
-                          fAtoms.ATOMARIUM_CLIPBOARD, XCB_CURRENT_TIME);
+    xcb_delete_property(fConnection, fWindow, fProperty);
+    xcb_convert_selection(fConnection, fWindow, fSelection, target, fProperty, XCB_CURRENT_TIME);
     xcb_flush(fConnection);
 }
 
@@ -115,15 +115,14 @@ void X11Clipboard::Finish(std::optional<std::string> text) {
 xcb_get_property_reply_t* X11Clipboard::TakeIncoming() {
     // Reading it deletes it, which tells an owner sending in chunks to send the next.
     return xcb_get_property_reply(fConnection,
-                                  xcb_get_property(fConnection, 1, fWindow,
-                                                   fAtoms.ATOMARIUM_CLIPBOARD,
+                                  xcb_get_property(fConnection, 1, fWindow, fProperty,
                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 0x1fffffff),
                                   nullptr);
 }
 
 void X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t* event, bigtime_t now) {
     if (fStage != Stage::Converting || event->requestor != fWindow ||
-        event->selection != fAtoms.CLIPBOARD)
+        event->selection != fSelection)
         return;
     if (event->property == XCB_ATOM_NONE) {
         // An owner of old may offer only Latin-1.
@@ -160,7 +159,7 @@ void X11Clipboard::OnSelectionNotify(const xcb_selection_notify_event_t* event, 
 }
 
 void X11Clipboard::OnPropertyNotify(const xcb_property_notify_event_t* event, bigtime_t now) {
-    if (event->window == fWindow && event->atom == fAtoms.ATOMARIUM_CLIPBOARD &&
+    if (event->window == fWindow && event->atom == fProperty &&
         event->state == XCB_PROPERTY_NEW_VALUE && fStage == Stage::Incremental) {
         xcb_get_property_reply_t* reply = TakeIncoming();
         if (!reply) {
@@ -219,7 +218,7 @@ bool X11Clipboard::SendChunk(Transfer& transfer) {
 }
 
 void X11Clipboard::OnSelectionClear(const xcb_selection_clear_event_t* event) {
-    if (event->selection != fAtoms.CLIPBOARD || event->owner != fWindow)
+    if (event->selection != fSelection || event->owner != fWindow)
         return;
     fOwned = false;
     fText.reset();
@@ -243,7 +242,7 @@ void X11Clipboard::Refuse(const xcb_selection_request_event_t* event) {
 }
 
 void X11Clipboard::OnSelectionRequest(const xcb_selection_request_event_t* event) {
-    if (!fOwned || !fText || event->selection != fAtoms.CLIPBOARD) {
+    if (!fOwned || !fText || event->selection != fSelection) {
         Refuse(event);
         return;
     }
@@ -301,7 +300,7 @@ bigtime_t X11Clipboard::NextDeadline() const {
 void X11Clipboard::Expire(bigtime_t now) {
     if (fStage != Stage::Idle && fDeadline > 0 && now >= fDeadline) {
         // Read no late answer into a later fetch.
-        xcb_delete_property(fConnection, fWindow, fAtoms.ATOMARIUM_CLIPBOARD);
+        xcb_delete_property(fConnection, fWindow, fProperty);
         Finish(std::nullopt);
     }
     std::erase_if(fTransfers,

@@ -11,26 +11,29 @@
 #include <string>
 #include <vector>
 
-// The CLIPBOARD selection of an X connection, both ways, with the incremental (INCR)
-// transfer for texts larger than one request. Serving: any number of requestors at
-// once, each large text in chunks as the requestor deletes the last one. Fetching: one
-// conversion at a time into a property of `window`; every request that arrives while
-// one runs gets the same answer. An owner that lets a second pass without progress
-// ends the fetch with no text, and nothing else changes: the owner keeps the clipboard.
-// Used on the display thread only; the display passes in the events it gets.
+// One selection of an X connection (CLIPBOARD or PRIMARY, by its atom), both ways,
+// with the incremental (INCR) transfer for texts larger than one request. Serving: any number of
+// requestors at once, each large text in chunks as the requestor deletes the last one. Fetching:
+// one conversion at a time into a property of `window`; every request that arrives while one runs
+// gets the same answer. An owner that lets a second pass without progress ends the fetch with no
+// text, and nothing else changes: the owner keeps the selection. Used on the display thread only;
+// the display passes in the events it gets, each selection's to its own object (requests for a
+// selection nobody here holds to either, which refuses them).
 class X11Clipboard {
 public:
     using Done = std::function<void(std::optional<std::string>)>;
 
-    // `window` must select PropertyChange events; `maxRequestBytes` is the largest
+    // `window` must select PropertyChange events; fetched texts arrive in its property
+    // `property`, one of its own for each selection; `maxRequestBytes` is the largest
     // request the server takes.
     X11Clipboard(xcb_connection_t* connection, const X11Atoms& atoms, xcb_window_t window,
-                 size_t maxRequestBytes);
+                 size_t maxRequestBytes, xcb_atom_t selection, xcb_atom_t property);
+    xcb_atom_t Selection() const { return fSelection; }
 
     void SetText(const std::string& text, xcb_timestamp_t time);
-    // The text while this program owns the clipboard.
+    // The text while this program owns the selection.
     std::optional<std::string> OwnedText() const;
-    // Answers `done` at once when this program owns the clipboard, else when the owner
+    // Answers `done` at once when this program owns the selection, else when the owner
     // has answered, or with nullopt after the time allowed.
     void Request(Done done, bigtime_t now);
 
@@ -70,6 +73,8 @@ private:
     const X11Atoms& fAtoms;
     xcb_window_t fWindow;
     size_t fChunk;
+    xcb_atom_t fSelection;
+    xcb_atom_t fProperty;
 
     bool fOwned = false;
     std::shared_ptr<const std::string> fText;

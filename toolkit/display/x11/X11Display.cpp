@@ -7,6 +7,7 @@
 #include "toolkit/display/DisplayShared.h"
 #include "toolkit/display/LaunchToken.h"
 #include "toolkit/display/RequestQueue.h"
+#include "toolkit/display/SingleTouch.h"
 #include "toolkit/display/WindowManagerModel.h"
 #include "toolkit/display/x11/X11Atoms.h"
 #include "toolkit/display/x11/X11Clipboard.h"
@@ -18,6 +19,7 @@
 #include "toolkit/display/x11/X11Keyboard.h"
 #include "toolkit/display/x11/X11Settings.h"
 #include "toolkit/display/x11/X11StartupNotice.h"
+#include "toolkit/display/x11/X11XInput.h"
 #include "toolkit/kernel/SystemTime.h"
 #include "toolkit/support/InterfaceDefs.h"
 
@@ -215,6 +217,20 @@ struct X11Display::Impl {
     std::map<xcb_window_t, NativeWindowId> byXid;
     std::unique_ptr<X11Keyboard> keyboard;
     std::unique_ptr<X11Clipboard> clipboard;
+    std::unique_ptr<X11Clipboard> primary;
+    // The pointer through XInput 2 where the server has it; core events otherwise.
+    std::unique_ptr<X11XInput> xinput;
+    SingleTouch touch;
+
+    // The object that keeps `selection`; the clipboard's for any other, which refuses
+    // what it does not hold.
+    X11Clipboard& SelectionOf(xcb_atom_t selection) {
+        return selection == primary->Selection() ? *primary : *clipboard;
+    }
+    bigtime_t SelectionDeadline() const {
+        const bigtime_t a = clipboard->NextDeadline(), b = primary->NextDeadline();
+        return a == 0 ? b : b == 0 ? a : std::min(a, b);
+    }
     // Opened at the first text focus when XMODIFIERS names a server; null until then,
     // and for good without one.
     std::unique_ptr<X11InputMethod> inputMethod;
@@ -359,6 +375,7 @@ struct X11Display::Impl {
                 Die(ConnectionProblem(XCB_CONN_ERROR));
             server.RunPending();
             clipboard->Expire(system_time());
+            primary->Expire(system_time());
             for (xcb_window_t xid : frameExtents->Expire(system_time()))
                 UpdateMapping(IdOf(xid));
             ApplyModel();
@@ -375,7 +392,7 @@ struct X11Display::Impl {
     // When the thread must wake up though nothing comes: the first of the clipboard's and
     // the frame waits' deadlines; 0 for none.
     bigtime_t NextDeadline() const {
-        const bigtime_t clipboardDeadline = clipboard->NextDeadline();
+        const bigtime_t clipboardDeadline = SelectionDeadline();
         const bigtime_t frameDeadline = frameExtents->NextDeadline();
         if (clipboardDeadline == 0 || frameDeadline == 0)
             return std::max(clipboardDeadline, frameDeadline);
@@ -517,17 +534,23 @@ struct X11Display::Impl {
             values[count++] = 1;
         }
         mask |= XCB_CW_EVENT_MASK;
+        // With XInput 2 the buttons and motion come through it instead.
+        const uint32 corePointer = xinput ? 0
+                                          : XCB_EVENT_MASK_BUTTON_PRESS |
+                                                XCB_EVENT_MASK_BUTTON_RELEASE |
+                                                XCB_EVENT_MASK_POINTER_MOTION;
         values[count++] = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
-                          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                          XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                          XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
-                          XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE |
+                          XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE | corePointer |
+                          XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                          XCB_EVENT_MASK_FOCUS_CHANGE |
                           // The window manager tells its frame in a property.
                           (floating ? 0 : XCB_EVENT_MASK_PROPERTY_CHANGE);
         const DeviceGeometry g = Geometry(w);
         xcb_create_window(c, uint8(format.depth), n.xid, root, int16(g.x), int16(g.y),
                           uint16(g.width), uint16(g.height), uint16(g.border),
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, visual, mask, values);
+        if (xinput)
+            xinput->SelectOn(n.xid);
         byXid[n.xid] = id;
         // The window may have taken a scale of its own to fit the work area.
         PublishScales();
@@ -970,6 +993,11 @@ struct X11Display::Impl {
             PutsDoneUpTo(reinterpret_cast<xcb_shm_completion_event_t*>(event)->sequence);
             return;
         }
+        if (xinput && xinput->TypeOf(event) != 0) {
+            OnXInput(event);
+            Deliver();
+            return;
+        }
         // The input method's conversation with its server goes through events of the
         // connection (client messages, properties, selections); what it sends the
         // program comes back through its hooks.
@@ -1028,16 +1056,21 @@ struct X11Display::Impl {
         case XCB_KEY_RELEASE:
             OnKey(reinterpret_cast<xcb_key_press_event_t*>(event));
             break;
-        case XCB_SELECTION_REQUEST:
-            clipboard->OnSelectionRequest(reinterpret_cast<xcb_selection_request_event_t*>(event));
+        case XCB_SELECTION_REQUEST: {
+            auto* e = reinterpret_cast<xcb_selection_request_event_t*>(event);
+            SelectionOf(e->selection).OnSelectionRequest(e);
             break;
-        case XCB_SELECTION_CLEAR:
-            clipboard->OnSelectionClear(reinterpret_cast<xcb_selection_clear_event_t*>(event));
+        }
+        case XCB_SELECTION_CLEAR: {
+            auto* e = reinterpret_cast<xcb_selection_clear_event_t*>(event);
+            SelectionOf(e->selection).OnSelectionClear(e);
             break;
-        case XCB_SELECTION_NOTIFY:
-            clipboard->OnSelectionNotify(reinterpret_cast<xcb_selection_notify_event_t*>(event),
-                                         system_time());
+        }
+        case XCB_SELECTION_NOTIFY: {
+            auto* e = reinterpret_cast<xcb_selection_notify_event_t*>(event);
+            SelectionOf(e->selection).OnSelectionNotify(e, system_time());
             break;
+        }
         case XCB_PROPERTY_NOTIFY:
             OnProperty(reinterpret_cast<xcb_property_notify_event_t*>(event));
             break;
@@ -1157,6 +1190,9 @@ struct X11Display::Impl {
             n->second.pointerCame = true;
             ApplyCursor(id, n->second);
         }
+        // The scroll valuators moved elsewhere meanwhile.
+        if (xinput)
+            xinput->ForgetScrollPositions();
         model.SetModifiers(X11Keyboard::Modifiers(e->state));
         SyncPosition(id, e->root_x, e->root_y, e->event_x, e->event_y);
         model.PointerMovedToDevicePixel(e->root_x, e->root_y, id);
@@ -1219,6 +1255,70 @@ struct X11Display::Impl {
         }
     }
 
+    // XInput 2: motion and buttons go the core events' way, smooth scrolling turns the
+    // wheel by fractions of a notch, and one touch point acts as the primary button.
+    void OnXInput(xcb_generic_event_t* event) {
+        switch (xinput->TypeOf(event)) {
+        case XCB_INPUT_MOTION: {
+            const auto* e = reinterpret_cast<const xcb_input_motion_event_t*>(event);
+            const xcb_motion_notify_event_t core = X11XInput::CoreMotion(e);
+            // A scroll turns valuators only; the pointer did not move, and the core
+            // protocol would send no motion for it either.
+            if (model.Pointer() != LogicalPoint(core.root_x, core.root_y))
+                OnMotion(&core);
+            if (std::optional<X11XInput::Wheel> wheel = xinput->ScrollFromMotion(e))
+                if (NativeWindowId id = IdOf(e->event))
+                    model.Wheel(wheel->dx, wheel->dy, id);
+            break;
+        }
+        case XCB_INPUT_BUTTON_PRESS:
+        case XCB_INPUT_BUTTON_RELEASE: {
+            const auto* e = reinterpret_cast<const xcb_input_button_press_event_t*>(event);
+            if (X11XInput::IsEmulatedWheel(e))
+                break;
+            const xcb_button_press_event_t core = X11XInput::CoreButton(e);
+            OnButton(&core, e->event_type == XCB_INPUT_BUTTON_PRESS);
+            break;
+        }
+        case XCB_INPUT_TOUCH_BEGIN:
+        case XCB_INPUT_TOUCH_UPDATE:
+        case XCB_INPUT_TOUCH_END:
+            OnTouch(
+                X11XInput::TouchOf(reinterpret_cast<const xcb_input_touch_begin_event_t*>(event)));
+            break;
+        case XCB_INPUT_HIERARCHY:
+        case XCB_INPUT_DEVICE_CHANGED:
+            xinput->QueryDevices();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void OnTouch(const X11XInput::Touch& t) {
+        const xcb_motion_notify_event_t& at = t.at;
+        const NativeWindowId id = IdOf(at.event);
+        if (!id)
+            return;
+        using Phase = X11XInput::Touch::Phase;
+        const SingleTouch::Action action = t.phase == Phase::Begin ? touch.Down(int32(t.id))
+                                           : t.phase == Phase::End ? touch.Up(int32(t.id))
+                                                                   : touch.Motion(int32(t.id));
+        if (action == SingleTouch::Action::None)
+            return;
+        lastTime = at.time;
+        SyncPosition(id, at.root_x, at.root_y, at.event_x, at.event_y);
+        model.PointerMovedToDevicePixel(at.root_x, at.root_y, id);
+        if (action == SingleTouch::Action::Press) {
+            const NativeWindowId wasActive = model.Active();
+            SingleTouch::Apply(action, model, id);
+            if (model.Active() != wasActive)
+                RaiseNative(model.Active());
+        } else {
+            SingleTouch::Apply(action, model, id);
+        }
+    }
+
     void OnKey(xcb_key_press_event_t* e) {
         lastTime = e->time;
         // While a text view has the focus an input method sees the keys first; the
@@ -1246,6 +1346,7 @@ struct X11Display::Impl {
         if (e->atom == frameExtents->Atom() && e->state == XCB_PROPERTY_NEW_VALUE)
             FrameExtentsChanged(e->window);
         clipboard->OnPropertyNotify(e, system_time());
+        primary->OnPropertyNotify(e, system_time());
     }
 
     // The window manager told the frame it puts around a window, or will put when it is
@@ -1647,8 +1748,13 @@ std::unique_ptr<X11Display> X11Display::Open(std::string* error) {
     xcb_create_gc(impl->c, impl->gc, impl->root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES,
                   gcValues);
     impl->keyboard = std::make_unique<X11Keyboard>(impl->c);
+    impl->xinput = X11XInput::Open(impl->c, impl->root);
     impl->clipboard =
-        std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes);
+        std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes,
+                                       impl->atoms.CLIPBOARD, impl->atoms.ATOMARIUM_CLIPBOARD);
+    impl->primary =
+        std::make_unique<X11Clipboard>(impl->c, impl->atoms, impl->leader, impl->maxRequestBytes,
+                                       XCB_ATOM_PRIMARY, impl->atoms.ATOMARIUM_PRIMARY);
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) == 0)
         impl->hostName = host;
@@ -1807,10 +1913,23 @@ void X11Display::SetClipboardText(const std::string& text) {
 }
 
 void X11Display::RequestClipboardText(std::function<void(std::optional<std::string>)> done) {
+    RequestSelection(fImpl->atoms.CLIPBOARD, std::move(done));
+}
+
+void X11Display::SetPrimarySelection(const std::string& text) {
+    fImpl->Post([p = fImpl.get(), text] { p->primary->SetText(text, p->lastTime); });
+}
+
+void X11Display::RequestPrimarySelection(std::function<void(std::optional<std::string>)> done) {
+    RequestSelection(XCB_ATOM_PRIMARY, std::move(done));
+}
+
+void X11Display::RequestSelection(uint32 selection,
+                                  std::function<void(std::optional<std::string>)> done) {
     auto shared =
         std::make_shared<std::function<void(std::optional<std::string>)>>(std::move(done));
-    if (!fImpl->Post([p = fImpl.get(), shared] {
-            p->clipboard->Request(std::move(*shared), system_time());
+    if (!fImpl->Post([p = fImpl.get(), shared, selection] {
+            p->SelectionOf(selection).Request(std::move(*shared), system_time());
         }))
         (*shared)(std::nullopt);
 }

@@ -54,6 +54,9 @@ public:
     std::string ClipboardText() override;
     void SetClipboardText(const std::string& text) override;
     void RequestClipboardText(std::function<void(std::optional<std::string>)> done) override;
+    // PRIMARY, kept and fetched as the clipboard is.
+    void SetPrimarySelection(const std::string& text) override;
+    void RequestPrimarySelection(std::function<void(std::optional<std::string>)> done) override;
 
     // Microseconds from the start of Open to the end of the first frame put on a shown
     // window; 0 until then. For start-up measurements.
@@ -67,5 +70,7 @@ public:
 
 private:
     explicit X11Display(std::unique_ptr<Impl> impl);
+    // `selection` is an atom.
+    void RequestSelection(uint32 selection, std::function<void(std::optional<std::string>)> done);
     std::unique_ptr<Impl> fImpl;
 };
