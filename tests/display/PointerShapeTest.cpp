@@ -92,4 +92,16 @@ TEST_F(PointerShapeTest, MovesWithinAFieldAskForNothingMore) {
     EXPECT_EQ(driver.Screen().PointerShapeRequests(id), 1);
 }
 
+// A selection dragged out of a field keeps the text cursor until the button goes up,
+// as the field still has the pointer; the shape under the pointer comes back then.
+TEST_F(PointerShapeTest, DragOutOfAFieldKeepsTheTextCursorUntilTheRelease) {
+    EXPECT_EQ(MoveOnto(field), DisplayPointerShape::Text);
+    driver.Press();
+    driver.WaitUntilIdle();
+    EXPECT_EQ(MoveOnto(button), DisplayPointerShape::Text);
+    driver.Release();
+    driver.WaitUntilIdle();
+    EXPECT_EQ(driver.Screen().PointerShape(id), DisplayPointerShape::Arrow);
+}
+
 } // namespace

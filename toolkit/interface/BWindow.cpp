@@ -536,7 +536,7 @@ void BWindow::SyncPointerShape() {
     // Outside the window the desktop shows its own pointer; the shape waits for its return.
     if (display == nullptr || fTornDown || !fRouter->PointerInWindow())
         return;
-    const BView* view = fRouter->PointerView();
+    const BView* view = fRouter->ShapeView();
     const BPointerShape shape = view != nullptr ? view->PointerShape() : BPointerShape::Arrow;
     if (shape == fPointerShape)
         return;

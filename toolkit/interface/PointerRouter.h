@@ -35,6 +35,10 @@ public:
     // The deepest view under the pointer as of the last message; null when the pointer is
     // outside the window or over no view.
     BView* PointerView() const { return fPointerView; }
+    // The view whose pointer shape shows: while a button is held, the view that took the
+    // press, wherever the pointer goes (a selection dragged out of a field keeps the text
+    // cursor); otherwise the view under the pointer.
+    BView* ShapeView() const { return fMouseDownView != nullptr ? fMouseDownView : fPointerView; }
     bool PointerInWindow() const { return fPointerInWindow; }
 
     // A view's event masks changed; it joins or leaves the list of masked views.
