@@ -109,6 +109,13 @@ private:
     void HandActivationToken(const WaylandWindow& w);
     // The toplevel an alert stands over, as the model says.
     WaylandWindow* ParentFor(const WindowManagerModel::Window& m);
+    // Whether `m` is a window that stands over its parent (an alert) while the shell
+    // shows that parent fullscreen or tiled without a frame, as a kiosk does: it gets no
+    // frame of libdecor's either. Besides looking of a piece with its parent, it then has
+    // no subsurfaces: once a click has landed on a subsurface (libdecor's shadow or title
+    // bar) of a toplevel with a parent, weston 10's kiosk shell crashes or loops when
+    // that toplevel goes, in whatever order it is taken down.
+    bool StandsInABareWindow(const WindowManagerModel::Window& m);
     xdg_positioner* MakePositioner(const WindowManagerModel::Window& m,
                                    const WindowManagerModel::Window& parent,
                                    const WaylandWindow& parentNative);
