@@ -333,12 +333,11 @@ void WaylandSurfaces::BringAlertToFront(NativeWindowId alert, NativeWindowId blo
     WaylandWindow* b = fContext.NativeOf(blocked);
     if (!b || !b->Mapped())
         return;
-    // Without xdg_activation the alert is not shown anew either: weston 10's kiosk shell,
-    // which has none, crashes when a parented toplevel goes. The keys still go to the
-    // alert there, so that Escape, Enter and Space answer it as they would in front.
-    if (!fRegistry.activation)
-        return;
     fAlertToFront = alert;
+    if (!fRegistry.activation) {
+        fAlertInFrontBy = system_time();
+        return;
+    }
     fAlertInFrontBy = system_time() + kAlertActivationWait;
     xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(fRegistry.activation);
     xdg_activation_token_v1_add_listener(token, &kAlertTokenListener, this);

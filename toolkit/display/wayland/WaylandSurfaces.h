@@ -61,8 +61,9 @@ public:
     // The compositor has given the keyboard to `blocked`, which `alert` blocks: most
     // likely it raised that window over the alert for a click on it. The alert asks for
     // the focus with a token for that input. A compositor that refuses (sway marks it
-    // urgent unless told otherwise) sees the alert shown anew once the deadline passes
-    // without the keyboard on it: a new window comes up in front, with the keyboard.
+    // urgent unless told otherwise) or has no xdg_activation (weston 10) sees the alert
+    // shown anew once the deadline passes without the keyboard on it (at once without
+    // xdg_activation): a new window comes up in front, with the keyboard.
     void BringAlertToFront(NativeWindowId alert, NativeWindowId blocked);
     // When an alert asked to the front is shown anew unless it has the keyboard by then;
     // 0 for none.
