@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,11 @@ struct Case {
     bool programs;
     std::vector<std::string> steps;
 };
+
+// gtest names a case by its name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 // The child stands centred on the output (kiosk-shell centres a window with a parent):
 // its content at 357,322 without a frame, below a title bar at 357,310 and inside a
