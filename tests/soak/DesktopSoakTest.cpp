@@ -35,12 +35,6 @@ TEST_P(DesktopSoakTest, ChecksHoldThroughAStormAndTheProgramIdlesAndEnds) {
     if (result.skipped)
         GTEST_SKIP() << result.error;
     std::cout << DesktopSoak::Report(result);
-    // weston 10's kiosk shell crashes or spins now and then when an alert, a toplevel
-    // with a parent, goes (a fault of its own, in weston_view_destroy);
-    // the program then loses its compositor, which is no fault of the program's.
-    if (result.serverGone && options.display == "weston-kiosk")
-        GTEST_SKIP() << "weston's kiosk shell failed under the program: " << result.error
-                     << "\nreplay: " << result.replay;
     ASSERT_TRUE(result.ok) << result.error << "\nreplay: " << result.replay
                            << "\nthe actions that led to it:\n"
                            << result.ledTo << "logs in " << options.dir;

@@ -314,6 +314,29 @@ TEST_F(AtomariumWaylandTest, AlertIsAModalWindowOfItsOwn) {
     EXPECT_EQ(difference.count, 0) << difference.Describe() << Keep("filled");
 }
 
+// A click on the main window while the alert is up: the kiosk shell raises the main
+// window over it and gives it the keyboard, but the alert, modal, takes the keys, so it
+// comes back in front with the keyboard (weston 10 has no xdg_activation: it is shown
+// anew), and the key that answers it is seen doing so.
+TEST_F(AtomariumWaylandTest, AClickOnTheBlockedWindowBringsTheAlertBack) {
+    int aboutX = 0, aboutY = 0, alertLeft = 0, alertTop = 0;
+    const RgbImage alert = AboutAlert(&aboutX, &aboutY);
+    ASSERT_FALSE(alert.IsEmpty()) << "the headless run showed no alert";
+    MovePointer(aboutX, aboutY);
+    ASSERT_EQ(Xdotool("click 1").status, 0);
+    ASSERT_TRUE(WaitToSee(alert, kFrameTimeout, &alertLeft, &alertTop))
+        << "the alert never showed whole" << Keep("alert");
+    // The table's top left corner, which the alert does not cover.
+    MovePointer(12, 12);
+    ASSERT_EQ(Xdotool("click 1").status, 0);
+    ASSERT_TRUE(WaitToSee(alert, kFrameTimeout, &alertLeft, &alertTop))
+        << "the alert stayed behind the main window" << Keep("alert");
+    ASSERT_EQ(Xdotool("key Escape").status, 0);
+    const RgbImage::Difference difference = WaitForContent(fStartImage, kFrameTimeout);
+    EXPECT_EQ(difference.count, 0)
+        << "the alert stayed: " << difference.Describe() << Keep("start");
+}
+
 // libdecor's title bar above a window's content, and its close button, the rightmost of
 // the bar's buttons, centred this far left of the window's right edge.
 constexpr int kTitleBarHeight = 24;

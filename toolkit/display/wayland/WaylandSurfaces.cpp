@@ -67,7 +67,9 @@ bool WaylandSurfaces::Reframe(WaylandWindow& w) {
     // Where xdg-decoration is on offer its mode says who draws the frame; elsewhere
     // only a fullscreen or tiled state (a kiosk's, say) leaves it out.
     const bool shown = w.decoration ? !w.serverDecorated : !w.frameless;
-    if (!w.toplevel || w.decorFrame || !shown || !fDecorations.Start())
+    const Model::Window* m = fContext.model.Find(w.id);
+    if (!w.toplevel || w.decorFrame || !shown || (m && StandsInABareWindow(*m)) ||
+        !fDecorations.Start())
         return false;
     // The toplevel goes, and the window comes back in a frame of libdecor's, which makes
     // its own: mostly at the first configure, before anything of it has shown; later
@@ -217,6 +219,13 @@ WaylandWindow* WaylandSurfaces::ParentFor(const Model::Window& m) {
     return p && p->toplevel ? p : nullptr;
 }
 
+bool WaylandSurfaces::StandsInABareWindow(const Model::Window& m) {
+    if (fRegistry.decorationManager || m.windowSpec.kind == DisplayWindowKind::Titled)
+        return false;
+    const WaylandWindow* p = ParentFor(m);
+    return p && !p->decorFrame && p->frameless;
+}
+
 xdg_positioner* WaylandSurfaces::MakePositioner(const Model::Window& m, const Model::Window& parent,
                                                 const WaylandWindow& parentNative) {
     xdg_positioner* positioner = xdg_wm_base_create_positioner(fRegistry.wmBase);
@@ -270,7 +279,7 @@ void WaylandSurfaces::Map(WaylandWindow& w) {
     // toplevels are in its frames from the start (it shows none where their state
     // shows none).
     if (!parent && (w.framed || (fDecorations.Started() && !fRegistry.decorationManager)) &&
-        fDecorations.Start()) {
+        !StandsInABareWindow(*m) && fDecorations.Start()) {
         MapDecorated(w, *m);
         return;
     }
@@ -324,12 +333,11 @@ void WaylandSurfaces::BringAlertToFront(NativeWindowId alert, NativeWindowId blo
     WaylandWindow* b = fContext.NativeOf(blocked);
     if (!b || !b->Mapped())
         return;
-    // Without xdg_activation the alert is not shown anew either: weston 10's kiosk shell,
-    // which has none, crashes when a parented toplevel goes. The keys still go to the
-    // alert there, so that Escape, Enter and Space answer it as they would in front.
-    if (!fRegistry.activation)
-        return;
     fAlertToFront = alert;
+    if (!fRegistry.activation) {
+        fAlertInFrontBy = system_time();
+        return;
+    }
     fAlertInFrontBy = system_time() + kAlertActivationWait;
     xdg_activation_token_v1* token = xdg_activation_v1_get_activation_token(fRegistry.activation);
     xdg_activation_token_v1_add_listener(token, &kAlertTokenListener, this);

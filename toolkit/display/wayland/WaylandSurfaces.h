@@ -61,8 +61,9 @@ public:
     // The compositor has given the keyboard to `blocked`, which `alert` blocks: most
     // likely it raised that window over the alert for a click on it. The alert asks for
     // the focus with a token for that input. A compositor that refuses (sway marks it
-    // urgent unless told otherwise) sees the alert shown anew once the deadline passes
-    // without the keyboard on it: a new window comes up in front, with the keyboard.
+    // urgent unless told otherwise) or has no xdg_activation (weston 10) sees the alert
+    // shown anew once the deadline passes without the keyboard on it (at once without
+    // xdg_activation): a new window comes up in front, with the keyboard.
     void BringAlertToFront(NativeWindowId alert, NativeWindowId blocked);
     // When an alert asked to the front is shown anew unless it has the keyboard by then;
     // 0 for none.
@@ -109,6 +110,13 @@ private:
     void HandActivationToken(const WaylandWindow& w);
     // The toplevel an alert stands over, as the model says.
     WaylandWindow* ParentFor(const WindowManagerModel::Window& m);
+    // Whether `m` is a window that stands over its parent (an alert) while the shell
+    // shows that parent fullscreen or tiled without a frame, as a kiosk does: it gets no
+    // frame of libdecor's either. Besides looking of a piece with its parent, it then has
+    // no subsurfaces: once a click has landed on a subsurface (libdecor's shadow or title
+    // bar) of a toplevel with a parent, weston 10's kiosk shell crashes or loops when
+    // that toplevel goes, in whatever order it is taken down.
+    bool StandsInABareWindow(const WindowManagerModel::Window& m);
     xdg_positioner* MakePositioner(const WindowManagerModel::Window& m,
                                    const WindowManagerModel::Window& parent,
                                    const WaylandWindow& parentNative);
