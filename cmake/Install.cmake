@@ -44,16 +44,29 @@ endfunction()
 # The modules the programs open when first needed (atomarium_add_module), installed in a
 # folder of the package's own, below the library folder rather than in it, where the
 # package would have to run ldconfig for them. The programs export what the modules use
-# of the toolkit and find them in a folder relative to their own (ATOMARIUM_MODULEDIR).
+# of the toolkit (the symbols the modules leave undefined, and no others) and find them
+# in a folder relative to their own (ATOMARIUM_MODULEDIR).
 get_property(atomarium_modules GLOBAL PROPERTY ATOMARIUM_MODULES)
 foreach(module ${atomarium_modules})
     atomarium_install_binary(${module} LIBRARY ${ATOMARIUM_MODULEDIR})
 endforeach()
 
+set(module_files)
+foreach(module ${atomarium_modules})
+    list(APPEND module_files $<TARGET_FILE:${module}>)
+endforeach()
+set(module_exports ${PROJECT_BINARY_DIR}/modules/exports.list)
+add_custom_command(OUTPUT ${module_exports}
+                   COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${module_exports}
+                           "-DMODULES=${module_files}" -P ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.cmake
+                   DEPENDS ${atomarium_modules} ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.cmake
+                   COMMENT "Listing what the modules use of the programs" VERBATIM)
+add_custom_target(atomarium_module_exports DEPENDS ${module_exports})
 foreach(program atomarium atomarium-shot)
     if(TARGET ${program})
-        set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
-        add_dependencies(${program} ${atomarium_modules})
+        target_link_options(${program} PRIVATE LINKER:--dynamic-list=${module_exports})
+        set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${module_exports})
+        add_dependencies(${program} atomarium_module_exports)
         atomarium_install_binary(${program} RUNTIME ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
