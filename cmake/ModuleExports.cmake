@@ -4,26 +4,25 @@
 # run-time libraries (RUNTIMES) define is left out: where the programs carry their own
 # copy of them, each module binds to a copy of its own too, never to a mix of the two.
 #   cmake -DNM=nm -DOUT=file -DMODULES=a.so;b.so [-DRUNTIMES=x.so;y.so] -P ModuleExports.cmake
-set(runtime)
-foreach(library ${RUNTIMES})
-    execute_process(COMMAND ${NM} -D --defined-only ${library} OUTPUT_VARIABLE out
-                    COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL " [A-Za-z] [^ \n@]+" found "${out}")
-    foreach(entry ${found})
-        string(SUBSTRING "${entry}" 3 -1 name)
-        list(APPEND runtime "${name}")
+
+# The names nm lists for the files after OUT with OPTION (--defined-only,
+# --undefined-only), into OUT.
+function(symbols_of option out)
+    set(names)
+    foreach(file ${ARGN})
+        execute_process(COMMAND ${NM} -D ${option} ${file} OUTPUT_VARIABLE listing
+                        COMMAND_ERROR_IS_FATAL ANY)
+        string(REGEX MATCHALL " [A-Za-z] [^ \n@]+" found "${listing}")
+        foreach(entry ${found})
+            string(SUBSTRING "${entry}" 3 -1 name)
+            list(APPEND names "${name}")
+        endforeach()
     endforeach()
-endforeach()
-set(names)
-foreach(module ${MODULES})
-    execute_process(COMMAND ${NM} -D --undefined-only ${module} OUTPUT_VARIABLE out
-                    COMMAND_ERROR_IS_FATAL ANY)
-    string(REGEX MATCHALL "U [^ \n@]+" found "${out}")
-    foreach(entry ${found})
-        string(SUBSTRING "${entry}" 2 -1 name)
-        list(APPEND names "${name}")
-    endforeach()
-endforeach()
+    set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+symbols_of(--defined-only runtime ${RUNTIMES})
+symbols_of(--undefined-only names ${MODULES})
 list(REMOVE_DUPLICATES names)
 if(runtime)
     list(REMOVE_ITEM names ${runtime})
