@@ -58,6 +58,16 @@ endfunction()
 # A library that start-up does not use is not loaded at start-up.
 add_link_options(LINKER:--as-needed)
 
+# The optimised builds that are installed: -O2 rather than CMake's -O3 for Release, and
+# every function and object in a section of its own that the linker drops when nothing
+# refers to it. The program spends its time in Cairo and Pango, not in its own loops; what
+# its code costs at start is the pages of it that are mapped (about 0.15 MB fewer).
+# Sanitizer builds keep their own settings.
+if(ATOMARIUM_SANITIZE STREQUAL "")
+    add_compile_options("$<$<CONFIG:Release>:-O2>" -ffunction-sections -fdata-sections)
+    add_link_options(LINKER:--gc-sections)
+endif()
+
 # Where the programs find their modules, relative to the folder they are in: modules/ in
 # the build tree, ATOMARIUM_MODULEDIR once installed, wherever the prefix is.
 include(GNUInstallDirs)

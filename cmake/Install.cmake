@@ -44,16 +44,48 @@ endfunction()
 # The modules the programs open when first needed (atomarium_add_module), installed in a
 # folder of the package's own, below the library folder rather than in it, where the
 # package would have to run ldconfig for them. The programs export what the modules use
-# of the toolkit and find them in a folder relative to their own (ATOMARIUM_MODULEDIR).
+# of the toolkit (the symbols the modules leave undefined, and no others) and find them
+# in a folder relative to their own (ATOMARIUM_MODULEDIR).
 get_property(atomarium_modules GLOBAL PROPERTY ATOMARIUM_MODULES)
 foreach(module ${atomarium_modules})
     atomarium_install_binary(${module} LIBRARY ${ATOMARIUM_MODULEDIR})
 endforeach()
 
+set(module_files)
+foreach(module ${atomarium_modules})
+    list(APPEND module_files $<TARGET_FILE:${module}>)
+endforeach()
+# The optimised builds link the C++ run-time libraries into the programs and the modules:
+# of libstdc++'s 1 MB resident the program keeps the 0.1 MB it uses. Sanitizer builds
+# keep the shared ones, whose calls their run-time libraries intercept.
+set(runtimes)
+set(static_runtime)
+if(ATOMARIUM_SANITIZE STREQUAL "")
+    set(static_runtime -static-libstdc++ -static-libgcc)
+    foreach(name libstdc++.so libgcc_s.so.1)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${name}
+                        OUTPUT_VARIABLE library OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(library ${library} REALPATH)
+        list(APPEND runtimes ${library})
+    endforeach()
+    foreach(module ${atomarium_modules})
+        target_link_options(${module} PRIVATE ${static_runtime})
+    endforeach()
+endif()
+set(module_exports ${PROJECT_BINARY_DIR}/modules/exports.list)
+add_custom_command(OUTPUT ${module_exports}
+                   COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${module_exports}
+                           "-DMODULES=${module_files}" "-DRUNTIMES=${runtimes}"
+                           -P ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.cmake
+                   DEPENDS ${atomarium_modules} ${PROJECT_SOURCE_DIR}/cmake/ModuleExports.cmake
+                   COMMENT "Listing what the modules use of the programs" VERBATIM)
+add_custom_target(atomarium_module_exports DEPENDS ${module_exports})
 foreach(program atomarium atomarium-shot)
     if(TARGET ${program})
-        set_target_properties(${program} PROPERTIES ENABLE_EXPORTS ON)
-        add_dependencies(${program} ${atomarium_modules})
+        target_link_options(${program} PRIVATE LINKER:--dynamic-list=${module_exports}
+                            ${static_runtime})
+        set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${module_exports})
+        add_dependencies(${program} atomarium_module_exports)
         atomarium_install_binary(${program} RUNTIME ${CMAKE_INSTALL_BINDIR})
     endif()
 endforeach()
