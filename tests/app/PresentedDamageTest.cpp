@@ -35,7 +35,8 @@ ShotAction Act(ShotAction::Kind kind, const std::string& text) {
 // line apart: what it sends stays within a few times the pixels that differ (glyphs on
 // white, most of each line's box unchanged), where whole fields were seven to ten times
 // them and a paragraph's lines one box around them all five and a half. A tab click
-// paints the page whole, of which about half differs.
+// paints the page whole, of which more than half differs, and of the tab row the two
+// tabs, where the whole tab view was twice what differs.
 TEST(PresentedDamageTest, AnUpdateSendsLittleMoreThanItPaints) {
     const struct Step {
         ShotAction::Kind kind;
@@ -44,8 +45,8 @@ TEST(PresentedDamageTest, AnUpdateSendsLittleMoreThanItPaints) {
     } steps[] = {
         {ShotAction::Kind::Press, "H", 4.75},
         {ShotAction::Kind::Press, "He", 4.75},
-        {ShotAction::Kind::Tab, "Physical", 2.25},
-        {ShotAction::Kind::Tab, "General", 2.25},
+        {ShotAction::Kind::Tab, "Physical", 1.8},
+        {ShotAction::Kind::Tab, "General", 1.8},
     };
     for (int units : {120, 180, 150}) {
         const PixelScale scale = PixelScale::FromUnits(units);
