@@ -218,6 +218,10 @@ TEST_F(TextRepaintTest, ANewTextShowsAsIfTheWholeWindowWereDrawnAgain) {
         "Li",
         "",
         "trivial name",
+        "mass 1.008 u (stable)",
+        "mass 4.003 u (stable)",
+        "mass 14.007 u (stable)",
+        "mass 14.007 u (stable), AVAWAV",
     };
     for (const char* value : texts) {
         Locked(window, [&] {

@@ -11,6 +11,10 @@
 
 namespace {
 
+// How far past a tab's frame its selection changes the picture: the raised tab's edges
+// and the page's border beneath it.
+constexpr float kTabChangeReach = 3;
+
 FontChoice FontOf(const BView* view) {
     BFont font;
     view->GetFont(&font);
@@ -100,11 +104,14 @@ void BTabView::Select(int32 index) {
         return;
     // The page shown before leaves the window (its detach hooks run), then the new one
     // joins it (its attach hooks run again).
+    const BRect tabs = TabFrame(fSelection) | TabFrame(index);
     if (BTab* previous = TabAt(fSelection))
         previous->Deselect();
     fSelection = index;
     next->Select(fContainer);
-    Invalidate();
+    // The pages invalidate themselves as they leave and join; of the tab row only the
+    // two tabs change, and the edge under them that joins the page to the tab shown.
+    Invalidate(tabs.InsetByCopy(-kTabChangeReach, -kTabChangeReach));
 }
 
 int32 BTabView::Selection() const {

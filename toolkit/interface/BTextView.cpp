@@ -63,12 +63,24 @@ struct BTextView::Data {
 
 namespace {
 
-// One line of text as laid out: its bytes and where its text stands, in the view.
+// One line of text as laid out: its bytes and where its text stands, in the view, with
+// the caret's x before each byte where every byte is a character of its own that reads
+// left to right (ASCII), else none.
 struct LaidOutLine {
     std::string bytes;
     BRect rect;
-    bool operator==(const LaidOutLine&) const = default;
+    std::vector<float> carets;
+    bool operator==(const LaidOutLine& other) const {
+        return bytes == other.bytes && rect == other.rect;
+    }
 };
+
+// Glyphs may reach this far past their advance (italics, kerning), at the least.
+constexpr float kInkBeyond = 2;
+
+bool IsAscii(const std::string& bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uint8(c) < 0x80; });
+}
 
 // The lines of `flow` with the text rectangle at `origin`, each as wide as its text and a
 // little more for glyphs that reach past their advance; false while the layout holds
@@ -77,18 +89,53 @@ bool LaidOutLines(const TextFlow& flow, const std::string& text, BPoint origin,
                   std::vector<LaidOutLine>* lines) {
     if (flow.HasEstimates())
         return false;
-    constexpr float kInkBeyond = 2;
     for (int32 i = 0; i < flow.CountLines(); ++i) {
         const TextLayout::Line line = flow.LineAt(i);
         const size_t start = std::min(size_t(std::max(line.start, 0)), text.size());
         const size_t end = std::min(size_t(std::max(line.end, line.start)), text.size());
-        lines->push_back(
-            {text.substr(start, end - start),
-             BRect(origin.x + std::floor(line.left) - kInkBeyond, origin.y + line.top - 1,
-                   origin.x + std::ceil(line.left + line.width) + kInkBeyond,
-                   origin.y + line.top + line.height)});
+        LaidOutLine laid{text.substr(start, end - start),
+                         BRect(origin.x + std::floor(line.left) - kInkBeyond,
+                               origin.y + line.top - 1,
+                               origin.x + std::ceil(line.left + line.width) + kInkBeyond,
+                               origin.y + line.top + line.height),
+                         {}};
+        if (IsAscii(laid.bytes)) {
+            for (size_t at = start; at <= end; ++at)
+                laid.carets.push_back(origin.x + flow.PointAt(int32(at)).x);
+        }
+        lines->push_back(std::move(laid));
     }
     return true;
+}
+
+// What must be drawn again where line `before` became `after` at the same height: the
+// span between their common beginning and end, where each stands where it stood, else
+// both lines whole. A character on each side of the span is drawn again too, for a pair
+// that kerns or joins across it, and the ink a glyph may have past its advance.
+BRect ChangedSpan(const LaidOutLine& before, const LaidOutLine& after) {
+    BRect whole = before.rect | after.rect;
+    if (before.carets.empty() || after.carets.empty() || before.rect.top != after.rect.top ||
+        before.rect.bottom != after.rect.bottom || before.carets[0] != after.carets[0])
+        return whole;
+    const std::string& a = before.bytes;
+    const std::string& b = after.bytes;
+    const size_t shorter = std::min(a.size(), b.size());
+    size_t prefix = 0;
+    while (prefix < shorter && a[prefix] == b[prefix])
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < shorter - prefix && a[a.size() - 1 - suffix] == b[b.size() - 1 - suffix])
+        ++suffix;
+    prefix = prefix > 0 ? prefix - 1 : 0;
+    suffix = suffix > 0 ? suffix - 1 : 0;
+    const float margin = std::max(kInkBeyond, std::ceil(whole.Height() / 4));
+    const float left = std::floor(std::min(before.carets[prefix], after.carets[prefix])) - margin;
+    const float endBefore = before.carets[a.size() - suffix];
+    const float endAfter = after.carets[b.size() - suffix];
+    float right = whole.right;
+    if (suffix > 0 && endBefore == endAfter)
+        right = std::ceil(endBefore) + margin;
+    return BRect(std::max(left, whole.left), whole.top, std::min(right, whole.right), whole.bottom);
 }
 
 uint32 CurrentModifiers(const BView* view) {
@@ -687,8 +734,11 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
         return;
     }
     for (size_t i = 0; i < std::max(before.size(), after.size()); ++i) {
-        if (i < before.size() && i < after.size() && before[i] == after[i])
+        if (i < before.size() && i < after.size()) {
+            if (!(before[i] == after[i]))
+                Invalidate(ChangedSpan(before[i], after[i]));
             continue;
+        }
         if (i < before.size())
             Invalidate(before[i].rect);
         if (i < after.size())

@@ -6,8 +6,9 @@
 #include <vector>
 
 // Private to the window layer. The part of a window that needs drawing, in window
-// coordinates and whole pixels, as a short list of rectangles that do not touch: a
-// rectangle that meets another swallows it, and past a limit they all become one.
+// coordinates and whole pixels, as a short list of rectangles that do not overlap: two
+// that meet are merged where their union adds little, else the newer is cut around the
+// older, and past a limit the two whose union adds least become one.
 class DirtyRegion {
 public:
     // Adds `area`, clipped to `bounds`; false when nothing of it was left to add.
@@ -24,5 +25,8 @@ public:
     static int64 Area(const std::vector<BRect>& rects);
 
 private:
+    bool MeetsOthers(const BRect& rect, const BRect& except) const;
+    void MergeClosestPair();
+
     std::vector<BRect> fRects;
 };

@@ -62,19 +62,35 @@ struct HeadlessDisplay::State {
     static void Tally(HeadlessPresentTally& tally, const DisplayFrame& before,
                       const DisplayFrame& after) {
         ++tally.frames;
-        for (const display_shared::DeviceRect& r : display_shared::DamagedDeviceRects(after))
+        const bool comparable = before.pixels && after.pixels && before.width == after.width &&
+                                before.height == after.height;
+        // Whether device pixel (x, y) differs from the frame before.
+        auto differs = [&](int x, int y) {
+            const uint8* a = before.pixels->Data() + size_t(y) * size_t(before.stride);
+            const uint8* b = after.pixels->Data() + size_t(y) * size_t(after.stride);
+            return std::memcmp(a + x * 4, b + x * 4, 4) != 0;
+        };
+        for (const display_shared::DeviceRect& r : display_shared::DamagedDeviceRects(after)) {
             tally.sentPixels += r.Area();
+            HeadlessPresentTally::Sent sent{r.x, r.y, r.width, r.height, r.Area()};
+            if (comparable) {
+                sent.changed = 0;
+                for (int y = r.y; y < r.y + r.height; ++y) {
+                    for (int x = r.x; x < r.x + r.width; ++x)
+                        sent.changed += differs(x, y);
+                }
+            }
+            tally.sent.push_back(sent);
+        }
         if (!after.pixels)
             return;
-        if (!before.pixels || before.width != after.width || before.height != after.height) {
+        if (!comparable) {
             tally.changedPixels += int64(after.width) * after.height;
             return;
         }
         for (int y = 0; y < after.height; ++y) {
-            const uint8* a = before.pixels->Data() + size_t(y) * size_t(before.stride);
-            const uint8* b = after.pixels->Data() + size_t(y) * size_t(after.stride);
             for (int x = 0; x < after.width; ++x)
-                tally.changedPixels += std::memcmp(a + x * 4, b + x * 4, 4) != 0;
+                tally.changedPixels += differs(x, y);
         }
     }
 

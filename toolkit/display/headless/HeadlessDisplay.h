@@ -24,6 +24,12 @@ struct HeadlessPresentTally {
     int64 frames = 0;
     int64 sentPixels = 0;    // device pixels their damage named, as a native display sends
     int64 changedPixels = 0; // device pixels that differ from the frame before each
+    // Each rectangle sent, in device pixels, with how many of its pixels differ.
+    struct Sent {
+        int x = 0, y = 0, width = 0, height = 0;
+        int64 changed = 0;
+    };
+    std::vector<Sent> sent;
 };
 
 // A display without a screen: windows live at their frames on a virtual screen, in a
