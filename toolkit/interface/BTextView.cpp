@@ -711,9 +711,12 @@ void BTextView::SetText(const char* text, int32 length, const text_run_array* ru
     Data& d = *fData;
     // Where nothing but the text changes (no caret or highlight shows, nothing scrolls or
     // resizes), only the lines that differ are drawn again: those of the old text and of
-    // the new one, each as wide as its text.
+    // the new one, each as wide as its text. Finding them takes the caret's place before
+    // every byte of both texts, so a long text is drawn again whole instead.
     const bool plain = IsShown() && !d.composing && !d.focused && !d.resizable &&
-                       Bounds().LeftTop() == BPoint(0, 0);
+                       Bounds().LeftTop() == BPoint(0, 0) &&
+                       d.buffer.Text().size() <= size_t(kMeasureAtOnceBytes) &&
+                       bytes.size() <= size_t(kMeasureAtOnceBytes);
     std::vector<LaidOutLine> before;
     const BPoint origin = EffectiveTextRect().LeftTop();
     const bool narrow = plain && LaidOutLines(d.flow, d.buffer.Text(), origin, &before);
